@@ -1,0 +1,28 @@
+# Project helpers: one call per library, test or program.
+
+# quill_add_library(NAME SOURCES ... [DEPS ...]) -> static library quill_NAME
+function(quill_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(quill_${name} STATIC ${A_SOURCES})
+  target_include_directories(quill_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(quill_${name} PUBLIC ${A_DEPS})
+  target_compile_options(quill_${name} PRIVATE -Wall -Wextra)
+endfunction()
+
+# quill_add_test(NAME SOURCES ... [DEPS ...] [QT_MAIN]) -> GoogleTest executable, each case a
+# CTest test. QT_MAIN runs the cases inside a QApplication (offscreen platform).
+function(quill_add_test name)
+  cmake_parse_arguments(A "QT_MAIN" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  if(A_QT_MAIN)
+    target_link_libraries(${name} PRIVATE quill_test_qt_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS} quill_test_support GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QUILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    TIMEOUT 300)
+endfunction()

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the demo need on a Debian 12 machine.
+# Idempotent: quiet and quick when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debs=(
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libxkbcommon-dev qt6-multimedia-dev
+  libgl-dev qt6-qpa-plugins qtkeychain-qt6-dev
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
+  libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  iso-codes dnsmasq-base python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
+  xvfb xauth imagemagick fonts-dejavu-core zip unzip goaccess webalizer time
+)
+
+missing=()
+for p in "${debs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Map outlines and flags for the installation data come from npm packages.
+if [ -f tools/package.json ] && [ ! -d tools/node_modules ]; then
+  command -v npm >/dev/null || { echo "deps: npm is missing" >&2; exit 1; }
+  (cd tools && npm install --silent --no-audit --no-fund >/dev/null)
+fi

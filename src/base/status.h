@@ -1,0 +1,103 @@
+// Status and Result<T>: how module functions report ordinary failures.
+// The message is for logs and developers; callers choose the text a user sees.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace quill {
+
+enum class StatusCode {
+    kOk = 0,
+    kNotFound,        // a file, table, row or site that is not there
+    kInvalidArgument, // bad input from a user, a file or a caller
+    kAlreadyExists,   // a duplicate name
+    kIoError,         // the disk or a file failed
+    kDatabase,        // SQLite reported an error
+    kNetwork,         // a peer could not be reached or answered badly
+    kTimeout,
+    kCancelled,       // the user cancelled
+    kUnsupported,
+    kInternal,
+};
+
+class Status {
+public:
+    Status() = default;
+    Status(StatusCode code, std::string message) : m_code(code), m_message(std::move(message)) {}
+
+    static Status Ok() { return {}; }
+    static Status NotFound(std::string m) { return {StatusCode::kNotFound, std::move(m)}; }
+    static Status Invalid(std::string m) { return {StatusCode::kInvalidArgument, std::move(m)}; }
+    static Status Exists(std::string m) { return {StatusCode::kAlreadyExists, std::move(m)}; }
+    static Status Io(std::string m) { return {StatusCode::kIoError, std::move(m)}; }
+    static Status Database(std::string m) { return {StatusCode::kDatabase, std::move(m)}; }
+    static Status Network(std::string m) { return {StatusCode::kNetwork, std::move(m)}; }
+    static Status Timeout(std::string m) { return {StatusCode::kTimeout, std::move(m)}; }
+    static Status Cancelled(std::string m = "Cancelled") { return {StatusCode::kCancelled, std::move(m)}; }
+    static Status Unsupported(std::string m) { return {StatusCode::kUnsupported, std::move(m)}; }
+    static Status Internal(std::string m) { return {StatusCode::kInternal, std::move(m)}; }
+
+    bool ok() const { return m_code == StatusCode::kOk; }
+    explicit operator bool() const { return ok(); }
+    StatusCode code() const { return m_code; }
+    const std::string& message() const { return m_message; }
+    std::string ToString() const;
+
+private:
+    StatusCode m_code = StatusCode::kOk;
+    std::string m_message;
+};
+
+// The one exception type of the project. Thrown where a Status cannot travel
+// (constructors, deep SQLite helpers); carries the same Status.
+class Error : public std::runtime_error {
+public:
+    explicit Error(Status status) : std::runtime_error(status.message()), m_status(std::move(status)) {}
+    const Status& status() const { return m_status; }
+
+private:
+    Status m_status;
+};
+
+// A value or the Status that explains why there is none.
+template <typename T>
+class Result {
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    Result(Status status) : m_status(std::move(status)) {
+        if (m_status.ok()) m_status = Status::Internal("Result built from an OK status");
+    }
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Status& status() const { return m_status; }
+
+    T& value() & { return Checked(); }
+    const T& value() const& { return const_cast<Result*>(this)->Checked(); }
+    T&& value() && { return std::move(Checked()); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T value_or(T fallback) const { return ok() ? *m_value : std::move(fallback); }
+
+private:
+    T& Checked() {
+        if (!m_value) throw Error(m_status);
+        return *m_value;
+    }
+    std::optional<T> m_value;
+    Status m_status;
+};
+
+}  // namespace quill
+
+#define QUILL_RETURN_IF_ERROR(expr)              \
+    do {                                         \
+        ::quill::Status quillStatus_ = (expr);   \
+        if (!quillStatus_.ok()) return quillStatus_; \
+    } while (0)

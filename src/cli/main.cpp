@@ -1,0 +1,44 @@
+// The program: the desktop window without a command, the command-line front end with one.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "store/keyring_secret_store.h"
+
+#ifdef QUILL_HAVE_APP
+#include "app/desktop.h"
+#endif
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool hasCommand = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--workspace") {
+            ++i;
+            continue;
+        }
+        if (args[i].rfind("--workspace=", 0) == 0) continue;
+        hasCommand = true;
+        break;
+    }
+#ifdef QUILL_HAVE_APP
+    if (!hasCommand) {
+        std::optional<std::string> workspace;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--workspace" && i + 1 < args.size()) workspace = args[i + 1];
+            else if (args[i].rfind("--workspace=", 0) == 0) workspace = args[i].substr(12);
+        }
+        return quill::app::RunDesktop(argc, argv, workspace);
+    }
+#endif
+    QCoreApplication app(argc, argv);
+    quill::store::UseKeyringWhenAvailable();
+    quill::cli::Context ctx{std::cout, std::cerr};
+    ctx.stdoutIsTerminal = isatty(STDOUT_FILENO);
+    ctx.stderrIsTerminal = isatty(STDERR_FILENO);
+    return quill::cli::RunCommandLine(ctx, args);
+}

@@ -1,0 +1,58 @@
+#include <ostream>
+
+#include "base/number_format.h"
+#include "cli/command.h"
+
+namespace quill::cli {
+
+TerminalProgress::~TerminalProgress() { Finish(); }
+
+void TerminalProgress::SetCaption(const std::string& caption) {
+    if (caption == m_caption) return;
+    Finish();
+    m_caption = caption;
+    m_percent = -1;
+    if (!m_ctx.stderrIsTerminal) m_ctx.err << caption << "\n";
+}
+
+void TerminalProgress::SetPercent(int percent) {
+    if (percent == m_percent) return;
+    m_percent = percent;
+    Draw();
+}
+
+void TerminalProgress::SetCount(int64_t done, int64_t total) {
+    m_done = done;
+    m_total = total;
+    if (total > 0) {
+        int p = static_cast<int>(done * 100 / total);
+        if (p != m_percent) {
+            m_percent = p;
+            Draw();
+        }
+    }
+}
+
+void TerminalProgress::Log(const std::string& line) {
+    Finish();
+    m_ctx.err << line << "\n";
+}
+
+void TerminalProgress::Draw() {
+    if (!m_ctx.stderrIsTerminal || m_percent < 0) return;
+    int width = 30;
+    int filled = m_percent * width / 100;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.resize(static_cast<size_t>(width), '.');
+    m_ctx.err << "\r" << m_caption << " [" << bar << "] " << m_percent << "%";
+    if (m_total > 0) m_ctx.err << " " << FormatCount(m_done) << "/" << FormatCount(m_total);
+    m_ctx.err << "\x1b[K" << std::flush;
+    m_drawn = true;
+}
+
+void TerminalProgress::Finish() {
+    if (m_drawn) m_ctx.err << "\n";
+    m_drawn = false;
+}
+
+}  // namespace quill::cli

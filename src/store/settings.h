@@ -1,0 +1,60 @@
+// The application settings (quillorbit.ini, section "settings") and the per-site sections.
+// Settings live in memory; Load reads the file, Save writes every key of "settings".
+// Passwords are not settings: they live in the SecretStore (see secrets.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/status.h"
+
+namespace quill::store {
+
+// Log format codes stored in Sites.SITE_LOGFILE_TYPE.
+enum LogFormatCode { kFormatPrompt = 0, kFormatCommon = 1, kFormatW3C = 2, kFormatWindows = 3, kFormatIIS = 4 };
+// Transfer mode codes stored in Sites.SITE_TRANSFER_TYPE.
+enum TransferModeCode { kTransferAscii = 0, kTransferBinary = 1, kTransferPrompt = 2 };
+
+struct Settings {
+    bool useDnsTimeout = true;
+    int dnsTimeout = 4;
+    std::string incomingMailServer;
+    std::string outgoingMailServer;
+    std::string mailUserName;
+    std::string realName;
+    std::string replyToAddress;
+    std::string ftpServer;
+    bool disableSounds = false;
+    int transferMode = kTransferAscii;
+    int logFormat = kFormatCommon;
+    std::string lastServer;
+    bool useDialupNetworking = false;
+    bool disconnectAfterDownload = false;
+    int ftpTimeout = 20;
+    std::string dialupService;
+    bool dontDoUnresolved = true;
+    // Look-ups in flight at once during a resolution pass.
+    int dnsConcurrency = 64;
+    // "host[:port] host[:port]…"; empty means the system's resolver configuration.
+    std::string dnsServers;
+};
+
+// Reads the "settings" section; a missing file or key gives the defaults above.
+Settings LoadSettings(const std::filesystem::path& iniPath);
+// Writes every key of the "settings" section (booleans as 1/0), keeping all other sections.
+Status SaveSettings(const std::filesystem::path& iniPath, const Settings& settings);
+
+// Per-site sections of the settings file: one key per site, named by the site.
+inline constexpr const char* kSectionFilterOnHostname = "FilterOnHostname";
+inline constexpr const char* kSectionTimeAdjustment = "TimeAdjustment";
+inline constexpr const char* kSectionAutoResolveIP = "AutoResolveIP";
+inline constexpr const char* kSectionPublishDirectories = "PublishDirectories";
+
+// Looks a settings key up by name (any letter case) for `settings show|set`.
+// Returns false for an unknown key or a value of the wrong type.
+bool SetSettingByName(Settings& settings, const std::string& key, const std::string& value,
+                      std::string& error);
+// Every key with its current value, in the order the file keeps them.
+std::vector<std::pair<std::string, std::string>> ListSettings(const Settings& settings);
+
+}  // namespace quill::store

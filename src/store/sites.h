@@ -1,0 +1,35 @@
+// Creating, editing, deleting and selecting sites: the rules the site dialogs and the
+// command line share.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/status.h"
+#include "store/workspace.h"
+
+namespace quill::store {
+
+// Creates a site: refuses a name equal to an existing one ignoring letter case and
+// surrounding blanks (kAlreadyExists, message "You already have a site named <name>"),
+// refuses an empty field (kInvalidArgument); removes a leading "http://" (any letter case)
+// from the HTTP address; refuses the host-name filter without an HTTP address; stores the
+// row, the per-site settings and the password (in the secret store); creates Logs/<name>/,
+// Data/<name>/ and its empty tables; and makes the new site the active site.
+Status CreateSite(Workspace& ws, Site site, const std::string& password);
+
+// Stores the edited fields of `oldName` as typed. A new name does not move the site's
+// directories (the site is later opened in Data/<new name>/). `password` nullopt keeps the
+// stored password. When the edited site is active, its settings are loaded again.
+Status EditSite(Workspace& ws, const std::string& oldName, Site site,
+                const std::optional<std::string>& password);
+
+// Deletes the row, the files of Logs/<name>/ and Data/<name>/ and those directories, and
+// the stored password; then the first remaining site by name becomes active (or none).
+// Distribution rows, per-site settings, import bookkeeping and reports stay.
+Status DeleteSite(Workspace& ws, const std::string& name);
+
+// Validation shared by create and edit.
+Status ValidateSite(const Site& site);
+
+}  // namespace quill::store
