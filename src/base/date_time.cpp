@@ -9,7 +9,9 @@
 namespace quill {
 
 namespace {
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
@@ -79,8 +81,12 @@ int Date::DayOfWeek() const {
     return static_cast<int>(((d % 7) + 7 + 4) % 7);
 }
 
-std::string Date::ToString() const { return fmt::format("{:04}-{:02}-{:02}", year, month, day); }
-std::string Date::ToMdy() const { return fmt::format("{:02}/{:02}/{:04}", month, day, year); }
+std::string Date::ToString() const {
+    return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+}
+std::string Date::ToMdy() const {
+    return fmt::format("{:02}/{:02}/{:04}", month, day, year);
+}
 
 std::optional<TimeOfDay> TimeOfDay::Make(int h, int m, int s) {
     if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
@@ -121,7 +127,11 @@ int MonthFromAbbrev(std::string_view name) {
     return 0;
 }
 
-const char* MonthAbbrev(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
-const char* DayName(int dow) { return dow >= 0 && dow <= 6 ? kDays[dow] : ""; }
+const char* MonthAbbrev(int month) {
+    return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
+}
+const char* DayName(int dow) {
+    return dow >= 0 && dow <= 6 ? kDays[dow] : "";
+}
 
 }  // namespace quill

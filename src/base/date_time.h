@@ -25,8 +25,8 @@ struct Date {
     Date AddDays(int64_t n) const { return FromDays(Days() + n); }
     // 0 = Sunday … 6 = Saturday
     int DayOfWeek() const;
-    std::string ToString() const;       // "YYYY-MM-DD"
-    std::string ToMdy() const;          // "mm/dd/yyyy"
+    std::string ToString() const;  // "YYYY-MM-DD"
+    std::string ToMdy() const;     // "mm/dd/yyyy"
     auto operator<=>(const Date&) const = default;
 };
 
@@ -53,7 +53,7 @@ struct DateTime {
 
 // "Jan".."Dec" (any letter case) -> 1..12; 0 when unknown.
 int MonthFromAbbrev(std::string_view name);
-const char* MonthAbbrev(int month);   // "Jan"
-const char* DayName(int dayOfWeek);   // "Sunday"
+const char* MonthAbbrev(int month);  // "Jan"
+const char* DayName(int dayOfWeek);  // "Sunday"
 
 }  // namespace quill

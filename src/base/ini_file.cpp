@@ -7,7 +7,9 @@
 
 namespace quill {
 
-IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path)) { Reload(); }
+IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path)) {
+    Reload();
+}
 
 void IniFile::Reload() {
     m_sections.clear();
@@ -114,7 +116,8 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         // New keys go after the section's last key, before trailing blank lines.
         size_t pos = s->lines.size();
         while (pos > 0 && Trim(s->lines[pos - 1].text).empty()) --pos;
-        s->lines.insert(s->lines.begin() + static_cast<long>(pos), Line{key + "=" + value, key, value});
+        s->lines.insert(s->lines.begin() + static_cast<long>(pos),
+                        Line{key + "=" + value, key, value});
     }
     return Save();
 }

@@ -36,12 +36,12 @@ public:
 
 private:
     struct Line {
-        std::string text;     // the line as it stands in the file
-        std::string key;      // empty for comments, blanks and section headers
+        std::string text;  // the line as it stands in the file
+        std::string key;   // empty for comments, blanks and section headers
         std::string value;
     };
     struct Section {
-        std::string name;     // empty for lines before the first header
+        std::string name;  // empty for lines before the first header
         std::vector<Line> lines;
     };
     Section* FindSection(const std::string& name);

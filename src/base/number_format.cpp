@@ -21,8 +21,10 @@ std::string FormatFloat(std::string_view pattern, double value) {
     for (char c : intPart) minInt += c == '0';
     int minFrac = 0, maxFrac = 0;
     for (char c : fracPart) {
-        if (c == '0') ++minFrac, ++maxFrac;
-        else if (c == '#') ++maxFrac;
+        if (c == '0')
+            ++minFrac, ++maxFrac;
+        else if (c == '#')
+            ++maxFrac;
     }
 
     bool negative = value < 0;

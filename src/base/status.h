@@ -12,14 +12,14 @@ namespace quill {
 
 enum class StatusCode {
     kOk = 0,
-    kNotFound,        // a file, table, row or site that is not there
-    kInvalidArgument, // bad input from a user, a file or a caller
-    kAlreadyExists,   // a duplicate name
-    kIoError,         // the disk or a file failed
-    kDatabase,        // SQLite reported an error
-    kNetwork,         // a peer could not be reached or answered badly
+    kNotFound,         // a file, table, row or site that is not there
+    kInvalidArgument,  // bad input from a user, a file or a caller
+    kAlreadyExists,    // a duplicate name
+    kIoError,          // the disk or a file failed
+    kDatabase,         // SQLite reported an error
+    kNetwork,          // a peer could not be reached or answered badly
     kTimeout,
-    kCancelled,       // the user cancelled
+    kCancelled,  // the user cancelled
     kUnsupported,
     kInternal,
 };
@@ -37,7 +37,9 @@ public:
     static Status Database(std::string m) { return {StatusCode::kDatabase, std::move(m)}; }
     static Status Network(std::string m) { return {StatusCode::kNetwork, std::move(m)}; }
     static Status Timeout(std::string m) { return {StatusCode::kTimeout, std::move(m)}; }
-    static Status Cancelled(std::string m = "Cancelled") { return {StatusCode::kCancelled, std::move(m)}; }
+    static Status Cancelled(std::string m = "Cancelled") {
+        return {StatusCode::kCancelled, std::move(m)};
+    }
     static Status Unsupported(std::string m) { return {StatusCode::kUnsupported, std::move(m)}; }
     static Status Internal(std::string m) { return {StatusCode::kInternal, std::move(m)}; }
 
@@ -56,7 +58,8 @@ private:
 // (constructors, deep SQLite helpers); carries the same Status.
 class Error : public std::runtime_error {
 public:
-    explicit Error(Status status) : std::runtime_error(status.message()), m_status(std::move(status)) {}
+    explicit Error(Status status)
+        : std::runtime_error(status.message()), m_status(std::move(status)) {}
     const Status& status() const { return m_status; }
 
 private:
@@ -96,8 +99,8 @@ private:
 
 }  // namespace quill
 
-#define QUILL_RETURN_IF_ERROR(expr)              \
-    do {                                         \
-        ::quill::Status quillStatus_ = (expr);   \
+#define QUILL_RETURN_IF_ERROR(expr)                  \
+    do {                                             \
+        ::quill::Status quillStatus_ = (expr);       \
         if (!quillStatus_.ok()) return quillStatus_; \
     } while (0)

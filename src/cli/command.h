@@ -23,8 +23,8 @@ inline constexpr int kExitUsage = 2;
 
 // Declared options of one command; parsing refuses anything else.
 struct OptionSpec {
-    std::string name;       // without dashes: "site"
-    bool takesValue = true; // false for a flag such as --yes
+    std::string name;        // without dashes: "site"
+    bool takesValue = true;  // false for a flag such as --yes
     bool repeatable = false;
 };
 
@@ -46,6 +46,9 @@ private:
 };
 
 struct Context {
+    Context(std::ostream& o, std::ostream& e) : out(o), err(e) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
     std::ostream& out;
     std::ostream& err;
     std::optional<std::string> workspaceDir;  // --workspace
@@ -75,8 +78,8 @@ int RunCommandLine(Context& ctx, const std::vector<std::string>& argv);
 
 // Parses argv against specs; on error (or --help) prints `usage` and returns false with the
 // exit code in `exitCode`.
-bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv,
-                  std::vector<OptionSpec> specs, const char* usage, Args& args, int& exitCode);
+bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv, std::vector<OptionSpec> specs,
+                  const char* usage, Args& args, int& exitCode);
 
 // A progress bar on stderr when it is a terminal; plain log lines otherwise.
 class TerminalProgress : public Progress {

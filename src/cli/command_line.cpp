@@ -70,8 +70,8 @@ std::vector<std::string> Args::Values(const std::string& name) const {
     return it == m_values.end() ? std::vector<std::string>{} : it->second;
 }
 
-bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv,
-                  std::vector<OptionSpec> specs, const char* usage, Args& args, int& exitCode) {
+bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv, std::vector<OptionSpec> specs,
+                  const char* usage, Args& args, int& exitCode) {
     specs.push_back({"help", false});
     std::string error;
     if (!args.Parse(argv, specs, error)) {
@@ -89,6 +89,8 @@ bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv,
 
 Context::~Context() {
     if (m_workspace) {
+        for (const std::string& w : m_workspace->StartupWarnings())
+            if (w.find("keyring") != std::string::npos) err << "quillorbit: note: " << w << "\n";
         (void)m_workspace->Shutdown();
         delete m_workspace;
     }
@@ -99,6 +101,11 @@ store::Workspace* Context::OpenWorkspace() {
     auto root = store::Workspace::ResolveRoot(workspaceDir);
     auto* ws = new store::Workspace(root);
     Status s = ws->Startup();
+    // A missing installed table (countries, query book) leaves the rest usable.
+    if (s.code() == StatusCode::kNotFound) {
+        err << "quillorbit: warning: " << s.message() << "\n";
+        s = Status::Ok();
+    }
     if (!s.ok()) {
         err << "quillorbit: cannot open the workspace " << root.string() << ": " << s.message()
             << "\n";

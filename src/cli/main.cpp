@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
     if (!hasCommand) {
         std::optional<std::string> workspace;
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--workspace" && i + 1 < args.size()) workspace = args[i + 1];
-            else if (args[i].rfind("--workspace=", 0) == 0) workspace = args[i].substr(12);
+            if (args[i] == "--workspace" && i + 1 < args.size())
+                workspace = args[i + 1];
+            else if (args[i].rfind("--workspace=", 0) == 0)
+                workspace = args[i].substr(12);
         }
         return quill::app::RunDesktop(argc, argv, workspace);
     }

@@ -5,7 +5,9 @@
 
 namespace quill::cli {
 
-TerminalProgress::~TerminalProgress() { Finish(); }
+TerminalProgress::~TerminalProgress() {
+    Finish();
+}
 
 void TerminalProgress::SetCaption(const std::string& caption) {
     if (caption == m_caption) return;

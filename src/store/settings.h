@@ -5,13 +5,21 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/status.h"
 
 namespace quill::store {
 
 // Log format codes stored in Sites.SITE_LOGFILE_TYPE.
-enum LogFormatCode { kFormatPrompt = 0, kFormatCommon = 1, kFormatW3C = 2, kFormatWindows = 3, kFormatIIS = 4 };
+enum LogFormatCode {
+    kFormatPrompt = 0,
+    kFormatCommon = 1,
+    kFormatW3C = 2,
+    kFormatWindows = 3,
+    kFormatIIS = 4
+};
 // Transfer mode codes stored in Sites.SITE_TRANSFER_TYPE.
 enum TransferModeCode { kTransferAscii = 0, kTransferBinary = 1, kTransferPrompt = 2 };
 

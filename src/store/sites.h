@@ -14,8 +14,8 @@ namespace quill::store {
 // surrounding blanks (kAlreadyExists, message "You already have a site named <name>"),
 // refuses an empty field (kInvalidArgument); removes a leading "http://" (any letter case)
 // from the HTTP address; refuses the host-name filter without an HTTP address; stores the
-// row, the per-site settings and the password (in the secret store); creates Logs/<name>/,
-// Data/<name>/ and its empty tables; and makes the new site the active site.
+// row, the per-site settings and the password (in the secret store, when not empty); creates
+// Logs/<name>/, Data/<name>/ and its empty tables; and makes the new site the active site.
 Status CreateSite(Workspace& ws, Site site, const std::string& password);
 
 // Stores the edited fields of `oldName` as typed. A new name does not move the site's

@@ -13,7 +13,9 @@ Status DbError(sqlite3* db, int rc, std::string_view what) {
 }
 }  // namespace
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -30,7 +32,8 @@ void Statement::Check(int rc, const char* what) {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-    Check(sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT),
+    Check(sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT),
           "bind");
     return *this;
 }
@@ -79,23 +82,36 @@ void Statement::Reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::ColumnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
 std::string Statement::ColumnName(int col) const {
     const char* n = sqlite3_column_name(m_stmt, col);
     return n ? n : "";
 }
-bool Statement::IsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-int Statement::ColumnType(int col) const { return sqlite3_column_type(m_stmt, col); }
+bool Statement::IsNull(int col) const {
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+int Statement::ColumnType(int col) const {
+    return sqlite3_column_type(m_stmt, col);
+}
 
 std::string_view Statement::TextView(int col) const {
     const unsigned char* t = sqlite3_column_text(m_stmt, col);
     if (!t) return {};
-    return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))};
+    return {reinterpret_cast<const char*>(t),
+            static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))};
 }
 
-std::string Statement::Text(int col) const { return std::string(TextView(col)); }
-int64_t Statement::Int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-double Statement::Double(int col) const { return sqlite3_column_double(m_stmt, col); }
+std::string Statement::Text(int col) const {
+    return std::string(TextView(col));
+}
+int64_t Statement::Int64(int col) const {
+    return sqlite3_column_int64(m_stmt, col);
+}
+double Statement::Double(int col) const {
+    return sqlite3_column_double(m_stmt, col);
+}
 
 std::string Statement::Blob(int col) const {
     const void* b = sqlite3_column_blob(m_stmt, col);
@@ -103,7 +119,9 @@ std::string Statement::Blob(int col) const {
     return b ? std::string(static_cast<const char*>(b), static_cast<size_t>(n)) : std::string();
 }
 
-Database::~Database() { sqlite3_close_v2(m_db); }
+Database::~Database() {
+    sqlite3_close_v2(m_db);
+}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -188,7 +206,9 @@ Status Database::Attach(const std::filesystem::path& path, const std::string& sc
     return Status::Ok();
 }
 
-Status Database::Detach(const std::string& schema) { return Exec("DETACH DATABASE " + schema); }
+Status Database::Detach(const std::string& schema) {
+    return Exec("DETACH DATABASE " + schema);
+}
 
 bool Database::IsAttached(const std::string& schema) {
     Result<Statement> st = Prepare("SELECT 1 FROM pragma_database_list WHERE name = ?1");
@@ -197,10 +217,18 @@ bool Database::IsAttached(const std::string& schema) {
     return st->Step();
 }
 
-int64_t Database::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-int Database::Changes() const { return sqlite3_changes(m_db); }
-void Database::Interrupt() { sqlite3_interrupt(m_db); }
-std::string Database::LastError() const { return m_db ? sqlite3_errmsg(m_db) : "no database"; }
+int64_t Database::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+int Database::Changes() const {
+    return sqlite3_changes(m_db);
+}
+void Database::Interrupt() {
+    sqlite3_interrupt(m_db);
+}
+std::string Database::LastError() const {
+    return m_db ? sqlite3_errmsg(m_db) : "no database";
+}
 
 Transaction::Transaction(Database& db, bool immediate)
     : m_db(db), m_begin(immediate ? "BEGIN IMMEDIATE" : "BEGIN") {

@@ -29,11 +29,15 @@ public:
     // Parameters count from 1, as in SQLite.
     Statement& Bind(int index, std::string_view text);
     Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
-    Statement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
+    Statement& Bind(int index, const std::string& text) {
+        return Bind(index, std::string_view(text));
+    }
     Statement& Bind(int index, int64_t value);
     Statement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
     Statement& Bind(int index, double value);
-    Statement& Bind(int index, bool value) { return Bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+    Statement& Bind(int index, bool value) {
+        return Bind(index, static_cast<int64_t>(value ? 1 : 0));
+    }
     Statement& BindBlob(int index, const void* data, size_t size);
     Statement& BindNull(int index);
     int ParameterIndex(const char* name) const;

@@ -127,6 +127,9 @@ public:
     // The country name of a top-level domain label, or "" when the arrays do not know it.
     std::string CountryNameOf(const std::string& code) const;
 
+    // Things start-up wants the user to know (no keyring, a missing installed table).
+    const std::vector<std::string>& StartupWarnings() const { return m_warnings; }
+
     SecretStore& secrets();
     void SetSecretStore(std::shared_ptr<SecretStore> store) { m_secrets = std::move(store); }
     // The active site's FTP password ("" when none is stored).
@@ -137,10 +140,10 @@ public:
     Result<std::optional<Site>> FindSite(const std::string& name);
 
 private:
-    Status OpenGlobalTables(Progress* progress);
     Status OpenSiteTables(Progress* progress);
     Status LoadCountryArrays();
-    Status InstallData();
+    void InstallData();
+    void MigrateMailPassword();
 
     fs::path m_root;
     Settings m_settings;
@@ -149,6 +152,7 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     std::vector<std::string> m_countryCodes;
     std::vector<std::string> m_countryNames;
+    std::vector<std::string> m_warnings;
 };
 
 }  // namespace quill::store

@@ -1,0 +1,143 @@
+#include "store/settings.h"
+
+#include <variant>
+
+#include "base/ini_file.h"
+#include "base/strings.h"
+
+namespace quill::store {
+
+namespace {
+
+constexpr const char* kSection = "settings";
+
+using Member = std::variant<bool Settings::*, int Settings::*, std::string Settings::*>;
+
+struct Key {
+    const char* name;
+    Member member;
+    int min = 0, max = 0;  // integer range; min == max means any value
+};
+
+// In the order the save routine writes them. Passwords are not here: see secrets.h.
+const Key kKeys[] = {
+    {"UseDnsTimeout", &Settings::useDnsTimeout},
+    {"DnsTimeout", &Settings::dnsTimeout, 1, 100},
+    {"IncomingMailServer", &Settings::incomingMailServer},
+    {"OutgoingMailServer", &Settings::outgoingMailServer},
+    {"MailUserName", &Settings::mailUserName},
+    {"RealName", &Settings::realName},
+    {"ReplyToAddress", &Settings::replyToAddress},
+    {"ftpserver", &Settings::ftpServer},
+    {"DisableSounds", &Settings::disableSounds},
+    {"TransferMode", &Settings::transferMode, 0, 2},
+    {"LogFormat", &Settings::logFormat, 0, 4},
+    {"LastServer", &Settings::lastServer},
+    {"UseDialupNetworking", &Settings::useDialupNetworking},
+    {"DisconnectAfterdownload", &Settings::disconnectAfterDownload},
+    {"FtpTimeout", &Settings::ftpTimeout, 0, 100},
+    {"DialupService", &Settings::dialupService},
+    {"DontDoUnResolved", &Settings::dontDoUnresolved},
+    {"DnsConcurrency", &Settings::dnsConcurrency, 1, 1024},
+    {"DnsServers", &Settings::dnsServers},
+};
+
+}  // namespace
+
+Settings LoadSettings(const std::filesystem::path& iniPath) {
+    IniFile ini(iniPath);
+    Settings s;
+    for (const Key& k : kKeys) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    s.*member = ini.ReadBool(kSection, k.name, s.*member);
+                else if constexpr (std::is_same_v<T, int>)
+                    s.*member = static_cast<int>(ini.ReadInteger(kSection, k.name, s.*member));
+                else
+                    s.*member = ini.ReadString(kSection, k.name, s.*member);
+            },
+            k.member);
+    }
+    return s;
+}
+
+Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s) {
+    IniFile ini(iniPath);
+    for (const Key& k : kKeys) {
+        bool ok = std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    return ini.WriteBool(kSection, k.name, s.*member);
+                else if constexpr (std::is_same_v<T, int>)
+                    return ini.WriteInteger(kSection, k.name, s.*member);
+                else
+                    return ini.WriteString(kSection, k.name, s.*member);
+            },
+            k.member);
+        if (!ok) return Status::Io("cannot write " + iniPath.string());
+    }
+    return Status::Ok();
+}
+
+bool SetSettingByName(Settings& s, const std::string& key, const std::string& value,
+                      std::string& error) {
+    for (const Key& k : kKeys) {
+        if (!IEquals(k.name, key)) continue;
+        return std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    if (value == "1" || IEquals(value, "true") || IEquals(value, "on")) {
+                        s.*member = true;
+                    } else if (value == "0" || IEquals(value, "false") || IEquals(value, "off")) {
+                        s.*member = false;
+                    } else {
+                        error = std::string(k.name) + " takes 1 or 0";
+                        return false;
+                    }
+                    return true;
+                } else if constexpr (std::is_same_v<T, int>) {
+                    long long v = 0;
+                    if (!ParseInt(value, v) || (k.min != k.max && (v < k.min || v > k.max))) {
+                        error = std::string(k.name) + " takes a whole number";
+                        if (k.min != k.max)
+                            error +=
+                                " from " + std::to_string(k.min) + " to " + std::to_string(k.max);
+                        return false;
+                    }
+                    s.*member = static_cast<int>(v);
+                    return true;
+                } else {
+                    s.*member = value;
+                    return true;
+                }
+            },
+            k.member);
+    }
+    error = "unknown setting " + key;
+    return false;
+}
+
+std::vector<std::pair<std::string, std::string>> ListSettings(const Settings& s) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Key& k : kKeys) {
+        std::string v = std::visit(
+            [&](auto member) -> std::string {
+                using T = std::remove_cvref_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    return s.*member ? "1" : "0";
+                else if constexpr (std::is_same_v<T, int>)
+                    return std::to_string(s.*member);
+                else
+                    return s.*member;
+            },
+            k.member);
+        out.emplace_back(k.name, v);
+    }
+    return out;
+}
+
+}  // namespace quill::store
