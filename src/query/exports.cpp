@@ -1,0 +1,249 @@
+// The export writers. Each checks the progress object's cancel flag every kCheckEvery rows.
+#include "query/exports.h"
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "base/strings.h"
+
+namespace quill::query {
+
+namespace {
+
+constexpr int64_t kCheckEvery = 4096;
+// Excel's cell text limit; longer values are cut.
+constexpr size_t kXlsxMaxText = 32767;
+
+// Reports the count and says whether the caller asked to stop.
+bool Tick(Progress* progress, int64_t rows) {
+    if (!progress || rows % kCheckEvery != 0) return false;
+    progress->SetCount(rows, 0);
+    return progress->Cancelled();
+}
+
+std::vector<std::string> CaptionsFor(RowSource& rows, const std::vector<std::string>& captions) {
+    return captions.empty() ? rows.ColumnNames() : captions;
+}
+
+void RemovePartial(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+// Runs a writer body, turning quill::Error from the row source into a Status and removing
+// the partial file on any failure.
+template <typename Body>
+Result<int64_t> Guarded(const fs::path& file, Body body) {
+    Result<int64_t> result = Status::Internal("export did not run");
+    try {
+        result = body();
+    } catch (const Error& e) {
+        result = e.status();
+    }
+    if (!result.ok()) RemovePartial(file);
+    return result;
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress) {
+    return Guarded(file, [&]() -> Result<int64_t> {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) return Status::Io("cannot create " + file.string());
+        Row row;
+        int64_t count = 0;
+        std::string line;
+        while (rows.Next(row)) {
+            line.clear();
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i) line += ',';
+                line += CsvField(PlainText(row[i]));
+            }
+            line += "\r\n";
+            out << line;
+            if (Tick(progress, ++count)) return Status::Cancelled();
+        }
+        out.flush();
+        if (!out) return Status::Io("cannot write " + file.string());
+        return count;
+    });
+}
+
+Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
+                          const std::string& title, const fs::path& file, Progress* progress) {
+    return Guarded(file, [&]() -> Result<int64_t> {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) return Status::Io("cannot create " + file.string());
+        out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
+            << HtmlEscape(title) << "</title>\n</head>\n<body>\n<table border=\"1\">\n<tr>";
+        for (const std::string& c : CaptionsFor(rows, captions)) {
+            out << "<th>" << HtmlEscape(c) << "</th>";
+        }
+        out << "</tr>\n";
+        Row row;
+        int64_t count = 0;
+        while (rows.Next(row)) {
+            out << "<tr>";
+            for (const Cell& cell : row) {
+                out << (cell.IsNumber() ? "<td align=\"right\">" : "<td>")
+                    << HtmlEscape(DisplayText(cell)) << "</td>";
+            }
+            out << "</tr>\n";
+            if (Tick(progress, ++count)) return Status::Cancelled();
+        }
+        out << "</table>\n</body>\n</html>\n";
+        out.flush();
+        if (!out) return Status::Io("cannot write " + file.string());
+        return count;
+    });
+}
+
+Result<int64_t> WriteXlsx(RowSource& rows, const std::vector<std::string>& captions,
+                          const fs::path& file, Progress* progress) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    std::string name = file.string();
+    lxw_workbook* book = workbook_new_opt(name.c_str(), &options);
+    if (!book) return Status::Io("cannot create " + name);
+
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    std::vector<std::string> heads = CaptionsFor(rows, captions);
+
+    lxw_worksheet* sheet = nullptr;
+    lxw_row_t r = 0;
+    int sheets = 0;
+    auto newSheet = [&]() {
+        ++sheets;
+        std::string sheetName = "Sheet" + std::to_string(sheets);
+        sheet = workbook_add_worksheet(book, sheetName.c_str());
+        for (size_t c = 0; c < heads.size() && c < LXW_COL_MAX; ++c) {
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
+                                   Truncate(heads[c], kXlsxMaxText).c_str(), bold);
+        }
+        r = 1;
+    };
+
+    Result<int64_t> result = Status::Internal("export did not run");
+    try {
+        newSheet();
+        Row row;
+        int64_t count = 0;
+        bool cancelled = false;
+        while (!cancelled && rows.Next(row)) {
+            if (r >= LXW_ROW_MAX) newSheet();
+            for (size_t c = 0; c < row.size() && c < LXW_COL_MAX; ++c) {
+                const Cell& cell = row[c];
+                auto col = static_cast<lxw_col_t>(c);
+                switch (cell.type) {
+                    case CellType::Null:
+                        break;
+                    case CellType::Integer:
+                        worksheet_write_number(sheet, r, col, static_cast<double>(cell.integer),
+                                               nullptr);
+                        break;
+                    case CellType::Float:
+                        worksheet_write_number(sheet, r, col, cell.real, nullptr);
+                        break;
+                    case CellType::Text:
+                    case CellType::Blob:
+                        worksheet_write_string(sheet, r, col,
+                                               Truncate(cell.text, kXlsxMaxText).c_str(), nullptr);
+                        break;
+                }
+            }
+            ++r;
+            cancelled = Tick(progress, ++count);
+        }
+        result = cancelled ? Result<int64_t>(Status::Cancelled()) : Result<int64_t>(count);
+    } catch (const Error& e) {
+        result = e.status();
+    }
+    // The workbook is written on close; it must be closed before a failed file is removed.
+    lxw_error err = workbook_close(book);
+    if (result.ok() && err != LXW_NO_ERROR) {
+        result = Status::Io("cannot write " + name + ": " + lxw_strerror(err));
+    }
+    if (!result.ok()) RemovePartial(file);
+    return result;
+}
+
+const std::vector<ExportFilter>& ExportFilters() {
+    static const std::vector<ExportFilter> kFilters = {
+        {"Excel files (*.xlsx)", ".xlsx"},
+        {"Comma Delimited Files (*.csv)", ".csv"},
+        {"Html Files (*.htm,*.html)", ".htm"},
+    };
+    return kFilters;
+}
+
+fs::path WithFilterExtension(const fs::path& chosen, size_t filterIndex) {
+    if (chosen.has_extension() || filterIndex >= ExportFilters().size()) return chosen;
+    fs::path out = chosen;
+    out += ExportFilters()[filterIndex].extension;
+    return out;
+}
+
+ExportFormat FormatForPath(const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (ext == ".xlsx" || ext == ".xls") return ExportFormat::Xlsx;
+    if (ext == ".csv") return ExportFormat::Csv;
+    return ExportFormat::Html;
+}
+
+Result<int64_t> ExportRows(RowSource& rows, const fs::path& file, const std::string& title,
+                           Progress* progress) {
+    std::vector<std::string> captions = ColumnCaptions(rows.ColumnNames());
+    switch (FormatForPath(file)) {
+        case ExportFormat::Xlsx:
+            return WriteXlsx(rows, captions, file, progress);
+        case ExportFormat::Csv:
+            return WriteCsv(rows, file, progress);
+        case ExportFormat::Html:
+            return WriteHtml(rows, captions, title, file, progress);
+    }
+    return Status::Internal("unknown export format");
+}
+
+}  // namespace quill::query
