@@ -1,0 +1,197 @@
+#include "import/classify.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+
+#include "base/strings.h"
+
+namespace quill::import {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Characters that end a stored file name: 33-43, 45, 58-64, 91-94, 123-125.
+bool EndsName(unsigned char c) {
+    return (c >= 33 && c <= 43) || c == 45 || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) ||
+           (c >= 123 && c <= 125);
+}
+
+bool Contains(std::string_view text, std::string_view what) {
+    return text.find(what) != std::string_view::npos;
+}
+
+bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (Contains(text, w)) return true;
+    return false;
+}
+
+std::optional<int> WholeNumber(std::string_view text) {
+    long long v = 0;
+    if (!ParseInt(text, v) || v < -1000000 || v > 1000000) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+bool IsDottedAddress(std::string_view host) {
+    for (char c : host)
+        if (!IsDigit(c) && c != '.') return false;
+    return true;
+}
+
+bool IsIPv6Address(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (host.find(':') == std::string_view::npos || host.size() > 45) return false;
+    std::string text(host);
+    // A zone index ("fe80::1%eth0") is part of a literal but not of the address.
+    if (auto pct = text.find('%'); pct != std::string::npos) text.resize(pct);
+    std::array<unsigned char, 16> buf{};
+    return inet_pton(AF_INET6, text.c_str(), buf.data()) == 1;
+}
+
+bool IsIpAddress(std::string_view host) {
+    return IsDottedAddress(host) || IsIPv6Address(host);
+}
+
+std::string DomainSuffix(std::string_view host) {
+    auto dot = host.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    return std::string(host.substr(dot + 1));
+}
+
+std::string CachedNameSuffix(std::string_view hostName) {
+    auto dot = hostName.rfind('.');
+    if (dot == std::string_view::npos) return std::string(hostName);
+    return std::string(hostName.substr(dot + 1));
+}
+
+std::string CleanName(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && !EndsName(static_cast<unsigned char>(text[n]))) ++n;
+    return std::string(text.substr(0, n));
+}
+
+std::string Extension(std::string_view path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string_view tail = path.substr(dot);
+    if (tail.find('\\') != std::string_view::npos || tail.find(':') != std::string_view::npos)
+        return {};
+    return std::string(tail);
+}
+
+std::string FileTypeOf(std::string_view rawExtension) {
+    return Truncate(ToLower(CleanName(rawExtension)), kFileTypeSize);
+}
+
+std::string PlatformOf(std::string_view agentOrLine) {
+    const std::string t = ToLower(agentOrLine);
+    if (!Contains(t, "(")) return "Other/Unknown";
+    if (ContainsAny(t, {"win95", "windows 95", "windows+95", "win+95"})) return "Windows 95";
+    if (ContainsAny(t, {"win98", "windows 98", "windows+98", "win+98"})) return "Windows 98";
+    if (ContainsAny(t, {"winnt", "windows nt", "windows+nt", "win+nt"}))
+        return Contains(t, "5.0") ? "Windows 2000" : "Windows NT";
+    if (ContainsAny(t, {"win31", "win3.1", "windows 3.1", "windows+3.1", "win+31", "win+3.1"}))
+        return "Windows NT";
+    if (ContainsAny(t, {"win2000", "windows 2000", "windows+2000", "win+2000"}))
+        return "Windows 2000";
+    if (Contains(t, "linux")) return "Linux";
+    if (Contains(t, "unix")) return "Unix";
+    if (Contains(t, "macintosh")) return "MacIntosh";
+    return "Other/Unknown";
+}
+
+std::optional<Date> ParseSlashDate(std::string_view text) {
+    auto first = text.find('/');
+    if (first == std::string_view::npos) return std::nullopt;
+    auto second = text.find('/', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    auto m = WholeNumber(text.substr(0, first));
+    auto d = WholeNumber(text.substr(first + 1, second - first - 1));
+    auto y = WholeNumber(text.substr(second + 1));
+    if (!m || !d || !y || *y < 0) return std::nullopt;
+    return Date::Make(*y, *m, *d);
+}
+
+std::optional<Date> ParseYmdDate(std::string_view text) {
+    auto first = text.find('-');
+    if (first == std::string_view::npos) return std::nullopt;
+    auto second = text.find('-', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    std::string_view ys = text.substr(0, first), ms = text.substr(first + 1, second - first - 1),
+                     ds = text.substr(second + 1);
+    if (ys.empty() || ms.empty() || ds.empty()) return std::nullopt;
+    auto y = WholeNumber(ys), m = WholeNumber(ms), d = WholeNumber(ds);
+    if (!m || !d || !y || *y < 1) return std::nullopt;
+    return Date::Make(*y, *m, *d);
+}
+
+std::optional<TimeOfDay> ParseTime(std::string_view text) {
+    std::string t = Trim(text);
+    auto c1 = t.find(':');
+    if (c1 == std::string::npos) return std::nullopt;
+    auto c2 = t.find(':', c1 + 1);
+    std::string_view v(t);
+    auto h = WholeNumber(v.substr(0, c1));
+    std::optional<int> m, s = 0;
+    if (c2 == std::string::npos) {
+        m = WholeNumber(v.substr(c1 + 1));
+    } else {
+        m = WholeNumber(v.substr(c1 + 1, c2 - c1 - 1));
+        std::string_view sec = v.substr(c2 + 1);
+        // Fractions of a second ("12:00:01.250") are dropped.
+        if (auto dot = sec.find('.'); dot != std::string_view::npos) sec = sec.substr(0, dot);
+        s = WholeNumber(sec);
+    }
+    if (!h || !m || !s) return std::nullopt;
+    return TimeOfDay::Make(*h, *m, *s);
+}
+
+DateTime AdjustTime(const DateTime& moment, int hours) {
+    if (hours == 0) return moment;
+    return moment.AddSeconds(static_cast<int64_t>(hours) * 3600);
+}
+
+HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved) {
+    HostClass c;
+    if (IsIpAddress(host)) {
+        c.userName = std::string(host);
+        c.isIpAddress = true;
+        std::optional<std::string> cached;
+        if (!host.empty()) cached = lookup.CachedHostName(c.userName);
+        if (cached && *cached != kNotResolved) {
+            c.userName = *cached;
+            c.isIpAddress = false;
+            const std::string suffix = CachedNameSuffix(*cached);
+            c.domainCountry = ToLower(suffix);
+            c.countryName = lookup.CountryName(suffix);
+        } else {
+            c.domainCountry = kUnresolvedDomain;
+            // An empty host has nothing to look up.
+            c.candidate = !host.empty() && (!cached || !dontDoUnresolved);
+        }
+    } else {
+        c.userName = std::string(host);
+        const std::string suffix = DomainSuffix(host);
+        c.domainCountry = ToLower(suffix);
+        c.countryName = lookup.CountryName(suffix);
+    }
+    if (c.countryName.empty()) c.countryName = kUnknownCountry;
+    c.userName = Truncate(c.userName, kUserNameSize);
+    c.domainCountry = Truncate(c.domainCountry, kDomainCountrySize);
+    c.countryName = Truncate(c.countryName, kCountryNameSize);
+    return c;
+}
+
+bool HostFilterKeeps(bool filterOn, std::string_view serverField,
+                     std::string_view siteHttpAddress) {
+    return !filterOn || ToLower(serverField) == ToLower(siteHttpAddress);
+}
+
+}  // namespace quill::import

@@ -1,0 +1,91 @@
+// The rules that turn the raw values of a log line into the derived fields of a hit: the
+// address test, domain suffix, country, file name cutting, file type, platform, dates and
+// the site's time shift. Pure functions; the resolution pass applies the same host rules
+// when it writes resolved names back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/date_time.h"
+
+namespace quill::import {
+
+// Marker values stored in hits.
+inline constexpr const char* kUnresolvedDomain = "??";
+inline constexpr const char* kUnknownCountry = "[Unknown]";
+inline constexpr const char* kNotResolved = "Not Resolved";
+
+// Field sizes of LOG; values are cut to them before the duplicate test and the insert.
+inline constexpr size_t kUserNameSize = 60;
+inline constexpr size_t kDomainCountrySize = 7;
+inline constexpr size_t kCountryNameSize = 40;
+inline constexpr size_t kFileNameSize = 144;
+inline constexpr size_t kFileTypeSize = 10;
+inline constexpr size_t kResultCodeSize = 3;
+inline constexpr size_t kReferrerSize = 144;
+inline constexpr size_t kPlatformSize = 20;
+
+// The IPv4 rule: every character a digit or "." (so an empty host counts too).
+bool IsDottedAddress(std::string_view host);
+// An IPv6 literal, with or without surrounding brackets ("2001:db8::1", "[::1]").
+bool IsIPv6Address(std::string_view host);
+// A visitor written as an address: the IPv4 rule or an IPv6 literal.
+bool IsIpAddress(std::string_view host);
+
+// Text after the last "." (without the dot); empty when there is none.
+std::string DomainSuffix(std::string_view host);
+// Suffix of a name found in the DNS cache: as DomainSuffix, but the whole name when it
+// holds no ".".
+std::string CachedNameSuffix(std::string_view hostName);
+
+// Cuts the text at the first character that cannot be part of a stored file name.
+std::string CleanName(std::string_view text);
+// Text from the last "." to the end, unless a backslash or colon follows that "."; "" if none.
+std::string Extension(std::string_view path);
+// The stored file type of a raw extension: cleaned, lower case, at most 10 characters.
+std::string FileTypeOf(std::string_view rawExtension);
+
+// One of "Windows 95", "Windows 98", "Windows NT", "Windows 2000", "Linux", "Unix",
+// "MacIntosh", "Other/Unknown".
+std::string PlatformOf(std::string_view agentOrLine);
+
+// "month/day/year" as written (a two-digit year stays as written). nullopt when the text
+// has fewer than two "/", a part is not a number or the date is impossible.
+std::optional<Date> ParseSlashDate(std::string_view text);
+// "year-month-day"; nullopt when a part is missing, not a number or the date impossible.
+std::optional<Date> ParseYmdDate(std::string_view text);
+// "hh:mm:ss" (surrounding blanks allowed).
+std::optional<TimeOfDay> ParseTime(std::string_view text);
+
+// Shifts date and time by whole hours, across midnight when needed.
+DateTime AdjustTime(const DateTime& moment, int hours);
+
+// What the host rules need from the tables: the DNS cache and the country names.
+class HostLookup {
+public:
+    virtual ~HostLookup() = default;
+    // HOST_NAME cached for the address, nullopt when the cache has no row for it.
+    virtual std::optional<std::string> CachedHostName(const std::string& address) = 0;
+    // COUNTRY_NAME of a top-level label (any letter case); "" when unknown.
+    virtual std::string CountryName(const std::string& suffix) = 0;
+};
+
+struct HostClass {
+    std::string userName;
+    std::string domainCountry;  // lower case
+    std::string countryName;    // "[Unknown]" when no country is known
+    bool isIpAddress = false;
+    bool candidate = false;  // hand the address to the resolution pass
+};
+
+// The visitor's fields: a cached name replaces an address; an address without one gets
+// "??" and "[Unknown]" and becomes a candidate for reverse look-up (an address cached as
+// "Not Resolved" only when dontDoUnresolved is off).
+HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved);
+
+// The host-name filter of the Windows and IIS formats: true when the line is kept.
+bool HostFilterKeeps(bool filterOn, std::string_view serverField, std::string_view siteHttpAddress);
+
+}  // namespace quill::import

@@ -1,0 +1,111 @@
+// ImportLogFile: imports one access-log file (plain or zipped) into the active site's LOG.
+// Runs on any thread with a connection of its own (Workspace::Connect): every question and
+// every progress report goes through the callbacks below.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/progress.h"
+#include "base/status.h"
+#include "import/line_parsers.h"
+
+namespace quill::store {
+class Database;
+struct WorkspaceSnapshot;
+}  // namespace quill::store
+
+namespace quill::import {
+
+// What the import did with one plain file.
+struct FileResult {
+    std::filesystem::path path;  // the file that was parsed (an extracted member for a zip)
+    int64_t lineCount = 0;       // lines counted before the import
+    int64_t linesRead = 0;
+    int64_t hitsStored = 0;
+    int64_t duplicates = 0;
+    int64_t linesDropped = 0;  // lines meant as hits that could not be read
+    int64_t linesSkipped = 0;  // not hits: empty lines, directives, server events, other hosts
+    std::vector<std::string> dropReasons;  // the first few, "line 12: date not readable: …"
+    double seconds = 0;
+    bool readThrough = false;  // read to its end, or until Cancel
+    bool cancelled = false;
+    std::string error;  // why the reading ended early (readThrough false)
+};
+
+struct ImportResult {
+    // ImportLogFile's answer: the last file was read through. False when the file is
+    // missing, the unzip failed, the format prompt was cancelled or a parser failed.
+    bool ok = false;
+    Status status;  // the reason when !ok
+    std::vector<FileResult> files;
+    std::vector<std::string> candidates;  // addresses for reverse look-up, sorted and unique
+    bool somethingImported = false;
+    // AutoResolveIP is on and hits were stored: the caller starts the resolution pass with
+    // `candidates`.
+    bool runResolution = false;
+};
+
+// Progress of an import. Cancelled() ends the current file only (what was stored is
+// committed); the next file starts with the cancel flag cleared.
+class ImportProgress : public Progress {
+public:
+    // A plain file is about to be read; `totalLines` as counted first.
+    virtual void FileStarted(const std::string& fileName, int64_t totalLines) {
+        SetCaption("Importing: " + fileName);
+        SetCount(0, totalLines);
+    }
+    // Called every few hundred lines and at the end of the file.
+    virtual void LineProgress(int64_t currentLine, int64_t totalLines, int /*percent*/) {
+        SetCount(currentLine, totalLines);
+    }
+    // The status window's commit line: "Importing: N records / sec" every 2 s, the commit texts.
+    virtual void StatusLine(const std::string& /*text*/) {}
+    virtual void FileFinished(const FileResult& /*result*/) {}
+};
+
+// Asked when the site's format is "prompt"; nullopt cancels the import.
+using FormatPrompt = std::function<std::optional<LogFormat>()>;
+
+struct ImportSettings {
+    std::string siteName;  // section of import.ini
+    int logFormat = 1;     // the site's code: 0 prompt, 1..4 a format
+    bool filterOnHostname = false;
+    std::string httpAddress;
+    int timeAdjustment = 0;  // hours
+    bool autoResolveIP = false;
+    bool dontDoUnresolved = true;
+    std::filesystem::path importIniPath;  // bookkeeping; empty writes none
+    FormatPrompt promptFormat;            // needed when logFormat is 0
+
+    // Stored hits per transaction, and the longest time a transaction stays open. What a
+    // batch protects holds for any size: committed hits survive a kill, Cancel commits, a
+    // re-import completes the rest through the duplicate test.
+    int64_t batchRows = 200000;
+    double batchSeconds = 2.0;
+    // A file much larger than the table is imported with the secondary indexes built at the
+    // end instead of maintained row by row.
+    bool allowDeferredIndexes = true;
+
+    static ImportSettings From(const store::WorkspaceSnapshot& snapshot);
+};
+
+// `db` has LOG attached (and DNS and countries, when present). Files that do not exist,
+// archives that cannot be read and a cancelled prompt give ok false with the status set.
+// Throws quill::Error only for failures of the database itself (a commit that fails).
+ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
+                           const std::filesystem::path& path, ImportProgress& progress);
+
+// Creates every index of LOG that is missing (after an import that was killed while its
+// indexes were put off). Cheap when all are there.
+Status EnsureLogIndexes(store::Database& db, Progress* progress = nullptr);
+
+// The format names of the command line ("common", "w3c", "windows", "iis").
+std::optional<LogFormat> FormatFromName(std::string_view name);
+const char* FormatName(LogFormat format);
+
+}  // namespace quill::import

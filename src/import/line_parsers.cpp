@@ -1,0 +1,373 @@
+#include "import/line_parsers.h"
+
+#include "base/strings.h"
+#include "import/classify.h"
+
+namespace quill::import {
+
+namespace {
+
+// Month number "01".."12" of a three-letter month name in any letter case; "" when unknown.
+std::string MonthNumber(std::string_view name) {
+    int m = MonthFromAbbrev(name);
+    if (m == 0 || name.size() != 3) return {};
+    return {static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
+}
+
+bool ReadDateTime(std::string_view dateText, std::string_view timeText, RawHit& hit,
+                  std::string& reason) {
+    auto date = ParseSlashDate(dateText);
+    if (!date) {
+        reason = "date not readable: \"" + std::string(dateText.substr(0, 40)) + "\"";
+        return false;
+    }
+    auto time = ParseTime(timeText);
+    if (!time) {
+        reason = "time not readable: \"" + std::string(timeText.substr(0, 40)) + "\"";
+        return false;
+    }
+    hit.date = *date;
+    hit.time = *time;
+    return true;
+}
+
+// A field counts only when a separator follows it; text after the last one is ignored.
+void SplitTerminated(std::string_view line, char sep, std::vector<std::string_view>& fields) {
+    fields.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == sep) {
+            fields.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool IsBlankLine(std::string_view line) {
+    return TrimView(line).empty();
+}
+
+class CommonLineParser : public LineParser {
+public:
+    LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
+        if (IsBlankLine(line)) return LineKind::NotAHit;
+        std::vector<std::string> t = TokenizeCommonLine(line);
+        if (t.size() < 3) {
+            reason = "no date and time";
+            return LineKind::Dropped;
+        }
+        if (!ReadDateTime(t[1], t[2], hit, reason)) return LineKind::Dropped;
+        hit.host = t[0];
+        std::string rawExtension;
+        if (t.size() > 3) {
+            hit.fileName = Truncate(CleanName(t[3]), kFileNameSize);
+            rawExtension = Extension(t[3]);
+        } else {
+            hit.fileName.clear();
+        }
+        hit.fileType = FileTypeOf(rawExtension);
+        hit.referrer = t.size() > 6 ? Truncate(t[6], kReferrerSize) : std::string();
+        hit.resultCode = t.size() > 4 ? Truncate(t[4], kResultCodeSize) : std::string();
+        hit.bytes = 0;
+        if (t.size() > 5 && t[5] != "-") {
+            long long v = 0;
+            if (ParseInt(t[5], v)) hit.bytes = v;
+        }
+        hit.platform = PlatformOf(line);
+        return LineKind::Hit;
+    }
+};
+
+class WindowsLineParser : public LineParser {
+public:
+    bool HasServerHost() const override { return true; }
+    LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
+        if (IsBlankLine(line)) return LineKind::NotAHit;
+        SplitTerminated(line, '\t', m_fields);
+        if (m_fields.empty()) {
+            reason = "no tab-separated fields";
+            return LineKind::Dropped;
+        }
+        std::string_view stamp = m_fields[0];
+        auto blank = stamp.find(' ');
+        if (blank == std::string_view::npos) {
+            reason = "no date and time";
+            return LineKind::Dropped;
+        }
+        if (!ReadDateTime(stamp.substr(0, blank), TrimView(stamp.substr(blank + 1)), hit, reason))
+            return LineKind::Dropped;
+        if (m_fields.size() < 12) {
+            reason = std::to_string(m_fields.size()) + " fields, 12 needed";
+            return LineKind::Dropped;
+        }
+        long long bytes = 0;
+        if (!ParseInt(m_fields[11], bytes)) {
+            reason = "bytes not a number: \"" + std::string(m_fields[11].substr(0, 20)) + "\"";
+            return LineKind::Dropped;
+        }
+        hit.host = std::string(m_fields[1]);
+        hit.serverHost = std::string(m_fields[2]);
+        hit.fileName = Truncate(CleanName(m_fields[6]), kFileNameSize);
+        hit.fileType = FileTypeOf(Extension(hit.fileName));
+        hit.referrer = Truncate(m_fields[7], kReferrerSize);
+        hit.platform = PlatformOf(m_fields[9]);
+        hit.resultCode = Truncate(m_fields[10], kResultCodeSize);
+        hit.bytes = bytes;
+        return LineKind::Hit;
+    }
+
+private:
+    std::vector<std::string_view> m_fields;
+};
+
+class IISLineParser : public LineParser {
+public:
+    bool HasServerHost() const override { return true; }
+    LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
+        if (IsBlankLine(line)) return LineKind::NotAHit;
+        SplitTerminated(line, ',', m_fields);
+        for (auto& f : m_fields) f = TrimView(f);
+        if (m_fields.size() < 4) {
+            reason = "no date and time";
+            return LineKind::Dropped;
+        }
+        if (!ReadDateTime(m_fields[2], m_fields[3], hit, reason)) return LineKind::Dropped;
+        if (m_fields.size() < 14) {
+            reason = std::to_string(m_fields.size()) + " fields, 14 needed";
+            return LineKind::Dropped;
+        }
+        long long bytes = 0;
+        if (!ParseInt(m_fields[9], bytes)) {
+            reason = "bytes not a number: \"" + std::string(m_fields[9].substr(0, 20)) + "\"";
+            return LineKind::Dropped;
+        }
+        hit.host = std::string(m_fields[0]);
+        hit.serverHost = std::string(m_fields[6]);
+        hit.fileName = Truncate(CleanName(m_fields[13]), kFileNameSize);
+        hit.fileType = FileTypeOf(Extension(hit.fileName));
+        hit.platform = PlatformOf(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"));
+        hit.referrer =
+            Truncate(m_fields.size() >= 17 ? m_fields[16] : std::string_view("-"), kReferrerSize);
+        hit.resultCode = Truncate(m_fields[10], kResultCodeSize);
+        hit.bytes = bytes;
+        return LineKind::Hit;
+    }
+
+private:
+    std::vector<std::string_view> m_fields;
+};
+
+}  // namespace
+
+std::vector<std::string> TokenizeCommonLine(std::string_view line) {
+    std::vector<std::string> t;
+    std::string_view rest = line;
+    auto take = [&](char c, bool keep) -> bool {
+        auto p = rest.find(c);
+        if (p == std::string_view::npos) return false;
+        if (keep) t.emplace_back(rest.substr(0, p));
+        rest.remove_prefix(p + 1);
+        return true;
+    };
+    if (!take(' ', true)) return t;   // host
+    if (!take(' ', false)) return t;  // identity
+    if (!take('[', false)) return t;  // user, whatever it holds
+    {
+        auto colon = rest.find(':');
+        if (colon == std::string_view::npos) return t;
+        std::string_view date = rest.substr(0, colon);
+        auto s1 = date.find('/');
+        std::string text;
+        if (s1 == std::string_view::npos) {
+            text = std::string(date);
+        } else {
+            std::string_view day = date.substr(0, s1), after = date.substr(s1 + 1);
+            auto s2 = after.find('/');
+            if (s2 == std::string_view::npos) {
+                text = std::string(after);
+            } else {
+                std::string_view month = after.substr(0, s2), year = after.substr(s2 + 1);
+                std::string number = MonthNumber(month);
+                text = number.empty() ? std::string(year)
+                                      : number + "/" + std::string(day) + "/" + std::string(year);
+            }
+        }
+        t.push_back(std::move(text));
+        rest.remove_prefix(colon + 1);
+    }
+    if (!take(' ', true)) return t;   // time
+    if (!take('"', false)) return t;  // zone and "]"
+    if (!take(' ', false)) return t;  // method
+    if (!take(' ', true)) return t;   // path
+    {
+        auto p = rest.find("\" ");
+        if (p == std::string_view::npos) return t;
+        rest.remove_prefix(p + 2);
+    }
+    {
+        // status; a line that ends after it (no bytes) keeps the status as written
+        auto p = rest.find(' ');
+        if (p == std::string_view::npos) {
+            if (!Trim(rest).empty()) t.push_back(Trim(rest));
+            return t;
+        }
+        t.emplace_back(rest.substr(0, p));
+        rest.remove_prefix(p + 1);
+    }
+    {
+        auto p = rest.find(' ');
+        if (p != std::string_view::npos) {
+            t.emplace_back(rest.substr(0, p));
+            rest.remove_prefix(p + 1);
+        } else if (!rest.empty()) {
+            t.push_back(Trim(rest));
+            return t;
+        } else {
+            return t;
+        }
+    }
+    if (!take('"', false)) return t;
+    if (!take('"', true)) return t;  // referrer
+    if (!take('"', false)) return t;
+    {
+        auto p = rest.find('"');
+        if (p != std::string_view::npos)
+            t.emplace_back(rest.substr(0, p));
+        else if (!rest.empty())
+            t.push_back(Trim(rest));
+    }
+    return t;
+}
+
+bool W3CLineParser::IsFieldsLine(std::string_view line) {
+    return line.size() >= 9 && IStartsWith(line.substr(0, 9), "#fields: ");
+}
+
+void W3CLineParser::ParseFieldsLine(std::string_view line) {
+    m_fields.clear();
+    for (const std::string& word : Split(line, ' ')) {
+        std::string w = Trim(word);
+        if (w.empty() || IEquals(w, "#fields:")) continue;
+        m_fields.push_back(std::move(w));
+    }
+    UpdateIndexes();
+    m_useDirectiveDate = m_date < 0;
+}
+
+int W3CLineParser::IndexOf(std::string_view name) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (IEquals(m_fields[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+void W3CLineParser::UpdateIndexes() {
+    m_ip = IndexOf("c-ip");
+    m_date = IndexOf("date");
+    m_time = IndexOf("time");
+    m_status = IndexOf("sc-status");
+    m_bytes = IndexOf("sc-bytes");
+    m_referrer = IndexOf("cs(referer)");
+    m_stem = IndexOf("cs-uri-stem");
+    m_agent = IndexOf("cs(user-agent)");
+}
+
+LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& reason) {
+    if (IsFieldsLine(line)) {
+        ParseFieldsLine(line);
+        return LineKind::NotAHit;
+    }
+    if (line.size() >= 6 && IStartsWith(line, "#date:")) {
+        m_useDirectiveDate = false;
+        if (m_date < 0) {
+            std::string_view rest;
+            if (auto b = line.find(' '); b != std::string_view::npos) rest = line.substr(b + 1);
+            rest = TrimView(rest);
+            if (auto b = rest.find(' '); b != std::string_view::npos) rest = rest.substr(0, b);
+            // An unreadable #Date leaves the lines after it without a date: they are dropped.
+            m_directiveDate = ParseYmdDate(rest);
+            m_useDirectiveDate = true;
+        }
+        return LineKind::NotAHit;
+    }
+    static constexpr std::string_view kEvents[] = {"site-start",
+                                                   "site-stop",
+                                                   "periodic-log",
+                                                   "logging-interval-start",
+                                                   "logging-interval-stop",
+                                                   "reset-interval-start",
+                                                   "reset-interval-stop"};
+    const std::string lower = ToLower(line);
+    for (std::string_view e : kEvents)
+        if (lower.find(e) != std::string::npos) return LineKind::NotAHit;
+    if (IsBlankLine(line) || line.front() == '#') return LineKind::NotAHit;
+
+    m_values.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) m_values.push_back(TrimView(line.substr(start, i - start)));
+    }
+    if (m_fields.empty()) {
+        reason = "no #Fields line declares the layout";
+        return LineKind::Dropped;
+    }
+    if (m_values.size() != m_fields.size()) {
+        reason = std::to_string(m_values.size()) + " values for " +
+                 std::to_string(m_fields.size()) + " fields";
+        return LineKind::Dropped;
+    }
+    auto value = [&](int index) { return index >= 0 ? m_values[index] : std::string_view(); };
+
+    std::optional<Date> date;
+    if (m_date >= 0) date = ParseYmdDate(value(m_date));
+    if (m_useDirectiveDate) date = m_directiveDate;
+    if (!date) {
+        reason = m_date >= 0 && !m_useDirectiveDate
+                     ? "date not readable: \"" + std::string(value(m_date).substr(0, 40)) + "\""
+                     : std::string("no date (no date field and no readable #Date line)");
+        return LineKind::Dropped;
+    }
+    if (m_time >= 0) {
+        auto time = ParseTime(value(m_time));
+        if (!time) {
+            reason = "time not readable: \"" + std::string(value(m_time).substr(0, 40)) + "\"";
+            return LineKind::Dropped;
+        }
+        m_previousTime = *time;
+    }
+    hit.date = *date;
+    hit.time = m_previousTime;
+    hit.host = std::string(value(m_ip));
+    hit.fileName = Truncate(CleanName(value(m_stem)), kFileNameSize);
+    hit.fileType = FileTypeOf(Extension(hit.fileName));
+    hit.resultCode = Truncate(value(m_status), kResultCodeSize);
+    long long bytes = 0;
+    hit.bytes = ParseInt(value(m_bytes), bytes) ? bytes : 0;
+    hit.referrer = Truncate(value(m_referrer), kReferrerSize);
+    hit.platform = m_agent >= 0 ? PlatformOf(value(m_agent)) : std::string("Other/Unknown");
+    return LineKind::Hit;
+}
+
+std::unique_ptr<LineParser> MakeLineParser(LogFormat format) {
+    switch (format) {
+        case LogFormat::Common:
+            return std::make_unique<CommonLineParser>();
+        case LogFormat::W3C:
+            return std::make_unique<W3CLineParser>();
+        case LogFormat::Windows:
+            return std::make_unique<WindowsLineParser>();
+        case LogFormat::IIS:
+            return std::make_unique<IISLineParser>();
+    }
+    return nullptr;
+}
+
+}  // namespace quill::import

@@ -1,0 +1,76 @@
+// The four access-log line formats: each parser turns one line into the raw values of a
+// hit, or says why the line gives none. Date, time, file name, file type and platform come
+// out in their stored form; the host is classified later (it needs the DNS cache).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date_time.h"
+
+namespace quill::import {
+
+// Log format codes, as the site stores them.
+enum class LogFormat { Common = 1, W3C = 2, Windows = 3, IIS = 4 };
+
+struct RawHit {
+    std::string host;
+    Date date;
+    TimeOfDay time;
+    std::string fileName;  // cut by CleanName
+    std::string fileType;  // ".html", lower case
+    std::string resultCode;
+    int64_t bytes = 0;
+    std::string referrer;
+    std::string platform;
+    std::string serverHost;  // Windows and IIS: compared by the host-name filter
+};
+
+enum class LineKind {
+    Hit,      // `hit` holds the values
+    NotAHit,  // empty line, directive, server event: nothing to store and nothing wrong
+    Dropped,  // a line that should have been a hit but cannot be read; `reason` says why
+};
+
+class LineParser {
+public:
+    virtual ~LineParser() = default;
+    // `line` has no line end. `reason` is set for Dropped (a short text, no line number).
+    virtual LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) = 0;
+    // Whether the format's lines carry a server host for the host-name filter.
+    virtual bool HasServerHost() const { return false; }
+};
+
+std::unique_ptr<LineParser> MakeLineParser(LogFormat format);
+
+// The Common tokenizer: host, date (rewritten "mm/day/year" when the month name is known),
+// time, request path, status, bytes, referrer, agent; fewer when the line ends early.
+std::vector<std::string> TokenizeCommonLine(std::string_view line);
+
+// The W3C parser keeps the declared field names and the #Date directive between lines.
+class W3CLineParser : public LineParser {
+public:
+    LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override;
+    // Reads a "#Fields: " line into the field-name list (used before the first data line so
+    // that lines ahead of the first #Fields line take its layout).
+    void ParseFieldsLine(std::string_view line);
+    static bool IsFieldsLine(std::string_view line);
+    const std::vector<std::string>& fields() const { return m_fields; }
+
+private:
+    int IndexOf(std::string_view name) const;
+    void UpdateIndexes();
+    std::vector<std::string> m_fields;
+    int m_ip = -1, m_date = -1, m_time = -1, m_status = -1, m_bytes = -1, m_referrer = -1,
+        m_stem = -1, m_agent = -1;
+    bool m_useDirectiveDate = true;
+    std::optional<Date> m_directiveDate;
+    TimeOfDay m_previousTime;
+    std::vector<std::string_view> m_values;
+};
+
+}  // namespace quill::import

@@ -1,0 +1,202 @@
+#include "import/line_parsers.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::import {
+namespace {
+
+struct Expect {
+    const char* host;
+    const char* date;
+    const char* time;
+    const char* file;
+    const char* type;
+    const char* status;
+    int64_t bytes;
+    const char* referrer;
+    const char* platform;
+};
+
+void ExpectHit(LineParser& p, const std::string& line, const Expect& e) {
+    RawHit h;
+    std::string reason;
+    ASSERT_EQ(p.Parse(line, h, reason), LineKind::Hit) << line << " -> " << reason;
+    EXPECT_EQ(h.host, e.host) << line;
+    EXPECT_EQ(h.date.ToString(), e.date) << line;
+    EXPECT_EQ(h.time.ToString(), e.time) << line;
+    EXPECT_EQ(h.fileName, e.file) << line;
+    EXPECT_EQ(h.fileType, e.type) << line;
+    EXPECT_EQ(h.resultCode, e.status) << line;
+    EXPECT_EQ(h.bytes, e.bytes) << line;
+    EXPECT_EQ(h.referrer, e.referrer) << line;
+    EXPECT_EQ(h.platform, e.platform) << line;
+}
+
+LineKind KindOf(LineParser& p, const std::string& line, std::string* why = nullptr) {
+    RawHit h;
+    std::string reason;
+    LineKind k = p.Parse(line, h, reason);
+    if (why) *why = reason;
+    return k;
+}
+
+TEST(CommonParserTest, Lines) {
+    auto p = MakeLineParser(LogFormat::Common);
+    struct Case {
+        std::string line;
+        Expect e;
+    } cases[] = {
+        {R"x(www.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /index.html HTTP/1.0" 200 2326)x",
+         {"www.example.com", "2000-10-10", "13:55:36", "/index.html", ".html", "200", 2326, "",
+          "Other/Unknown"}},
+        {R"x(www.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /index.html HTTP/1.0" 200 2326 "/links.html" "Mozilla/4.0 (compatible; MSIE 4.01; Windows 98)")x",
+         {"www.example.com", "2000-10-10", "13:55:36", "/index.html", ".html", "200", 2326,
+          "/links.html", "Windows 98"}},
+        {R"x(h.example.com - - [10/OCT/2000:13:55:36 -0700] "GET /a.gif HTTP/1.0" 304 -)x",
+         {"h.example.com", "2000-10-10", "13:55:36", "/a.gif", ".gif", "304", 0, "",
+          "Other/Unknown"}},
+        {R"x(h.example.com - - [10/oct/2000:13:55:36 -0700] "GET /a.gif HTTP/1.0" 404)x",
+         {"h.example.com", "2000-10-10", "13:55:36", "/a.gif", ".gif", "404", 0, "",
+          "Other/Unknown"}},
+        // A user field with blanks: everything up to "[" goes.
+        {R"x(10.1.2.3 - John Q Public [01/Feb/2001:00:00:01 +0000] "GET /x/y.zip HTTP/1.1" 200 77)x",
+         {"10.1.2.3", "2001-02-01", "00:00:01", "/x/y.zip", ".zip", "200", 77, "",
+          "Other/Unknown"}},
+        // A request without protocol: tokens 0 to 3 only, name cut at the quote.
+        {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /index.html" 200 2326)x",
+         {"h.example.com", "2000-10-10", "13:55:36", "/index.html", ".html", "", 0, "",
+          "Other/Unknown"}},
+        // The extension is taken before cleaning in this format.
+        {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /page.html?id=3.5 HTTP/1.0" 200 1)x",
+         {"h.example.com", "2000-10-10", "13:55:36", "/page.html", ".5", "200", 1, "",
+          "Other/Unknown"}},
+        {R"x(2001:db8::1 - - [10/Oct/2000:13:55:36 -0700] "GET / HTTP/1.1" 200 12 "-" "Mozilla/5.0 (X11; Linux x86_64)")x",
+         {"2001:db8::1", "2000-10-10", "13:55:36", "/", "", "200", 12, "-", "Linux"}},
+        {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /cgi-bin/search.pl?q=a HTTP/1.0" 200 x)x",
+         {"h.example.com", "2000-10-10", "13:55:36", "/cgi", ".pl", "200", 0, "", "Other/Unknown"}},
+    };
+    for (const Case& c : cases) ExpectHit(*p, c.line, c.e);
+}
+
+TEST(CommonParserTest, LinesWithoutHits) {
+    auto p = MakeLineParser(LogFormat::Common);
+    EXPECT_EQ(KindOf(*p, ""), LineKind::NotAHit);
+    EXPECT_EQ(KindOf(*p, "   "), LineKind::NotAHit);
+    std::string why;
+    EXPECT_EQ(KindOf(*p, "onlyahost", &why), LineKind::Dropped);
+    // A numeric month or an unknown month name is an unreadable date: dropped, not dated today.
+    EXPECT_EQ(KindOf(*p, R"x(h - - [10/10/2000:13:55:36 -0700] "GET / HTTP/1.0" 200 1)x", &why),
+              LineKind::Dropped);
+    EXPECT_NE(why.find("date"), std::string::npos);
+    EXPECT_EQ(KindOf(*p, R"x(h - - [10/Okt/2000:13:55:36 -0700] "GET / HTTP/1.0" 200 1)x"),
+              LineKind::Dropped);
+    EXPECT_EQ(KindOf(*p, R"x(h - - [31/Feb/2000:13:55:36 -0700] "GET / HTTP/1.0" 200 1)x"),
+              LineKind::Dropped);
+    EXPECT_EQ(KindOf(*p, R"x(h - - [10/Oct/2000:25:55:36 -0700] "GET / HTTP/1.0" 200 1)x", &why),
+              LineKind::Dropped);
+    EXPECT_NE(why.find("time"), std::string::npos);
+}
+
+TEST(CommonParserTest, Tokenizer) {
+    auto t = TokenizeCommonLine(
+        R"x(h - u [10/Oct/2000:13:55:36 -0700] "GET /p HTTP/1.0" 200 5 "ref" "agent")x");
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t[1], "10/10/2000");
+    EXPECT_EQ(t[6], "ref");
+    EXPECT_EQ(t[7], "agent");
+    EXPECT_EQ(TokenizeCommonLine(R"x(h - u [10/Xyz/2000:13:55:36)x")[1], "2000");
+}
+
+TEST(W3CParserTest, HeaderAndDataLines) {
+    W3CLineParser p;
+    const char* header[] = {"#Software: Microsoft Internet Information Server 4.0", "#Version: 1.0",
+                            "#Date: 2000-10-10 00:00:00",
+                            "#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes "
+                            "cs(User-Agent) cs(Referer)"};
+    for (const char* h : header) EXPECT_EQ(KindOf(p, h), LineKind::NotAHit) << h;
+    ExpectHit(p,
+              "2000-10-11 10:00:01 192.168.1.20 GET /default.htm 200 1500 "
+              "Mozilla/4.0+(compatible;+MSIE+4.01;+Windows+98) http://www.example.com/",
+              {"192.168.1.20", "2000-10-11", "10:00:01", "/default.htm", ".htm", "200", 1500,
+               "http://www.example.com/", "Windows 98"});
+    ExpectHit(p, "2000-10-11  10:00:02   host.example.de GET /a.b/c 304 - - -",
+              {"host.example.de", "2000-10-11", "10:00:02", "/a.b/c", ".b/c", "304", 0, "-",
+               "Other/Unknown"});
+    std::string why;
+    EXPECT_EQ(KindOf(p, "2000-10-11 10:00:03 h GET /x 200", &why), LineKind::Dropped);
+    EXPECT_EQ(KindOf(p, "2000-13-11 10:00:03 h GET /x 200 1 - -", &why), LineKind::Dropped);
+    EXPECT_NE(why.find("date"), std::string::npos);
+    EXPECT_EQ(KindOf(p, "2000-10-11 xx h GET /x 200 1 - -"), LineKind::Dropped);
+    EXPECT_EQ(KindOf(p, "2000-10-11 10:00:03 h GET /site-start.htm 200 1 - -"), LineKind::NotAHit);
+    EXPECT_EQ(KindOf(p, ""), LineKind::NotAHit);
+}
+
+TEST(W3CParserTest, DirectiveDateAndNewFields) {
+    W3CLineParser p;
+    EXPECT_EQ(KindOf(p, "#Fields: time c-ip cs-uri-stem sc-status"), LineKind::NotAHit);
+    std::string why;
+    // No date field and no #Date yet: unreadable date, dropped (not 30 December 1899).
+    EXPECT_EQ(KindOf(p, "10:00:00 1.2.3.4 /a.html 200", &why), LineKind::Dropped);
+    EXPECT_EQ(KindOf(p, "#Date: 2001-05-06 00:00:00"), LineKind::NotAHit);
+    ExpectHit(
+        p, "10:00:00 1.2.3.4 /a.html 200",
+        {"1.2.3.4", "2001-05-06", "10:00:00", "/a.html", ".html", "200", 0, "", "Other/Unknown"});
+    EXPECT_EQ(KindOf(p, "#Date: 2001-05-07 00:00:00"), LineKind::NotAHit);
+    ExpectHit(
+        p, "11:00:00 1.2.3.4 /b.html 404",
+        {"1.2.3.4", "2001-05-07", "11:00:00", "/b.html", ".html", "404", 0, "", "Other/Unknown"});
+    // The server restarted with other fields.
+    EXPECT_EQ(KindOf(p, "#Fields: date time c-ip cs-uri-stem sc-status sc-bytes"),
+              LineKind::NotAHit);
+    ExpectHit(
+        p, "2001-05-08 12:00:00 5.6.7.8 /c.gif 200 99",
+        {"5.6.7.8", "2001-05-08", "12:00:00", "/c.gif", ".gif", "200", 99, "", "Other/Unknown"});
+}
+
+TEST(W3CParserTest, NoFieldsLine) {
+    W3CLineParser p;
+    EXPECT_EQ(KindOf(p, "2000-10-11 10:00:01 1.2.3.4 GET /x 200"), LineKind::Dropped);
+}
+
+TEST(WindowsParserTest, Lines) {
+    auto p = MakeLineParser(LogFormat::Windows);
+    ExpectHit(*p,
+              "10/10/2000 13:55:36\tpc1.example.de\twww.site.com\tx\tx\tx\t/docs/a.pdf?x\t-\tx\t"
+              "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT)\t200\t4096\t",
+              {"pc1.example.de", "2000-10-10", "13:55:36", "/docs/a.pdf", ".pdf", "200", 4096, "-",
+               "Windows 2000"});
+    // Twelve fields without a trailing tab: the last is lost, the line dropped.
+    EXPECT_EQ(KindOf(*p, "10/10/2000 13:55:36\th\ts\tx\tx\tx\t/a\t-\tx\tagent\t200\t4096"),
+              LineKind::Dropped);
+    EXPECT_EQ(KindOf(*p, "10/10/2000 13:55:36\th\ts\tx\tx\tx\t/a\t-\tx\tagent\t200\t-\t"),
+              LineKind::Dropped);
+    EXPECT_EQ(KindOf(*p, "10/10/2000\th\ts\tx\tx\tx\t/a\t-\tx\tagent\t200\t1\t"),
+              LineKind::Dropped);
+    EXPECT_EQ(KindOf(*p, ""), LineKind::NotAHit);
+}
+
+TEST(IISParserTest, Lines) {
+    auto p = MakeLineParser(LogFormat::IIS);
+    const std::string base =
+        "192.168.1.20, -, 10/10/99, 13:55:36, W3SVC1, WEB1, www.site.com, 20, 300, 4000, 200, 0, "
+        "GET, "
+        "/index.html, -,";
+    ExpectHit(*p, base,
+              {"192.168.1.20", "0099-10-10", "13:55:36", "/index.html", ".html", "200", 4000, "-",
+               "Other/Unknown"});
+    ExpectHit(*p,
+              base + " Mozilla/4.0 (compatible; MSIE 4.01; Windows 98), http://ref.example.com/,",
+              {"192.168.1.20", "0099-10-10", "13:55:36", "/index.html", ".html", "200", 4000,
+               "http://ref.example.com/", "Windows 98"});
+    RawHit h;
+    std::string why;
+    ASSERT_EQ(p->Parse(base, h, why), LineKind::Hit);
+    EXPECT_EQ(h.serverHost, "www.site.com");
+    EXPECT_EQ(KindOf(*p, "1.2.3.4, -, 10/10/2000, 13:55:36, a, b, c, 1, 2, -, 200, 0, GET, /x,"),
+              LineKind::Dropped);
+    EXPECT_EQ(KindOf(*p, "1.2.3.4, -, 10/10/2000, 13:55:36, a, b, c, 1, 2, 3, 200, 0, GET,"),
+              LineKind::Dropped);
+}
+
+}  // namespace
+}  // namespace quill::import
