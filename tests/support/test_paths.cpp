@@ -11,8 +11,14 @@ std::filesystem::path FromEnv(const char* name, const char* fallback) {
 }
 }  // namespace
 
-std::filesystem::path DataDir() { return FromEnv("QUILL_TEST_DATA", QUILL_TEST_DATA_DIR); }
-std::filesystem::path SourceDir() { return FromEnv("QUILL_SOURCE_DIR", QUILL_SOURCE_DIR_DEFAULT); }
-std::filesystem::path BinaryDir() { return FromEnv("QUILL_BINARY_DIR", QUILL_BINARY_DIR_DEFAULT); }
+std::filesystem::path DataDir() {
+    return FromEnv("QUILL_TEST_DATA", QUILL_TEST_DATA_DIR);
+}
+std::filesystem::path SourceDir() {
+    return FromEnv("QUILL_SOURCE_DIR", QUILL_SOURCE_DIR_DEFAULT);
+}
+std::filesystem::path BinaryDir() {
+    return FromEnv("QUILL_BINARY_DIR", QUILL_BINARY_DIR_DEFAULT);
+}
 
 }  // namespace quill::test

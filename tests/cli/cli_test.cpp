@@ -1,0 +1,116 @@
+// The command-line front end, run as the real program on a workspace in a temporary folder.
+#include <gtest/gtest.h>
+
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "store/schema.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace quill {
+namespace {
+
+class Cli : public ::testing::Test {
+protected:
+    // An installation with empty installed tables, so start-up finds everything it needs.
+    void SetUp() override {
+        ASSERT_TRUE(store::CreateCountriesTable(share / "Data").ok());
+        ASSERT_TRUE(store::CreateQueriesTable(share / "Data").ok());
+        setenv("QUILLORBIT_SHARE", share.path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("QUILLORBIT_SHARE"); }
+    test::ProgramResult Run(std::vector<std::string> args, const std::string& input = {}) {
+        args.insert(args.begin(), {"--workspace", ws.path().string()});
+        return test::RunProgram(args, input);
+    }
+    std::string SitesFile() {
+        std::string content;
+        ReadFile(ws / "Data" / "sites.dat", content);
+        return content;
+    }
+    test::TempDir share;
+    test::TempDir ws;
+};
+
+TEST_F(Cli, VersionAndHelp) {
+    auto v = test::RunProgram({"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out.rfind("quillorbit 0.", 0), 0u) << v.out;
+    auto h = test::RunProgram({"--help"});
+    EXPECT_EQ(h.exitCode, 0);
+    EXPECT_NE(h.out.find("sites"), std::string::npos);
+    auto sh = test::RunProgram({"sites", "--help"});
+    EXPECT_EQ(sh.exitCode, 0);
+    EXPECT_NE(sh.out.find("--password-stdin"), std::string::npos);
+}
+
+TEST_F(Cli, SiteLifecycle) {
+    auto add = Run({"sites", "add", "shop", "--http", "http://www.shop.example", "--ftp",
+                    "ftp.shop.example", "--user", "ann", "--password-stdin", "--format", "iis",
+                    "--filter-host", "--time-adjust", "-5"},
+                   "pw-from-stdin\n");
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    auto list = Run({"sites", "list"});
+    EXPECT_NE(list.out.find("* shop  http=www.shop.example"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("time-adjust=-5"), std::string::npos);
+    EXPECT_NE(list.out.find("filter-host"), std::string::npos);
+    ASSERT_EQ(Run({"sites", "add", "blog", "--http", "b", "--ftp", "f", "--user", "u"}).exitCode,
+              0);
+    ASSERT_EQ(Run({"sites", "select", "shop"}).exitCode, 0);
+    auto edit = Run({"sites", "edit", "shop", "--rename", "store", "--transfer", "binary"});
+    ASSERT_EQ(edit.exitCode, 0) << edit.err;
+    list = Run({"sites", "list"});
+    EXPECT_NE(list.out.find("* store"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("transfer=binary"), std::string::npos);
+    ASSERT_EQ(Run({"sites", "delete", "blog", "--yes"}).exitCode, 0);
+    EXPECT_FALSE(DirectoryExists(ws / "Data" / "blog"));
+    EXPECT_TRUE(DirectoryExists(ws / "Data" / "shop"));  // a rename keeps the old folders
+    IniFile ini(ws / "quillorbit.ini");
+    EXPECT_EQ(ini.ReadString("settings", "LastServer"), "store");
+}
+
+TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {
+    ASSERT_EQ(Run({"sites", "add", "shop", "--http", "h", "--ftp", "f", "--user", "u"}).exitCode,
+              0);
+    const std::string before = SitesFile();
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"sites", "select", "nobody"}, "no site named nobody"},
+        {{"sites", "edit", "nobody", "--user", "x"}, "no site named nobody"},
+        {{"sites", "add", "SHOP", "--http", "h", "--ftp", "f", "--user", "u"},
+         "You already have a site named SHOP"},
+        {{"sites", "add", "x", "--http", "h", "--ftp", "f"}, "needs --user"},
+        {{"sites", "add", "x", "--http", "h", "--ftp", "f", "--user", "u", "--format", "xml"},
+         "--format takes one of"},
+        {{"sites", "add", "x", "--http", "h", "--ftp", "f", "--user", "u", "--time-adjust", "30"},
+         "--time-adjust"},
+        {{"sites", "edit", "shop", "--filter-host"}, "windows and iis"},
+        {{"sites", "add", "x", "--bogus"}, "unknown option --bogus"},
+        {{"sites", "delete", "shop"}, "Nothing deleted"},
+        {{"settings", "set", "DnsTimeout", "zero"}, "DnsTimeout takes a whole number"},
+        {{"settings", "set", "NoSuchKey", "1"}, "unknown setting"},
+        {{"frobnicate"}, "unknown command"},
+    };
+    for (const auto& c : cases) {
+        auto r = Run(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[1] << ": " << r.err;
+    }
+    EXPECT_EQ(SitesFile(), before);
+    EXPECT_TRUE(DirectoryExists(ws / "Data" / "shop"));
+    auto settings = Run({"settings", "show"});
+    EXPECT_NE(settings.out.find("DnsTimeout=4"), std::string::npos);
+}
+
+TEST_F(Cli, SettingsSetAndVerify) {
+    ASSERT_EQ(Run({"settings", "set", "dnstimeout", "12"}).exitCode, 0);
+    EXPECT_NE(Run({"settings", "show"}).out.find("DnsTimeout=12"), std::string::npos);
+    auto v = Run({"verify", "--yes"});
+    EXPECT_EQ(v.exitCode, 0) << v.err;
+    EXPECT_NE(v.out.find("checked Sites.DAT"), std::string::npos) << v.out;
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,48 @@
+#include "store/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "support/temp_dir.h"
+
+namespace quill {
+namespace {
+
+TEST(Settings, SaveWritesEveryKeyAndKeepsOtherSections) {
+    test::TempDir dir;
+    auto path = dir / "quillorbit.ini";
+    WriteFile(path, "[TimeAdjustment]\nshop=3\n[settings]\nDnsTimeout=9\n");
+    store::Settings s = store::LoadSettings(path);
+    EXPECT_EQ(s.dnsTimeout, 9);
+    s.disableSounds = true;
+    ASSERT_TRUE(store::SaveSettings(path, s).ok());
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("settings", "DisableSounds"), "1");
+    EXPECT_EQ(ini.ReadString("settings", "DontDoUnResolved"), "1");
+    EXPECT_EQ(ini.ReadInteger("TimeAdjustment", "shop", 0), 3);
+    EXPECT_FALSE(ini.HasKey("settings", "MailPassword"));
+}
+
+TEST(Settings, SetByNameChecksTypesAndRanges) {
+    store::Settings s;
+    std::string error;
+    struct Case {
+        const char* key;
+        const char* value;
+        bool ok;
+    } cases[] = {
+        {"dnstimeout", "10", true},      {"DnsTimeout", "0", false},
+        {"DnsTimeout", "x", false},      {"DisableSounds", "1", true},
+        {"DisableSounds", "yes", false}, {"RealName", "Ann O'Neil", true},
+        {"NoSuchKey", "1", false},       {"FtpTimeout", "101", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store::SetSettingByName(s, c.key, c.value, error), c.ok) << c.key;
+    EXPECT_EQ(s.dnsTimeout, 10);
+    EXPECT_TRUE(s.disableSounds);
+    EXPECT_EQ(s.realName, "Ann O'Neil");
+}
+
+}  // namespace
+}  // namespace quill

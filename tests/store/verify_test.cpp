@@ -1,0 +1,59 @@
+#include "store/verify.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "store/schema.h"
+#include "store/sites.h"
+#include "store_fixture.h"
+
+namespace quill {
+namespace {
+
+class RecordingProgress : public Progress {
+public:
+    void SetCaption(const std::string& c) override { captions.push_back(c); }
+    std::vector<std::string> captions;
+};
+
+TEST(Verify, WalksTablesInOrderAndSkipsSiteTablesWithoutSite) {
+    test::WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    RecordingProgress p;
+    store::VerifyResult r = store::VerifyRepair(ws, p);
+    EXPECT_TRUE(r.errors.empty());
+    std::vector<std::string> expected = {"Verifying Queries.DAT...", "Verifying Sites.DAT...",
+                                         "Verifying dns.DAT...", "Verifying countries.DAT...",
+                                         "Verifying distribution.DAT..."};
+    EXPECT_EQ(p.captions, expected);
+
+    ASSERT_TRUE(store::CreateSite(ws, test::MakeSite("site"), "pw").ok());
+    p.captions.clear();
+    r = store::VerifyRepair(ws, p);
+    EXPECT_EQ(p.captions.size(), 7u);
+    EXPECT_EQ(p.captions[2], "Verifying log.DAT...");
+    EXPECT_TRUE(ws.db().IsAttached("log_db"));
+}
+
+TEST(Verify, ErrorOnOneTableDoesNotStopTheOthers) {
+    test::WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, test::MakeSite("site"), "pw").ok());
+    ASSERT_TRUE(ws.db().Exec("INSERT INTO LOG (USER_NAME) VALUES ('a'),('b')").ok());
+    // Garbage in place of docnames.dat.
+    ASSERT_TRUE(store::CloseTable(ws.db(), store::Table::DocNames).ok());
+    {
+        std::ofstream out(f.root() / "Data" / "site" / "docnames.dat", std::ios::trunc);
+        out << "this is not a database file at all, just text that fills a page";
+    }
+    RecordingProgress p;
+    store::VerifyResult r = store::VerifyRepair(ws, p);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("docnames.DAT"), std::string::npos);
+    EXPECT_EQ(r.checked.size(), 7u);
+    EXPECT_EQ(ws.LogRecordCount(), 2);
+}
+
+}  // namespace
+}  // namespace quill
