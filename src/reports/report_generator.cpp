@@ -1,0 +1,260 @@
+#include "reports/report_generator.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "base/strings.h"
+#include "reports/html_writer.h"
+
+namespace quill::reports {
+
+namespace {
+
+namespace fs = std::filesystem;
+using store::Database;
+
+constexpr const char* kSelectionKey = "ReportsSelected";
+
+Status WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) return Status::Io("cannot create " + file.string());
+    for (const std::string& line : lines) out << line << "\r\n";
+    out.close();
+    if (out.fail()) return Status::Io("cannot write " + file.string());
+    return Status::Ok();
+}
+
+Status EmptyDirectory(const fs::path& dir) {
+    std::error_code ec;
+    if (!ForceDirectories(dir)) return Status::Io("cannot create " + dir.string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.is_directory(ec)) continue;
+        if (!fs::remove(entry.path(), ec) && ec)
+            return Status::Io("cannot delete " + entry.path().string());
+    }
+    if (ec) return Status::Io("cannot list " + dir.string() + ": " + ec.message());
+    return Status::Ok();
+}
+
+bool IsReportFileName(const std::string& name) {
+    static const char* const fixed[] = {"default.htm", "contents.htm", "default1.htm",
+                                        "summary.txt"};
+    for (const char* f : fixed)
+        if (name == f) return true;
+    for (const char* stem : {"map", "chart"}) {
+        for (const char* ext : {".gif", ".bmp"}) {
+            size_t s = std::char_traits<char>::length(stem),
+                   e = std::char_traits<char>::length(ext);
+            if (name.size() > s + e && name.compare(0, s, stem) == 0 &&
+                name.compare(name.size() - e, e, ext) == 0 &&
+                name.find_first_not_of("0123456789", s) == name.size() - e)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SectionSelection LoadReportSelection(const fs::path& reportsIni, const std::string& site) {
+    SectionSelection selection{};
+    IniFile ini(reportsIni);
+    std::string stored = ini.ReadString(site, kSelectionKey, std::string(kSectionCount, '0'));
+    for (size_t i = 0; i < selection.size() && i < stored.size(); ++i)
+        selection[i] = stored[i] == '1';
+    return selection;
+}
+
+bool SaveReportSelection(const fs::path& reportsIni, const std::string& site,
+                         const SectionSelection& selection) {
+    IniFile ini(reportsIni);
+    return ini.WriteString(site, kSelectionKey, SelectionString(selection));
+}
+
+std::string SelectionString(const SectionSelection& selection) {
+    std::string s;
+    for (bool b : selection) s += b ? '1' : '0';
+    return s;
+}
+
+bool AnySelected(const SectionSelection& selection) {
+    for (bool b : selection)
+        if (b) return true;
+    return false;
+}
+
+Result<std::optional<std::pair<Date, Date>>> ExtractDateRange(Database& db) {
+    Result<store::Statement> st =
+        db.Prepare("SELECT MIN(LOG_DATE) AS first, MAX(LOG_DATE) AS last FROM LOG");
+    if (!st) return st.status();
+    try {
+        if (!st->Step() || st->IsNull(0)) return std::optional<std::pair<Date, Date>>();
+        std::optional<Date> first = Date::Parse(st->Text(0));
+        std::optional<Date> last = Date::Parse(st->Text(1));
+        if (!first || !last) return Status::Invalid("the hits hold a date that cannot be read");
+        return std::optional<std::pair<Date, Date>>(std::make_pair(*first, *last));
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
+
+std::string DateRangeLabel(const std::optional<std::pair<Date, Date>>& range) {
+    if (!range) return "Log File contains no data";
+    return "Valid dates are " + range->first.ToMdy() + " through " + range->second.ToMdy();
+}
+
+Status ValidateReportRequest(const ReportRequest& request) {
+    if (request.to < request.from) return Status::Invalid(kReversedDatesMessage);
+    int checked = 0;
+    for (bool b : request.sections) checked += b;
+    if (checked == 0) return Status::Invalid("No report section is selected");
+    if (checked == 1 && request.sections[kSummarySection])
+        return Status::Invalid(kSummaryAloneMessage);
+    return Status::Ok();
+}
+
+bool HoldsOnlyReportFiles(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return true;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.is_directory(ec)) continue;
+        if (!IsReportFileName(entry.path().filename().string())) return false;
+    }
+    return !ec;
+}
+
+Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
+                                  ReportProgress& progress) {
+    QUILL_RETURN_IF_ERROR(ValidateReportRequest(request));
+    progress.ResetCancel();
+    progress.SetPercent(0);
+    if (!request.tempDir.empty()) ForceDirectories(request.tempDir);
+
+    const fs::path& out = request.outputDir;
+    QUILL_RETURN_IF_ERROR(EmptyDirectory(out));
+
+    QUILL_RETURN_IF_ERROR(
+        WriteLines(out / "default.htm",
+                   {"<html>", "<head>", "<title>Contents</title>", "</head>",
+                    "<frameset cols=\"20%,80%\">", "<frame name=\"toc\" src=\"contents.htm\">",
+                    "<frame name=\"main\" src=\"default1.htm\">", "</frameset>", "</html>"}));
+
+    std::vector<int> chosen;
+    for (int n = 0; n < kSectionCount; ++n)
+        if (request.sections[static_cast<size_t>(n)]) chosen.push_back(n);
+    std::vector<std::string> contents = {
+        "<html>", "<body>", "<font face=\"verdana\" color=\"#3300ff\" size=\"1\">", "<ul>"};
+    for (int n : chosen)
+        contents.push_back("<li><a href=\"default1.htm#Section" + std::to_string(n) +
+                           "\" target=\"main\">" + SectionItemText(n) + "</a><br>");
+    for (const char* line : {"</font>", "</ul>", "</body>", "</html>"}) contents.push_back(line);
+    QUILL_RETURN_IF_ERROR(WriteLines(out / "contents.htm", contents));
+
+    THTMLMan writer;
+    writer.SetFileName(out / "default1.htm");
+    std::error_code ec;
+    fs::remove(writer.FileName, ec);
+    writer.AppendIfExists = true;
+    writer.WriteHead = true;
+    // The site name is the user's text: it is escaped; the rest of the title is ours.
+    writer.PageTitle = "Web Site Statistics for " + HtmlEscape(request.siteName) +
+                       "<br> For the Period: " + request.from.ToMdy() + " To " + request.to.ToMdy();
+
+    ReportOutcome outcome;
+    SectionContext ctx{db, request.from, request.to, out, request.enginesIni, progress};
+    const int count = static_cast<int>(chosen.size());
+    for (int position = 0; position < count; ++position) {
+        const int n = chosen[static_cast<size_t>(position)];
+        const std::string item = SectionItemText(n);
+        if (progress.Cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        progress.SetSectionPercent(0);
+        writer.AppendOnly = false;
+        progress.SectionStarted(n, position, count);
+        progress.Log("Extracting Data for: " + item);
+        writer.WriteTail = false;
+        writer.ResultCodeLabels = false;
+        writer.HourLabels = false;
+        writer.LinkReferrers = false;
+        writer.MapLegend = false;
+        writer.SectionAnchor = "Section" + std::to_string(n);
+
+        Result<SectionPlan> plan = ExtractSection(n, ctx);
+        if (!plan) {
+            progress.Log("Report build stopped: " + item + ": " + plan.status().message());
+            return plan.status();
+        }
+        if (!plan->skipReason.empty()) {
+            progress.Log("Skipped " + item + ": " + plan->skipReason);
+            outcome.skippedSections.push_back(n);
+        } else {
+            if (plan->dayNames) writer.DayNames = *plan->dayNames;
+            writer.HourLabels = plan->hourLabels;
+            writer.LinkReferrers = plan->linkReferrers;
+            writer.ResultCodeLabels = plan->resultCodeLabels;
+            writer.RowLimit = plan->rowLimit;
+            writer.AppendOnly = plan->appendOnly;
+            writer.WriteTail = plan->writeTail;
+
+            ResultSet result;
+            bool haveTable = true;
+            if (!plan->finalSql.empty()) {
+                Result<ResultSet> rows = RunSectionStatement(db, *plan, request.from, request.to);
+                if (rows) {
+                    result = std::move(*rows);
+                } else {
+                    haveTable = false;
+                    progress.Log("Skipped " + item + ": " + rows.status().message());
+                    outcome.skippedSections.push_back(n);
+                }
+            }
+            if (haveTable) {
+                writer.TotalColumns = plan->totalColumns;
+                writer.Description = plan->description;
+                writer.SectionTitle = plan->title;
+                writer.ImageFile.clear();
+                writer.DataSet = plan->finalSql.empty() ? nullptr : &result;
+
+                SectionImage image = SectionImageKind(n);
+                if (image != SectionImage::None && request.images) {
+                    progress.Log(std::string(image == SectionImage::Map
+                                                 ? "Building Map Image for: "
+                                                 : "Building Chart Image for: ") +
+                                 item);
+                    Result<fs::path> file = request.images(n, image, result, out, progress);
+                    if (!file) {
+                        progress.Log("Report build stopped: " + item + ": " +
+                                     file.status().message());
+                        return file.status();
+                    }
+                    writer.ImageFile = *file;
+                    writer.MapLegend = image == SectionImage::Map && !file->empty();
+                }
+
+                progress.Log("Building Report for: " + item);
+                if (n == kSummarySection) {
+                    Status appended = writer.AppendFile(out / "summary.txt");
+                    if (!appended.ok()) return appended;
+                }
+                if (!writer.WriteSection())
+                    progress.Log("The page could not be written completely for: " + item);
+                writer.DataSet = nullptr;
+            } else {
+                writer.RowLimit = 0;
+            }
+        }
+        progress.SetPercent(count == 1 ? 100 : position * 100 / (count - 1));
+    }
+
+    outcome.defaultHtm = out / "default.htm";
+    outcome.previewAvailable = FileExists(out / "default1.htm");
+    progress.Log("Report Build Complete");
+    fs::remove(out / "summary.txt", ec);
+    return outcome;
+}
+
+}  // namespace quill::reports

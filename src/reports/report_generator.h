@@ -1,0 +1,83 @@
+// The report build: the frameset, the table of contents and the body page of the chosen
+// sections for a date range, written into the site's report directory. The dialog and the
+// command line both call BuildReport on a connection of their own; it runs on whatever
+// thread calls it and reports through ReportProgress.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/date_time.h"
+#include "base/status.h"
+#include "reports/report_progress.h"
+#include "reports/report_sections.h"
+#include "reports/result_set.h"
+#include "store/sqlite_db.h"
+
+namespace quill::reports {
+
+using SectionSelection = std::array<bool, kSectionCount>;
+
+// The stored selection of a site in reports.ini (key ReportsSelected, one "1"/"0" a
+// section); nothing is chosen when the key is missing. Extra characters are ignored.
+SectionSelection LoadReportSelection(const std::filesystem::path& reportsIni,
+                                     const std::string& site);
+bool SaveReportSelection(const std::filesystem::path& reportsIni, const std::string& site,
+                         const SectionSelection& selection);
+std::string SelectionString(const SectionSelection& selection);
+bool AnySelected(const SectionSelection& selection);
+
+// The first and last date of the site's hits; nullopt when there is none.
+Result<std::optional<std::pair<Date, Date>>> ExtractDateRange(store::Database& db);
+// The text the dialog shows for that range: "Valid dates are … through …" or
+// "Log File contains no data".
+std::string DateRangeLabel(const std::optional<std::pair<Date, Date>>& range);
+
+// Makes the image of a section from its open result (maps and charts); returns the image
+// file, or an empty path when there is none.
+using SectionImageMaker = std::function<Result<std::filesystem::path>(
+    int section, SectionImage kind, const ResultSet& result, const std::filesystem::path& outputDir,
+    ReportProgress& progress)>;
+
+struct ReportRequest {
+    std::string siteName;
+    Date from;
+    Date to;
+    SectionSelection sections{};
+    std::filesystem::path outputDir;   // Html/<site>/
+    std::filesystem::path tempDir;     // Data/temp/
+    std::filesystem::path enginesIni;  // engines.ini of the workspace
+    SectionImageMaker images;          // may be empty: sections then have no image
+};
+
+// The checks made before anything is written; the message is the one the user sees.
+inline constexpr const char* kReversedDatesMessage =
+    "The Beginning date is after the ending date !";
+inline constexpr const char* kSummaryAloneMessage =
+    "You must select at least one other item in order to generate a summary report";
+Status ValidateReportRequest(const ReportRequest& request);
+
+struct ReportOutcome {
+    std::filesystem::path defaultHtm;  // the last report path
+    bool previewAvailable = false;     // default1.htm exists
+    bool cancelled = false;
+    std::vector<int> skippedSections;  // final statement failed
+};
+
+// Builds the report. Every file in outputDir (not its subfolders) is deleted first. A
+// section whose final statement fails is skipped and named in the build log; a failure of
+// an intermediate statement or of writing a file ends the build with its Status. Cancel is
+// checked before each section; a cancelled build still completes the report files.
+Result<ReportOutcome> BuildReport(store::Database& db, const ReportRequest& request,
+                                  ReportProgress& progress);
+
+// True when every file in `dir` is one a report build writes (so emptying it loses nothing
+// else); a missing or empty directory qualifies.
+bool HoldsOnlyReportFiles(const std::filesystem::path& dir);
+
+}  // namespace quill::reports

@@ -1,0 +1,89 @@
+// The catalogue of the report sections: for a section number, the statements over the
+// site's hits (LOG) for the report's date range, the title, the description and the writer
+// options. Sections that need an intermediate result build it in the TEMP table rptdata of
+// the build's connection. The summary writes its own table to summary.txt.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/date_time.h"
+#include "base/status.h"
+#include "reports/html_writer.h"
+#include "reports/report_progress.h"
+#include "reports/result_set.h"
+#include "store/sqlite_db.h"
+
+namespace quill::reports {
+
+inline constexpr int kSectionCount = 27;
+inline constexpr int kSummarySection = 26;
+
+// The item text of a section in the generator's list ("Hits by Date").
+const char* SectionItemText(int section);
+
+enum class SectionImage { None, Map, Chart };
+SectionImage SectionImageKind(int section);
+
+struct SectionContext {
+    store::Database& db;  // the build's connection, LOG attached
+    Date from;
+    Date to;
+    std::filesystem::path outputDir;   // where summary.txt goes
+    std::filesystem::path enginesIni;  // the search engine list
+    ReportProgress& progress;
+};
+
+// What a section hands to the build driver.
+struct SectionPlan {
+    std::string finalSql;          // binds :from and :to; empty for the summary
+    std::vector<FieldKind> kinds;  // one per result column
+    THTMLMan::ColumnSet totalColumns;
+    std::string title;
+    std::string description;
+    int rowLimit = 0;
+    std::optional<bool> dayNames;  // set or cleared by the section; unset leaves it
+    bool hourLabels = false;
+    bool linkReferrers = false;
+    bool resultCodeLabels = false;
+    // The summary: the writer appends summary.txt, then closes the page.
+    bool appendOnly = false;
+    bool writeTail = false;
+    // Set when the section has nothing it can build (the driver logs it and goes on).
+    std::string skipReason;
+};
+
+// Runs the section's intermediate work (TEMP tables, walks, summary.txt) and returns what
+// the driver needs next. A failure here ends the build.
+Result<SectionPlan> ExtractSection(int section, SectionContext& ctx);
+
+// Runs a final statement with the report's dates bound and reads its rows.
+Result<ResultSet> RunSectionStatement(store::Database& db, const SectionPlan& plan,
+                                      const Date& from, const Date& to);
+
+// The entries of the "searchengines" section of engines.ini, in file order: the name before
+// the first "=", the match text after it. Entries without "=" or without a match text are
+// left out.
+struct SearchEngine {
+    std::string name;
+    std::string matchText;
+};
+std::vector<SearchEngine> ReadSearchEngines(const std::filesystem::path& enginesIni);
+
+// The thirteen figures of the summary.
+struct SummaryFigures {
+    int64_t days = 0;
+    int64_t bandwidth = 0;
+    int64_t hits = 0;
+    int64_t sessions = 0;
+    int64_t unknownSessions = 0;
+    int64_t domesticSessions = 0;  // .com, .org, .net, .edu, .gov, .mil
+    int64_t foreignSessions = 0;
+};
+Result<SummaryFigures> ComputeSummary(store::Database& db, const Date& from, const Date& to);
+// The summary table as the body page shows it (lines without line ends).
+std::vector<std::string> SummaryLines(const SummaryFigures& figures);
+
+}  // namespace quill::reports
