@@ -79,7 +79,7 @@ std::shared_ptr<SecretStore> MakeSecretStore(const std::filesystem::path& fallba
         factory = Factory();
     }
     if (factory) {
-        if (std::unique_ptr<SecretStore> keyring = factory()) return std::move(keyring);
+        if (std::shared_ptr<SecretStore> keyring = factory()) return keyring;
     }
     if (warn && !FileExists(fallbackPath))
         warn("No system keyring answered: passwords are kept in " + fallbackPath.string() +
