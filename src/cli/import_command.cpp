@@ -1,13 +1,163 @@
-// quillorbit import: not built yet.
+// quillorbit import --site NAME [--format common|w3c|windows|iis] FILE…
 #include <ostream>
+#include <string>
 
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "cli/command.h"
+#include "import/import_driver.h"
+#include "store/schema.h"
+#include "store/workspace.h"
 
 namespace quill::cli {
 
-int ImportCommand(Context& ctx, const std::vector<std::string>& /*argv*/) {
-    ctx.err << "quillorbit: the import command is not available in this build\n";
-    return kExitFailure;
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quillorbit import --site NAME [--format common|w3c|windows|iis] FILE...\n"
+    "Imports access-log files (plain or .zip) into the site's hits. Without --format the\n"
+    "site's log format is used; a site set to \"prompt\" needs --format. Lines already stored\n"
+    "(same visitor, file, date and time) are counted as duplicates and not stored again.\n";
+
+// A progress bar on a terminal, and the speed and commit lines of the status window.
+class CliImportProgress : public import::ImportProgress {
+public:
+    explicit CliImportProgress(Context& ctx) : m_ctx(ctx), m_bar(ctx) {}
+    void FileStarted(const std::string& fileName, int64_t totalLines) override {
+        m_bar.SetCaption("Importing: " + fileName);
+        m_bar.SetCount(0, totalLines);
+    }
+    void LineProgress(int64_t current, int64_t total, int) override {
+        m_bar.SetCount(current, total);
+    }
+    void StatusLine(const std::string&) override {}
+    void FileFinished(const import::FileResult& r) override {
+        m_bar.Finish();
+        std::ostream& out = m_ctx.out;
+        out << r.path.filename().string() << ": " << FormatCount(r.linesRead) << " lines read, "
+            << FormatCount(r.hitsStored) << " hits stored, " << FormatCount(r.duplicates)
+            << " duplicates, " << FormatCount(r.linesDropped) << " lines dropped, "
+            << FormatFloat("0.0", r.seconds) << " s";
+        if (r.cancelled) out << " (cancelled)";
+        out << "\n";
+        for (const std::string& reason : r.dropReasons) out << "  dropped " << reason << "\n";
+        if (r.linesDropped > static_cast<int64_t>(r.dropReasons.size()))
+            out << "  … and "
+                << FormatCount(r.linesDropped - static_cast<int64_t>(r.dropReasons.size()))
+                << " more\n";
+        if (!r.error.empty()) m_ctx.err << "quillorbit: " << r.error << "\n";
+    }
+
+private:
+    Context& m_ctx;
+    TerminalProgress m_bar;
+};
+
+}  // namespace
+
+// The named site as a snapshot for commands that act on a site without making it active
+// (import, purge); its per-site tables are created when missing.
+int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
+                 store::WorkspaceSnapshot& snap) {
+    Result<std::optional<store::Site>> site = ws.FindSite(name);
+    if (!site) {
+        ctx.err << "quillorbit: " << site.status().message() << "\n";
+        return kExitFailure;
+    }
+    if (!site->has_value()) {
+        ctx.err << "quillorbit: there is no site named \"" << name << "\"\n";
+        return kExitUsage;
+    }
+    const store::Site& s = **site;
+    snap = ws.Snapshot();
+    snap.site = store::ActiveSite{};
+    snap.site.name = s.name;
+    snap.site.dataDir = ws.SiteDataDir(s.name);
+    snap.site.logDir = ws.SiteLogDir(s.name);
+    snap.site.ftpAddress = s.ftpAddress;
+    snap.site.userName = s.userName;
+    snap.site.httpAddress = s.httpAddress;
+    snap.site.logFormat = s.logFileType;
+    snap.site.transferMode = s.transferType;
+    snap.site.filterOnHostname = s.filterOnHostname;
+    snap.site.autoResolveIP = s.autoResolveIP;
+    snap.site.timeAdjustment = s.timeAdjustment;
+    snap.site.dontDoUnresolved = ws.settings().dontDoUnresolved;
+    for (store::Table t : {store::Table::Log, store::Table::DocNames}) {
+        Status st = store::CreateTable(t, snap.site.dataDir);
+        if (!st.ok()) {
+            ctx.err << "quillorbit: " << st.message() << "\n";
+            return kExitFailure;
+        }
+    }
+    return kExitOk;
+}
+
+int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
+    Args args;
+    int code = kExitOk;
+    if (!ParseOrUsage(ctx, argv, {{"site"}, {"format"}}, kUsage, args, code)) return code;
+    if (!args.Has("site") || args.Positional().empty()) {
+        ctx.err << kUsage;
+        return kExitUsage;
+    }
+    std::optional<import::LogFormat> format;
+    if (auto name = args.Value("format")) {
+        format = import::FormatFromName(*name);
+        if (!format) {
+            ctx.err << "quillorbit: --format takes one of: common w3c windows iis\n";
+            return kExitUsage;
+        }
+    }
+    store::Workspace* ws = ctx.OpenWorkspace();
+    if (!ws) return kExitFailure;
+    store::WorkspaceSnapshot snap;
+    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+
+    import::ImportSettings settings = import::ImportSettings::From(snap);
+    if (format) settings.logFormat = static_cast<int>(*format);
+    if (settings.logFormat < 1 || settings.logFormat > 4) {
+        ctx.err << "quillorbit: the site's log format is \"prompt\": give --format\n";
+        return kExitUsage;
+    }
+    Result<store::Database> db = store::Workspace::Connect(snap);
+    if (!db) {
+        ctx.err << "quillorbit: " << db.status().message() << "\n";
+        return kExitFailure;
+    }
+    CliImportProgress progress(ctx);
+    int rc = kExitOk;
+    bool runResolution = false;
+    std::vector<std::string> candidates;
+    for (const std::string& file : args.Positional()) {
+        import::ImportResult r;
+        try {
+            r = import::ImportLogFile(*db, settings, file, progress);
+        } catch (const Error& e) {
+            ctx.err << "quillorbit: " << file << ": " << e.what() << "\n";
+            return kExitFailure;
+        }
+        if (!r.ok) {
+            rc = kExitFailure;
+            if (r.status.code() == StatusCode::kNotFound)
+                ctx.err << "quillorbit: " << file << ": no such file\n";
+            else if (r.files.empty() && IEndsWith(file, ".zip"))
+                ctx.err << "quillorbit: " << file
+                        << ": The file was not imported.  The unzip operation failed.\n";
+            else
+                ctx.err << "quillorbit: " << file << ": " << r.status.message() << "\n";
+        }
+        runResolution = runResolution || r.runResolution;
+        candidates.insert(candidates.end(), r.candidates.begin(), r.candidates.end());
+    }
+    if (runResolution) {
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        ctx.out << FormatCount(static_cast<int64_t>(candidates.size()))
+                << " addresses wait for reverse look-up (quillorbit resolve --site "
+                << snap.site.name << ")\n";
+    }
+    return rc;
 }
 
 }  // namespace quill::cli

@@ -1,13 +1,103 @@
-// quillorbit purge: not built yet.
-#include <ostream>
+// quillorbit purge --site NAME (--all | --from YYYY-MM-DD --to YYYY-MM-DD) [--yes]
+#include <iostream>
+#include <string>
 
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "cli/command.h"
+#include "maint/purge.h"
+#include "store/workspace.h"
 
 namespace quill::cli {
 
-int PurgeCommand(Context& ctx, const std::vector<std::string>& /*argv*/) {
-    ctx.err << "quillorbit: the purge command is not available in this build\n";
-    return kExitFailure;
+// Defined with the import command.
+int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
+                 store::WorkspaceSnapshot& snap);
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quillorbit purge --site NAME (--all | --from YYYY-MM-DD --to YYYY-MM-DD) [--yes]\n"
+    "Deletes the site's hits: all of them, or those dated from --from to --to (both\n"
+    "included). Without --yes the command asks first (on a terminal) or refuses.\n";
+
+// The bar only; the per-batch lines would flood a terminal.
+class PurgeProgress : public TerminalProgress {
+public:
+    using TerminalProgress::TerminalProgress;
+    void Log(const std::string&) override {}
+};
+
+bool Confirm(Context& ctx, const std::string& question, bool yes) {
+    if (yes) return true;
+    if (!ctx.stdoutIsTerminal) {
+        ctx.err << "quillorbit: purge asks for confirmation: give --yes\n";
+        return false;
+    }
+    ctx.out << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return IEquals(Trim(answer), "y") || IEquals(Trim(answer), "yes");
+}
+
+}  // namespace
+
+int PurgeCommand(Context& ctx, const std::vector<std::string>& argv) {
+    Args args;
+    int code = kExitOk;
+    if (!ParseOrUsage(ctx, argv, {{"site"}, {"all", false}, {"from"}, {"to"}, {"yes", false}},
+                      kUsage, args, code))
+        return code;
+    const bool all = args.Has("all");
+    if (!args.Has("site") || all == (args.Has("from") || args.Has("to")) ||
+        (!all && !(args.Has("from") && args.Has("to")))) {
+        ctx.err << kUsage;
+        return kExitUsage;
+    }
+    std::optional<Date> from, to;
+    if (!all) {
+        from = Date::Parse(*args.Value("from"));
+        to = Date::Parse(*args.Value("to"));
+        if (!from || !to) {
+            ctx.err << "quillorbit: dates are written YYYY-MM-DD\n";
+            return kExitUsage;
+        }
+        if (Status s = maint::ValidatePurgeRange(*from, *to); !s.ok()) {
+            ctx.err << "quillorbit: " << s.message() << "\n";
+            return kExitUsage;
+        }
+    }
+    store::Workspace* ws = ctx.OpenWorkspace();
+    if (!ws) return kExitFailure;
+    store::WorkspaceSnapshot snap;
+    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    Result<store::Database> db = store::Workspace::Connect(snap);
+    if (!db) {
+        ctx.err << "quillorbit: " << db.status().message() << "\n";
+        return kExitFailure;
+    }
+    if (db->QueryInt("SELECT EXISTS (SELECT 1 FROM LOG)").value_or(0) == 0) {
+        ctx.err << "quillorbit: The log table contains no data\n";
+        return kExitOk;
+    }
+    const std::string question =
+        all ? std::string("Purge all records from log file.  Are you sure ?")
+            : "Purge All Log Records from " + from->ToString() + " through " + to->ToString() +
+                  ", Are You Sure ?";
+    if (!Confirm(ctx, question, args.Has("yes"))) return kExitFailure;
+
+    PurgeProgress progress(ctx);
+    Result<maint::PurgeResult> r =
+        all ? maint::PurgeAll(*db, progress) : maint::PurgeRange(*db, *from, *to, progress);
+    progress.Finish();
+    if (!r) {
+        ctx.err << "quillorbit: " << r.status().message() << "\n";
+        return kExitFailure;
+    }
+    ctx.out << FormatCount(r->deleted) << " of " << FormatCount(r->total) << " Records purged\n";
+    ctx.out << FormatCount(db->QueryInt("SELECT count(*) FROM LOG").value_or(0))
+            << " Log Records\n";
+    return kExitOk;
 }
 
 }  // namespace quill::cli
