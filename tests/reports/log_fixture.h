@@ -56,15 +56,7 @@ public:
     void Insert(const std::string& user, const std::string& file,
                 const std::optional<std::string>& type, const std::string& date,
                 const std::string& time) {
-        Hit h;
-        h.user = user;
-        h.domain = "com";
-        h.country = "US Commercial";
-        h.file = file;
-        h.type = type;
-        h.date = date;
-        h.time = time;
-        Insert(h);
+        Insert(Hit{user, "com", "US Commercial", file, type, date, time});
     }
 
     quill::test::TempDir dir;
