@@ -1,0 +1,174 @@
+#include "resolve/dns_data.h"
+
+#include <fstream>
+
+#include "base/strings.h"
+#include "resolve/host_rules.h"
+
+namespace quill::resolve {
+
+namespace {
+
+constexpr size_t kIpAddressWidth = 20;
+constexpr size_t kHostNameWidth = 60;
+constexpr int64_t kImportBatch = 1000;
+
+bool ReadLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+}  // namespace
+
+Result<int64_t> CountDnsEntries(store::Database& db) {
+    return db.QueryInt("SELECT count(*) FROM dns_db.DNS");
+}
+
+Result<std::vector<DnsEntry>> ListDnsEntries(store::Database& db, int64_t offset, int64_t limit) {
+    auto st = db.Prepare(
+        "SELECT IP_ADDRESS, HOST_NAME FROM dns_db.DNS ORDER BY IP_ADDRESS LIMIT ?1 OFFSET ?2");
+    if (!st.ok()) return st.status();
+    std::vector<DnsEntry> out;
+    try {
+        st->Bind(1, limit).Bind(2, offset);
+        while (st->Step()) out.push_back({st->Text(0), st->Text(1)});
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return out;
+}
+
+Status AddDnsEntry(store::Database& db, const std::string& ipAddress, const std::string& hostName) {
+    try {
+        auto st = db.MustPrepare(
+            "INSERT OR IGNORE INTO dns_db.DNS (IP_ADDRESS, HOST_NAME) VALUES (?1, ?2)");
+        st.Bind(1, Truncate(ipAddress, kIpAddressWidth))
+            .Bind(2, Truncate(hostName, kHostNameWidth))
+            .Run();
+        if (db.Changes() == 0)
+            return Status::Exists("the address " + ipAddress + " is already cached");
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return Status::Ok();
+}
+
+Status SetDnsHostName(store::Database& db, const std::string& ipAddress,
+                      const std::string& hostName) {
+    try {
+        auto st = db.MustPrepare("UPDATE dns_db.DNS SET HOST_NAME = ?2 WHERE IP_ADDRESS = ?1");
+        st.Bind(1, ipAddress).Bind(2, Truncate(hostName, kHostNameWidth)).Run();
+        if (db.Changes() == 0) return Status::NotFound("no DNS entry for " + ipAddress);
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return Status::Ok();
+}
+
+Status DeleteDnsEntry(store::Database& db, const std::string& ipAddress) {
+    try {
+        auto st = db.MustPrepare("DELETE FROM dns_db.DNS WHERE IP_ADDRESS = ?1");
+        st.Bind(1, ipAddress).Run();
+        if (db.Changes() == 0) return Status::NotFound("no DNS entry for " + ipAddress);
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return Status::Ok();
+}
+
+Result<int64_t> DeleteUnresolvedEntries(store::Database& db) {
+    try {
+        auto st = db.MustPrepare("DELETE FROM dns_db.DNS WHERE HOST_NAME = ?1");
+        st.Bind(1, kNotResolved).Run();
+        return static_cast<int64_t>(db.Changes());
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
+
+std::filesystem::path DnsExportPath(const std::filesystem::path& dataDir) {
+    return dataDir / "dns.txt";
+}
+
+Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return Status::Io("cannot create " + file.string());
+    int64_t lines = 0;
+    try {
+        auto st =
+            db.MustPrepare("SELECT IP_ADDRESS, HOST_NAME FROM dns_db.DNS ORDER BY IP_ADDRESS");
+        while (st.Step()) {
+            out << Trim(st.TextView(0)) << ',' << st.TextView(1) << "\r\n";
+            ++lines;
+        }
+    } catch (const Error& e) {
+        return e.status();
+    }
+    out.close();
+    if (!out) return Status::Io("cannot write " + file.string());
+    return lines;
+}
+
+bool ParseDnsLine(const std::string& line, std::string& ipAddress, std::string& hostName) {
+    size_t comma = line.find(',');
+    if (comma == std::string::npos) return false;
+    ipAddress = line.substr(0, comma);
+    hostName = line.substr(comma + 1);
+    return !ipAddress.empty() && !hostName.empty();
+}
+
+Result<int64_t> CountFileLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Status::Io("cannot read " + file.string());
+    int64_t n = 0;
+    std::string line;
+    while (ReadLine(in, line)) ++n;
+    if (in.bad()) return Status::Io("cannot read " + file.string());
+    return n;
+}
+
+Result<DnsImportSummary> ImportDnsData(store::Database& db, const std::filesystem::path& file,
+                                       int64_t totalLines, Progress& progress,
+                                       DnsImportSink* sink) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Status::Io("cannot read " + file.string());
+    DnsImportSummary summary;
+    store::Transaction tx(db);
+    QUILL_RETURN_IF_ERROR(tx.status());
+    try {
+        auto insert = db.MustPrepare(
+            "INSERT OR IGNORE INTO dns_db.DNS (IP_ADDRESS, HOST_NAME) VALUES (?1, ?2)");
+        std::string line, ip, host;
+        while (true) {
+            if (progress.Cancelled()) {
+                summary.cancelled = true;
+                break;
+            }
+            if (!ReadLine(in, line)) break;
+            ++summary.lines;
+            std::string shown;
+            if (ParseDnsLine(line, ip, host)) {
+                shown = ip;
+                insert.Reset();
+                insert.Bind(1, Truncate(ip, kIpAddressWidth))
+                    .Bind(2, Truncate(host, kHostNameWidth))
+                    .Run();
+                summary.added += db.Changes();
+            }
+            if (sink) sink->LineDone(summary.lines, totalLines, shown, summary.added);
+            if (totalLines > 0)
+                progress.SetPercent(
+                    static_cast<int>(std::min<int64_t>(100, summary.lines * 100 / totalLines)));
+            progress.SetCount(summary.lines, totalLines);
+            if (summary.lines % kImportBatch == 0) QUILL_RETURN_IF_ERROR(tx.CommitAndContinue());
+        }
+    } catch (const Error& e) {
+        (void)tx.Commit();
+        return e.status();
+    }
+    QUILL_RETURN_IF_ERROR(tx.Commit());
+    return summary;
+}
+
+}  // namespace quill::resolve
