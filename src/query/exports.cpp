@@ -32,15 +32,16 @@ void RemovePartial(const fs::path& file) {
     fs::remove(file, ec);
 }
 
-// Runs a writer body, turning quill::Error from the row source into a Status and removing
-// the partial file on any failure.
+// Runs a stream writer on a new file; a failed or cancelled export leaves no file behind.
 template <typename Body>
-Result<int64_t> Guarded(const fs::path& file, Body body) {
+Result<int64_t> ToFile(const fs::path& file, Body body) {
     Result<int64_t> result = Status::Internal("export did not run");
-    try {
-        result = body();
-    } catch (const Error& e) {
-        result = e.status();
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) return Status::Io("cannot create " + file.string());
+        result = body(out);
+        out.close();
+        if (result.ok() && !out) result = Status::Io("cannot write " + file.string());
     }
     if (!result.ok()) RemovePartial(file);
     return result;
@@ -86,10 +87,8 @@ std::string HtmlEscape(const std::string& text) {
     return out;
 }
 
-Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress) {
-    return Guarded(file, [&]() -> Result<int64_t> {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) return Status::Io("cannot create " + file.string());
+Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress) {
+    try {
         Row row;
         int64_t count = 0;
         std::string line;
@@ -104,16 +103,20 @@ Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progre
             if (Tick(progress, ++count)) return Status::Cancelled();
         }
         out.flush();
-        if (!out) return Status::Io("cannot write " + file.string());
+        if (!out) return Status::Io("cannot write the comma-separated rows");
         return count;
-    });
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
+
+Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress) {
+    return ToFile(file, [&](std::ostream& out) { return WriteCsv(rows, out, progress); });
 }
 
 Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
-                          const std::string& title, const fs::path& file, Progress* progress) {
-    return Guarded(file, [&]() -> Result<int64_t> {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) return Status::Io("cannot create " + file.string());
+                          const std::string& title, std::ostream& out, Progress* progress) {
+    try {
         out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
             << HtmlEscape(title) << "</title>\n</head>\n<body>\n<table border=\"1\">\n<tr>";
         for (const std::string& c : CaptionsFor(rows, captions)) {
@@ -133,9 +136,17 @@ Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& capti
         }
         out << "</table>\n</body>\n</html>\n";
         out.flush();
-        if (!out) return Status::Io("cannot write " + file.string());
+        if (!out) return Status::Io("cannot write the HTML table");
         return count;
-    });
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
+
+Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
+                          const std::string& title, const fs::path& file, Progress* progress) {
+    return ToFile(
+        file, [&](std::ostream& out) { return WriteHtml(rows, captions, title, out, progress); });
 }
 
 Result<int64_t> WriteXlsx(RowSource& rows, const std::vector<std::string>& captions,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,15 @@ Result<int64_t> WriteXlsx(RowSource& rows, const std::vector<std::string>& capti
 // separators, NULL as an empty field; a field holding a comma, a double quote, a CR or LF is
 // quoted as RFC 4180 asks (quotes doubled). Lines end with CRLF.
 Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress = nullptr);
+Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress = nullptr);
 
 // A UTF-8 HTML page titled `title` holding one table: a heading row of captions, then one
 // row per result row in the grid's display form, every value HTML-escaped.
 Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
                           const std::string& title, const fs::path& file,
+                          Progress* progress = nullptr);
+Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
+                          const std::string& title, std::ostream& out,
                           Progress* progress = nullptr);
 
 // One RFC 4180 field.
