@@ -1,0 +1,101 @@
+#include "site_fixture.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "store/schema.h"
+#include "store/secrets.h"
+#include "store/sites.h"
+
+namespace quill::test {
+
+SiteFixture::SiteFixture(const std::string& siteName) {
+    auto data = m_share.path() / "Data";
+    EXPECT_TRUE(store::CreateCountriesTable(data).ok());
+    EXPECT_TRUE(store::CreateQueriesTable(data).ok());
+    {
+        auto countries = store::Database::Open(data / "countries.dat");
+        EXPECT_TRUE(countries
+                        ->Exec("INSERT INTO countries VALUES ('de','Germany',NULL),"
+                               "('com','US Commercial',NULL),('se','Sweden',NULL)")
+                        .ok());
+    }
+    setenv("QUILLORBIT_SHARE", m_share.path().c_str(), 1);
+    m_ws = std::make_unique<store::Workspace>(m_dir.path());
+    m_ws->SetSecretStore(std::make_shared<store::FileSecretStore>(m_dir.path() / ".secrets"));
+    Status s = m_ws->Startup();
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    UseSite(siteName);
+}
+
+SiteFixture::~SiteFixture() {
+    m_db.reset();
+    m_ws.reset();
+    unsetenv("QUILLORBIT_SHARE");
+}
+
+void SiteFixture::UseSite(const std::string& name) {
+    m_db.reset();
+    store::Site site;
+    site.name = name;
+    site.httpAddress = "www.site.example";
+    site.ftpAddress = "ftp.site.example";
+    site.userName = "webmaster";
+    site.logFileType = store::kFormatCommon;
+    Status s = store::CreateSite(*m_ws, site, "");
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    auto db = m_ws->Connect();
+    ASSERT_TRUE(db.ok()) << db.status().ToString();
+    m_db = std::make_unique<store::Database>(std::move(db.value()));
+}
+
+import::ImportSettings SiteFixture::Settings() const {
+    import::ImportSettings s = import::ImportSettings::From(m_ws->Snapshot());
+s.logFormat = 1;
+return s;
+}  // namespace quill::test
+
+int64_t SiteFixture::Count(const std::string& sql) {
+    auto n = m_db->QueryInt(sql);
+    EXPECT_TRUE(n.ok()) << n.status().ToString();
+    return n.value_or(-1);
+}
+
+std::vector<std::string> SiteFixture::Hits() {
+    std::vector<std::string> rows;
+    auto st = m_db->MustPrepare(
+        "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME, "
+        "RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM FROM LOG ORDER BY "
+        "1,2,3,4,5,6,7,8,9,10,11,12");
+    while (st.Step()) {
+        std::string row;
+        for (int i = 0; i < 12; ++i) row += st.Text(i) + "|";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> SiteFixture::IndexNames() {
+    std::vector<std::string> names;
+    auto st = m_db->MustPrepare(
+        "SELECT name FROM log_db.sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY "
+        "name");
+    while (st.Step()) names.push_back(st.Text(0));
+    return names;
+}
+
+bool RecordingProgress::Cancelled() const {
+    if (import::ImportProgress::Cancelled()) return true;
+    if (cancelAtLine >= 0 && files.size() == cancelInFile + 1 && ++m_polls > cancelAtLine)
+        return true;
+    return false;
+}
+
+void RecordingProgress::FileStarted(const std::string& name, int64_t total) {
+    files.push_back(name);
+    m_polls = 0;
+    import::ImportProgress::FileStarted(name, total);
+}
+
+}  // namespace quill::test
