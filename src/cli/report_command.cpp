@@ -1,13 +1,202 @@
-// quillorbit report: not built yet.
+// quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD] [--sections LIST] [--out DIR]
 #include <ostream>
+#include <string>
 
+#include "base/strings.h"
 #include "cli/command.h"
+#include "reports/report_generator.h"
+#include "store/workspace.h"
 
 namespace quill::cli {
 
-int ReportCommand(Context& ctx, const std::vector<std::string>& /*argv*/) {
-    ctx.err << "quillorbit: the report command is not available in this build\n";
-    return kExitFailure;
+int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
+                 store::WorkspaceSnapshot& snap);
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+    "                         [--sections all|0,3,7-9] [--out DIR]\n"
+    "Builds the HTML traffic report of a site and prints the path of its default.htm.\n"
+    "Without dates the report covers every day of the site's hits. Without --sections the\n"
+    "site's stored choice of sections is used, or all 27 when none is stored. Sections:\n"
+    "   0 Hits by Date                    14 Hits by File Type\n"
+    "   1 User Sessions by Date           15 Bandwidth by File Type\n"
+    "   2 Bandwidth by Date               16 Referring URL Statistics\n"
+    "   3 Hits by Day of Week             17 Top Entry Pages\n"
+    "   4 Bandwidth by Day of Week        18 Top Exit Pages\n"
+    "   5 Hits by Hour of Day             19 Single Hit Pages\n"
+    "   6 Bandwidth by Hour of Day        20 Most Active Visitors\n"
+    "   7 Hits by Domain (Country)        21 Platform Statistics\n"
+    "   8 User Sessions by Domain         22 Result Code Statistics\n"
+    "   9 Bandwidth by Domain (Country)   23 Page Not Found Errors\n"
+    "  10 Page Hits/Bandwidth (Html)      24 Visiting Spiders\n"
+    "  11 Page Hits/Bandwidth By Country  25 Search Engine Hits\n"
+    "  12 Exe and Zip Files Downloaded    26 Summary Report\n"
+    "  13 Exe and Zip Downloads by Country\n"
+    "The report goes to Html/<site>/ in the workspace (or DIR); every file in that folder is\n"
+    "replaced. A DIR that holds other files than a report's is refused.\n";
+
+// "all" or numbers and ranges separated by commas ("0,3,7-9").
+bool ParseSections(const std::string& text, reports::SectionSelection& selection) {
+    selection.fill(false);
+    if (IEquals(Trim(text), "all")) {
+        selection.fill(true);
+        return true;
+    }
+    bool any = false;
+    for (const std::string& part : Split(text, ',')) {
+        std::string item = Trim(part);
+        long long first = 0, last = 0;
+        size_t dash = item.find('-', 1);
+        if (dash == std::string::npos) {
+            if (!ParseInt(item, first)) return false;
+            last = first;
+        } else if (!ParseInt(item.substr(0, dash), first) ||
+                   !ParseInt(item.substr(dash + 1), last)) {
+            return false;
+        }
+        if (first < 0 || last >= reports::kSectionCount || first > last) return false;
+        for (long long n = first; n <= last; ++n) selection[static_cast<size_t>(n)] = true;
+        any = true;
+    }
+    return any;
+}
+
+// One bar per section on a terminal; the build log's notable lines as plain lines.
+class CliReportProgress : public reports::ReportProgress {
+public:
+    explicit CliReportProgress(Context& ctx) : m_bar(ctx) {}
+    void SectionStarted(int section, int position, int count) override {
+        EndSection();
+        m_bar.SetCaption("[" + std::to_string(position + 1) + "/" + std::to_string(count) + "] " +
+                         reports::SectionItemText(section));
+        m_bar.SetPercent(0);
+        m_inSection = true;
+    }
+    void SetSectionPercent(int percent) override {
+        if (m_inSection) m_bar.SetPercent(percent);
+    }
+    void SetPercent(int) override { EndSection(); }
+    void Log(const std::string& line) override {
+        if (line.rfind("Extracting Data for: ", 0) == 0 || line.rfind("Building ", 0) == 0 ||
+            line == "Report Build Complete")
+            return;
+        m_bar.Log(line);
+    }
+    void Finish() {
+        EndSection();
+        m_bar.Finish();
+    }
+
+private:
+    void EndSection() {
+        if (!m_inSection) return;
+        m_bar.SetPercent(100);
+        m_inSection = false;
+    }
+    TerminalProgress m_bar;
+    bool m_inSection = false;
+};
+
+}  // namespace
+
+int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
+    Args args;
+    int code = kExitOk;
+    if (!ParseOrUsage(ctx, argv, {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}}, kUsage, args,
+                      code))
+        return code;
+    if (!args.Has("site") || !args.Positional().empty()) {
+        ctx.err << kUsage;
+        return kExitUsage;
+    }
+    std::optional<Date> from, to;
+    for (const char* name : {"from", "to"}) {
+        if (auto text = args.Value(name)) {
+            std::optional<Date> d = Date::Parse(Trim(*text));
+            if (!d) {
+                ctx.err << "quillorbit: --" << name << " takes a date YYYY-MM-DD\n";
+                return kExitUsage;
+            }
+            (std::string(name) == "from" ? from : to) = d;
+        }
+    }
+    reports::SectionSelection sections{};
+    if (auto text = args.Value("sections")) {
+        if (!ParseSections(*text, sections)) {
+            ctx.err << "quillorbit: --sections takes \"all\" or section numbers 0 to 26 such as "
+                       "0,3,7-9\n";
+            return kExitUsage;
+        }
+    }
+
+    store::Workspace* ws = ctx.OpenWorkspace();
+    if (!ws) return kExitFailure;
+    store::WorkspaceSnapshot snap;
+    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    const std::string& site = snap.site.name;
+
+    if (!args.Has("sections")) {
+        sections = reports::LoadReportSelection(ws->ReportsIniPath(), site);
+        if (!reports::AnySelected(sections)) sections.fill(true);
+    }
+
+    Result<store::Database> db = store::Workspace::Connect(snap);
+    if (!db) {
+        ctx.err << "quillorbit: " << db.status().message() << "\n";
+        return kExitFailure;
+    }
+    if (!from || !to) {
+        auto range = reports::ExtractDateRange(*db);
+        if (!range) {
+            ctx.err << "quillorbit: " << range.status().message() << "\n";
+            return kExitFailure;
+        }
+        std::optional<std::pair<Date, Date>> dates = *range;
+        if (!dates) {
+            ctx.err << "quillorbit: the site \"" << site
+                    << "\" has no hits; the report's tables are empty\n";
+            dates = std::make_pair(Date::Today(), Date::Today());
+        }
+        if (!from) from = dates->first;
+        if (!to) to = dates->second;
+    }
+
+    reports::ReportRequest request;
+    request.siteName = site;
+    request.from = *from;
+    request.to = *to;
+    request.sections = sections;
+    request.outputDir = ws->SiteHtmlDir(site);
+    if (auto out = args.Value("out")) {
+        request.outputDir = std::filesystem::absolute(*out);
+        if (!reports::HoldsOnlyReportFiles(request.outputDir)) {
+            ctx.err << "quillorbit: " << request.outputDir.string()
+                    << " holds files that are not part of a report; choose an empty folder\n";
+            return kExitUsage;
+        }
+    }
+    request.tempDir = ws->TempDir();
+    request.enginesIni = ws->EnginesIniPath();
+    if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
+        ctx.err << "quillorbit: " << valid.message() << "\n";
+        return kExitUsage;
+    }
+
+    CliReportProgress progress(ctx);
+    Result<reports::ReportOutcome> outcome = reports::BuildReport(*db, request, progress);
+    progress.Finish();
+    if (!outcome) {
+        ctx.err << "quillorbit: the report was not completed: " << outcome.status().message()
+                << "\n";
+        return kExitFailure;
+    }
+    if (!outcome->skippedSections.empty())
+        ctx.err << "quillorbit: " << outcome->skippedSections.size()
+                << " section(s) skipped, see above\n";
+    ctx.out << outcome->defaultHtm.string() << "\n";
+    return kExitOk;
 }
 
 }  // namespace quill::cli
