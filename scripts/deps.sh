@@ -27,8 +27,11 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Map outlines and flags for the installation data come from npm packages.
-if [ -f tools/package.json ] && [ ! -d tools/node_modules ]; then
+# Map outlines and flags for the installation data come from npm packages, installed exactly
+# as the lock file says, again whenever the lock file changes.
+if [ -f tools/package-lock.json ] && ! cmp -s tools/package-lock.json tools/node_modules/.quill-lock; then
   command -v npm >/dev/null || { echo "deps: npm is missing" >&2; exit 1; }
-  (cd tools && npm install --silent --no-audit --no-fund >/dev/null)
+  echo "deps: installing npm packages in tools/"
+  (cd tools && npm ci --silent --no-audit --no-fund >/dev/null)
+  cp tools/package-lock.json tools/node_modules/.quill-lock
 fi

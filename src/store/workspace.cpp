@@ -296,9 +296,11 @@ Status Workspace::LoadCountryArrays() {
     m_countryNames.clear();
     try {
         Statement st = m_db->MustPrepare(
-            "SELECT COUNTRY_CODE, COUNTRY_NAME FROM countries_db.countries ORDER BY COUNTRY_CODE");
+            "SELECT COUNTRY_CODE, COUNTRY_NAME FROM countries_db.countries "
+            "ORDER BY lower(COUNTRY_CODE)");
         while (st.Step()) {
-            m_countryCodes.push_back(Truncate(st.TextView(0), 3));
+            // Whole codes: today's domains ("info", "online") are longer than three letters.
+            m_countryCodes.push_back(ToLower(st.TextView(0)));
             m_countryNames.push_back(Truncate(st.TextView(1), 35));
         }
     } catch (const Error& e) {
@@ -307,7 +309,8 @@ Status Workspace::LoadCountryArrays() {
     return Status::Ok();
 }
 
-std::string Workspace::CountryNameOf(const std::string& code) const {
+std::string Workspace::CountryNameOf(const std::string& suffix) const {
+    const std::string code = ToLower(suffix);
     auto it = std::lower_bound(m_countryCodes.begin(), m_countryCodes.end(), code);
     if (it == m_countryCodes.end() || *it != code) return {};
     return m_countryNames[static_cast<size_t>(it - m_countryCodes.begin())];

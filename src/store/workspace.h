@@ -121,11 +121,13 @@ public:
     // Number of rows of the active site's LOG (0 without an active site).
     int64_t LogRecordCount();
 
-    // The in-memory country arrays, loaded once at start-up.
+    // The in-memory country arrays, loaded once at start-up: whole codes in lower case, in
+    // code order, and names cut to 35 characters.
     const std::vector<std::string>& CountryCodes() const { return m_countryCodes; }
     const std::vector<std::string>& CountryNames() const { return m_countryNames; }
-    // The country name of a top-level domain label, or "" when the arrays do not know it.
-    std::string CountryNameOf(const std::string& code) const;
+    // The country name of a top-level domain label (any letter case), or "" when the arrays
+    // do not know it.
+    std::string CountryNameOf(const std::string& suffix) const;
 
     // Things start-up wants the user to know (no keyring, a missing installed table).
     const std::vector<std::string>& StartupWarnings() const { return m_warnings; }

@@ -15,7 +15,8 @@ WorkspaceFixture::WorkspaceFixture() {
     auto db = store::Database::Open(data / "countries.dat");
     EXPECT_TRUE(db->Exec("INSERT INTO countries VALUES ('de','Germany',NULL),"
                          "('com','US Commercial',NULL),"
-                         "('xy','A country name that has forty characters',NULL)")
+                         "('xy','A country name that has forty characters',NULL),"
+                         "('info','Information',NULL)")
                     .ok());
     setenv("QUILLORBIT_SHARE", m_share.path().c_str(), 1);
 }

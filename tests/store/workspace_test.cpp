@@ -37,11 +37,14 @@ TEST(Workspace, FirstStartCreatesLayoutTablesAndDefaults) {
 TEST(Workspace, CountryArraysCutCodesAndNames) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
-    ASSERT_EQ(ws.CountryCodes().size(), 3u);
+    ASSERT_EQ(ws.CountryCodes().size(), 4u);
     EXPECT_EQ(ws.CountryNameOf("de"), "Germany");
     EXPECT_EQ(ws.CountryNameOf("xy"), "A country name that has forty chara");
     EXPECT_EQ(ws.CountryNameOf("xy").size(), 35u);
     EXPECT_EQ(ws.CountryNameOf("zz"), "");
+    EXPECT_EQ(ws.CountryNameOf("DE"), "Germany");
+    EXPECT_EQ(ws.CountryNameOf("info"), "Information");
+    EXPECT_EQ(ws.CountryNameOf("inf"), "");
     auto full = ws.db().QueryString("SELECT COUNTRY_NAME FROM countries WHERE COUNTRY_CODE='xy'");
     EXPECT_EQ(full->value().size(), 40u);
 }
@@ -147,7 +150,8 @@ TEST(Workspace, MissingInstalledTableIsReportedButTheRestWorks) {
     f.Start();
     f.Stop();
     fs::remove(f.root() / "Data" / "countries.dat");
-    unsetenv("QUILLORBIT_SHARE");  // nothing to copy it from again
+    test::TempDir emptyShare;  // nothing to copy it from again
+    setenv("QUILLORBIT_SHARE", emptyShare.path().c_str(), 1);
     store::Workspace ws(f.root());
     ws.SetSecretStore(std::make_shared<store::FileSecretStore>(f.root() / ".secrets"));
     Status s = ws.Startup();
