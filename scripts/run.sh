@@ -1,11 +1,42 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, and runs Quillorbit on a demo workspace.
+# The main job: installs what is missing, builds, creates a demo workspace with a demo site,
+# generates sample logs of every format, imports them (offline: no DNS look-ups), builds the
+# HTML traffic report for the whole period and prints where it is. With a display it then
+# opens the desktop program on the demo workspace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-bin=${QUILL_BUILD_DIR:-build}/bin/quillorbit
+build=${QUILL_BUILD_DIR:-build}
+bin=$build/bin/quillorbit
+loggen=$build/bin/quill_loggen
 demo=${QUILL_DEMO_DIR:-$PWD/demo}
-mkdir -p "$demo"
-"$bin" --workspace "$demo" verify --yes
-"$bin" --workspace "$demo" sites list
+lines=${QUILL_DEMO_LINES:-20000}
+
+rm -rf "$demo"
+mkdir -p "$demo/incoming"
+q() { "$bin" --workspace "$demo" "$@"; }
+
+q sites add demo --http www.demo.example --ftp ftp.demo.example --user webmaster \
+  --format common --transfer binary </dev/null
+
+seed=1
+for format in combined w3c windows iis; do
+  "$loggen" --format "$format" --lines "$lines" --seed "$seed" --days 42 \
+    -o "$demo/incoming/$format.log"
+  seed=$((seed + 1))
+done
+q import --site demo --format common "$demo/incoming/combined.log"
+q import --site demo --format w3c "$demo/incoming/w3c.log"
+q import --site demo --format windows "$demo/incoming/windows.log"
+q import --site demo --format iis "$demo/incoming/iis.log"
+
+report=$(q report --site demo | tail -n 1)
+echo
+echo "Report: $report"
+echo "Open it with: xdg-open '$report'"
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
+  echo "Opening the desktop program on $demo"
+  exec "$bin" --workspace "$demo"
+fi
