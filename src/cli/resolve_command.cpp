@@ -1,13 +1,117 @@
-// quillorbit resolve: not built yet.
-#include <ostream>
+// quillorbit resolve --site NAME [--concurrency N] [--timeout SECONDS] [--dns-servers LIST]
+// Also the resolution run that the import command starts after an import (AutoResolveIP).
+#include <csignal>
+#include <iostream>
+#include <string>
 
+#include "base/number_format.h"
+#include "base/strings.h"
 #include "cli/command.h"
+#include "resolve/resolution_pass.h"
+#include "store/workspace.h"
 
 namespace quill::cli {
 
-int ResolveCommand(Context& ctx, const std::vector<std::string>& /*argv*/) {
-    ctx.err << "quillorbit: the resolve command is not available in this build\n";
-    return kExitFailure;
+// Defined with the import command.
+int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
+                 store::WorkspaceSnapshot& snap);
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quillorbit resolve --site NAME [--concurrency N] [--timeout SECONDS]\n"
+    "                          [--no-timeout] [--dns-servers \"HOST[:PORT] ...\"]\n"
+    "Looks the site's visitor addresses up by reverse DNS, keeps the answers in the shared\n"
+    "DNS cache and rewrites the hits of every resolved address with its host name, domain\n"
+    "and country. Addresses cached as \"Not Resolved\" are skipped while the setting\n"
+    "DontDoUnResolved is on. The options override the settings DnsConcurrency, DnsTimeout,\n"
+    "UseDnsTimeout and DnsServers for this run. Ctrl+C stops the pass and keeps what was\n"
+    "done.\n";
+
+std::atomic<Progress*> g_interruptible{nullptr};
+
+extern "C" void OnInterrupt(int) {
+    if (Progress* p = g_interruptible.load()) p->Cancel();
+}
+
+// Ctrl+C cancels the pass instead of killing the process, so what was done is committed.
+class InterruptCancels {
+public:
+    explicit InterruptCancels(Progress& progress) {
+        g_interruptible = &progress;
+        m_previous = std::signal(SIGINT, OnInterrupt);
+    }
+    ~InterruptCancels() {
+        std::signal(SIGINT, m_previous);
+        g_interruptible = nullptr;
+    }
+
+private:
+    void (*m_previous)(int);
+};
+
+}  // namespace
+
+// Runs the resolution pass for the snapshot's site and prints its summary; `candidates`
+// null means every address of the site's hits. The exit code.
+int RunResolutionForSite(Context& ctx, store::Workspace& ws, const store::WorkspaceSnapshot& snap,
+                         const std::vector<std::string>* candidates) {
+    TerminalProgress progress(ctx);
+    progress.SetCaption("Resolve IP Addresses");
+    Result<resolve::ResolveSummary> result = [&] {
+        InterruptCancels interrupt(progress);
+        return resolve::ResolveSiteAddresses(snap, ws.CountryCodes(), ws.CountryNames(), candidates,
+                                             progress);
+    }();
+    progress.Finish();
+    if (!result.ok()) {
+        ctx.err << "quillorbit: " << result.status().message() << "\n";
+        return kExitFailure;
+    }
+    const resolve::ResolveSummary& s = *result;
+    ctx.out << FormatFloat("###,###,##0", static_cast<double>(s.rows)) << " Unresolved addresses\n"
+            << FormatCount(s.resolved) << " resolved, " << FormatCount(s.notResolved)
+            << " not resolved (" << FormatCount(s.lookedUp) << " looked up), "
+            << FormatCount(s.hitsUpdated) << " hits updated\n";
+    if (s.cancelled) ctx.out << "Cancelled: the updates made so far were committed\n";
+    return s.cancelled ? kExitFailure : kExitOk;
+}
+
+int ResolveCommand(Context& ctx, const std::vector<std::string>& argv) {
+    Args args;
+    int code = kExitOk;
+    if (!ParseOrUsage(
+            ctx, argv,
+            {{"site"}, {"concurrency"}, {"timeout"}, {"no-timeout", false}, {"dns-servers"}},
+            kUsage, args, code))
+        return code;
+    if (!args.Has("site") || !args.Positional().empty()) {
+        ctx.err << kUsage;
+        return kExitUsage;
+    }
+    long long concurrency = 0, timeout = 0;
+    if (auto v = args.Value("concurrency");
+        v && (!ParseInt(*v, concurrency) || concurrency < 1 || concurrency > 1024)) {
+        ctx.err << "quillorbit: --concurrency takes a number from 1 to 1024\n";
+        return kExitUsage;
+    }
+    if (auto v = args.Value("timeout");
+        v && (!ParseInt(*v, timeout) || timeout < 1 || timeout > 100)) {
+        ctx.err << "quillorbit: --timeout takes a number of seconds from 1 to 100\n";
+        return kExitUsage;
+    }
+    store::Workspace* ws = ctx.OpenWorkspace();
+    if (!ws) return kExitFailure;
+    store::WorkspaceSnapshot snap;
+    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    if (concurrency) snap.settings.dnsConcurrency = static_cast<int>(concurrency);
+    if (timeout) {
+        snap.settings.dnsTimeout = static_cast<int>(timeout);
+        snap.settings.useDnsTimeout = true;
+    }
+    if (args.Has("no-timeout")) snap.settings.useDnsTimeout = false;
+    if (auto v = args.Value("dns-servers")) snap.settings.dnsServers = *v;
+    return RunResolutionForSite(ctx, *ws, snap, nullptr);
 }
 
 }  // namespace quill::cli
