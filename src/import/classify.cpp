@@ -91,7 +91,11 @@ std::string FileTypeOf(std::string_view rawExtension) {
 }
 
 std::string PlatformOf(std::string_view agentOrLine) {
-    const std::string t = ToLower(agentOrLine);
+    // One lower-case copy per call, in a buffer that keeps its capacity between lines.
+    thread_local std::string t;
+    t.assign(agentOrLine);
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!Contains(t, "(")) return "Other/Unknown";
     if (ContainsAny(t, {"win95", "windows 95", "windows+95", "win+95"})) return "Windows 95";
     if (ContainsAny(t, {"win98", "windows 98", "windows+98", "win+98"})) return "Windows 98";

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/ini_file.h"
 #include "base/number_format.h"
@@ -214,7 +216,7 @@ std::set<std::string> ExistingLogIndexes(store::Database& db) {
 class FileImporter {
 public:
     FileImporter(store::Database& db, const ImportSettings& settings, LogFormat format,
-                 ImportProgress& progress, std::set<std::string>& candidates)
+                 ImportProgress& progress, std::unordered_set<std::string>& candidates)
         : m_db(db),
           m_settings(settings),
           m_format(format),
@@ -238,7 +240,7 @@ private:
     const ImportSettings& m_settings;
     LogFormat m_format;
     ImportProgress& m_progress;
-    std::set<std::string>& m_candidates;
+    std::unordered_set<std::string>& m_candidates;
     TableLookup m_lookup;
     HitWriter m_writer;
     bool m_somethingImported = false;
@@ -498,7 +500,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     db.Exec(std::string("PRAGMA ") + LogSchema() + ".cache_size = -98304");
     db.Exec("PRAGMA threads = 2");
 
-    std::set<std::string> candidates;
+    std::unordered_set<std::string> candidates;
     FileImporter importer(db, settings, format, progress, candidates);
     IniFile importIni(settings.importIniPath);
     for (const fs::path& file : files) {
@@ -528,6 +530,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     if (result.ok) result.status = Status::Ok();
     result.somethingImported = importer.somethingImported();
     result.candidates.assign(candidates.begin(), candidates.end());
+    std::sort(result.candidates.begin(), result.candidates.end());
     result.runResolution = result.somethingImported && settings.autoResolveIP;
     return result;
 }

@@ -97,19 +97,34 @@ Result<int64_t> LineReader::CountLines(const std::filesystem::path& path) {
     bool inLine = false, skipLf = false;
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-        for (size_t i = 0; i < n; ++i) {
-            char c = buf[i];
+        const char* p = buf.data();
+        const char* end = p + n;
+        const char* lf = nullptr;  // the next LF at or after p, or end when there is none
+        while (p < end) {
             if (skipLf) {
                 skipLf = false;
-                if (c == '\n') continue;
+                if (*p == '\n') {
+                    ++p;
+                    continue;
+                }
             }
-            if (c == '\n' || c == '\r') {
-                ++count;
-                inLine = false;
-                skipLf = c == '\r';
-            } else {
-                inLine = true;
+            // Find the next line end: LF through memchr, CR only in the stretch before it.
+            if (!lf || lf < p) {
+                lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                if (!lf) lf = end;
             }
+            const char* stop = lf;
+            const char* cr =
+                static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+            const char* eol = cr ? cr : (lf < end ? lf : nullptr);
+            if (!eol) {
+                inLine = inLine || p < end;
+                break;
+            }
+            ++count;
+            inLine = false;
+            skipLf = *eol == '\r';
+            p = eol + 1;
         }
     }
     bool failed = std::ferror(f) != 0;
