@@ -1,0 +1,73 @@
+#include "app/desktop.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/about_dialog.h"
+#include "app/main_window.h"
+#include "app/screenshots.h"
+#include "app/sound_player.h"
+#include "store/keyring_secret_store.h"
+#include "store/sound_cue.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspace) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillorbit"));
+    QApplication::setOrganizationName(QStringLiteral("Quillorbit"));
+    QApplication::setDesktopFileName(QStringLiteral("quillorbit"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
+    const QString screenshotDir = qEnvironmentVariable("QUILLORBIT_SCREENSHOTS");
+
+    // The splash stays up while the tables open.
+    auto splash = std::make_unique<TFmSplash>();
+    splash->show();
+    QApplication::processEvents();
+
+    store::UseKeyringWhenAvailable();
+    QtSoundPlayer player;
+    store::SetSoundPlayer(&player);
+
+    std::optional<std::filesystem::path> root;
+    if (workspace) root = std::filesystem::path(*workspace);
+    store::Workspace ws(store::Workspace::ResolveRoot(root));
+    const Status started = ws.Startup();
+    // There is no dial-up networking on this platform: dial-up stays off for the run.
+    ws.settings().useDialupNetworking = false;
+    ws.settings().dialupService.clear();
+
+    int code = 0;
+    {
+        TFmQOMain main(ws);
+        main.RestoreWindowState();
+        if (!screenshotDir.isEmpty()) {
+            QTimer::singleShot(0, &main, [&] {
+                WriteScreenshots(main, screenshotDir);
+                QApplication::quit();
+            });
+            main.SetFirstActivationDone();
+        }
+        main.show();
+        splash.reset();
+        if (screenshotDir.isEmpty()) {
+            // Problems of start-up come after the window is up, as the default error display.
+            QTimer::singleShot(0, &main, [&main, &ws, started] {
+                if (!started.ok())
+                    main.ShowError(QStringLiteral("error.wav"),
+                                   QString::fromStdString(started.message()));
+                for (const std::string& w : ws.StartupWarnings())
+                    main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(w));
+            });
+        }
+        code = app.exec();
+    }
+    store::SetSoundPlayer(nullptr);
+    (void)ws.Shutdown();
+    return code;
+}
+
+}  // namespace quill::app

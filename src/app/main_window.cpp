@@ -1,0 +1,974 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/about_dialog.h"
+#include "app/commands/command_files.h"
+#include "app/options_dialog.h"
+#include "app/progress_window.h"
+#include "app/prompter.h"
+#include "app/select_site_dialog.h"
+#include "app/web_sites_dialog.h"
+#include "app/worker.h"
+#include "base/ini_file.h"
+#include "base/number_format.h"
+#include "store/sound_cue.h"
+#include "store/verify.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+namespace {
+
+constexpr const char* kWindowSection = "Window";
+
+QString ToQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A line count as a list of lines counts them: a final line break adds no line.
+int CountLines(const QString& text) {
+    if (text.isEmpty()) return 0;
+    int lines = text.count(QLatin1Char('\n')) + 1;
+    if (text.endsWith(QLatin1Char('\n'))) --lines;
+    return lines;
+}
+
+QLabel* TitleLine(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    label->setFont(f);
+    return label;
+}
+
+}  // namespace
+
+TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
+    : QMainWindow(parent), m_ws(ws), m_prompter(std::make_unique<MessageBoxPrompter>()) {
+    setObjectName(QStringLiteral("FmQOMain"));
+    setWindowTitle(QStringLiteral("Quillorbit"));
+    setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
+    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_ownState.fill(true);
+
+    m_progress = new TFmQueryProgress(this);
+    CreateActions();
+    CreatePages();
+    CreateMenus();
+    CreateToolBars();
+    qApp->installEventFilter(this);
+
+    // Start-up without sites: nothing to import or resolve yet.
+    const bool hasSites = SitesHaveRows();
+    if (!hasSites) {
+        for (Command c : {Command::DownloadAndImport, Command::DownloadOnly, Command::ImportOnly,
+                          Command::ResolveIP})
+            SetCommandEnabled(c, false);
+    }
+    // Download commands wait for a connection; report commands for a built report.
+    for (Command c : {Command::DownloadAndImport, Command::DownloadOnly, Command::PreviewReport,
+                      Command::DistributeReport})
+        SetCommandEnabled(c, false);
+    SetConnectEnabled(m_ws.HasActiveSite());
+
+    InstallCommands();
+    BuildSiteMenu();
+    RefreshLogStatus();
+    UpdateCaption();
+    ApplyEnablingRules();
+    m_viewButtons[int(Page::LogData)]->setChecked(true);
+    resize(1100, 720);
+}
+
+TFmQOMain::~TFmQOMain() {
+    qApp->removeEventFilter(this);
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+void TFmQOMain::SetPrompter(std::unique_ptr<Prompter> prompter) {
+    m_prompter = std::move(prompter);
+}
+
+void TFmQOMain::PlayCue(const QString& cue) {
+    if (!cue.isEmpty()) store::PlaySoundCue(m_ws, cue.toStdString());
+}
+
+void TFmQOMain::Warn(const QString& cue, const QString& text, QWidget* parent) {
+    PlayCue(cue);
+    m_prompter->Message(parent ? parent : this, Prompter::Kind::Warning, text);
+}
+
+void TFmQOMain::ShowError(const QString& cue, const QString& text, QWidget* parent) {
+    PlayCue(cue);
+    m_prompter->Message(parent ? parent : this, Prompter::Kind::Error, text);
+}
+
+void TFmQOMain::Inform(const QString& cue, const QString& text, QWidget* parent) {
+    PlayCue(cue);
+    m_prompter->Message(parent ? parent : this, Prompter::Kind::Information, text);
+}
+
+bool TFmQOMain::Ask(const QString& cue, const QString& text, QWidget* parent) {
+    PlayCue(cue);
+    return m_prompter->Confirm(parent ? parent : this, text);
+}
+
+bool TFmQOMain::OpenUrl(const QUrl& url) {
+    return m_openUrl && m_openUrl(url);
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+QAction* TFmQOMain::NewAction(Command command, const QString& text, const QString& hint) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QStringLiteral("cmd%1").arg(Index(command)));
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    m_actions[Index(command)] = a;
+    connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    return a;
+}
+
+// A menu item with its own text that follows the command's state and runs it.
+QAction* TFmQOMain::MirrorAction(Command command, const QString& text, QObject* parent) {
+    QAction* primary = action(command);
+    auto* mirror = new QAction(text, parent);
+    mirror->setEnabled(primary->isEnabled());
+    connect(primary, &QAction::changed, mirror,
+            [primary, mirror] { mirror->setEnabled(primary->isEnabled()); });
+    connect(mirror, &QAction::triggered, primary, [primary] { primary->trigger(); });
+    return mirror;
+}
+
+void TFmQOMain::CreateActions() {
+    QStyle* s = style();
+    auto icon = [s](QStyle::StandardPixmap p) { return s->standardIcon(p); };
+    NewAction(Command::DownloadAndImport, "Download and Import")
+        ->setIcon(icon(QStyle::SP_ArrowDown));
+    NewAction(Command::DownloadOnly, "Download Only")->setIcon(icon(QStyle::SP_DialogSaveButton));
+    NewAction(Command::ImportOnly, "Import Only")->setIcon(icon(QStyle::SP_DialogOpenButton));
+    NewAction(Command::ResolveIP, "Resolve IP Addresses")->setIcon(icon(QStyle::SP_BrowserReload));
+    NewAction(Command::Whois, "Whois Query")->setIcon(icon(QStyle::SP_MessageBoxQuestion));
+    NewAction(Command::SiteMaintenance, "Site Maintenance")->setIcon(icon(QStyle::SP_DriveNetIcon));
+    NewAction(Command::SelectWebSite, "Select Web Site")->setIcon(icon(QStyle::SP_DirHomeIcon));
+    NewAction(Command::Purge, "Purge Records")->setIcon(icon(QStyle::SP_TrashIcon));
+    NewAction(Command::VerifyRepair, "Verify / Repair Data")
+        ->setIcon(icon(QStyle::SP_DialogApplyButton));
+    NewAction(Command::ViewCountries, "View Country Listing")
+        ->setIcon(icon(QStyle::SP_FileDialogListView));
+    NewAction(Command::ViewDnsData, "View DNS Lookup Data")
+        ->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+    NewAction(Command::DocumentNames, "Document / File Names")->setIcon(icon(QStyle::SP_FileIcon));
+    NewAction(Command::Preferences, "Settings")->setIcon(icon(QStyle::SP_FileDialogInfoView));
+    NewAction(Command::Help, "Help")->setIcon(icon(QStyle::SP_DialogHelpButton));
+    NewAction(Command::ExportDns, "Export DNS Data");
+    NewAction(Command::ImportDns, "Import DNS Data...");
+    NewAction(Command::BuildReport, "Build Report")->setIcon(icon(QStyle::SP_FileDialogNewFolder));
+    NewAction(Command::PreviewReport, "Preview Report")
+        ->setIcon(icon(QStyle::SP_FileDialogContentsView));
+    NewAction(Command::DistributeReport, "Distribute Report")
+        ->setIcon(icon(QStyle::SP_ArrowForward));
+    NewAction(Command::PublishReportToWeb, "Publish Report to Web");
+    NewAction(Command::PublishReports, "Publish Reports")->setIcon(icon(QStyle::SP_ArrowUp));
+    NewAction(Command::MaintainDistribution, "Maintain Distribution List")
+        ->setIcon(icon(QStyle::SP_DirIcon));
+    NewAction(Command::PublishingOptions, "Report Publishing Options")
+        ->setIcon(icon(QStyle::SP_ComputerIcon));
+    NewAction(Command::PublishingOptionsMenu, "Publishing Options");
+    NewAction(Command::About, "&About Quillorbit");
+    NewAction(Command::ConnectToServer, "Connect to Server");
+    NewAction(Command::QueryOpen, "Open (F2)");
+    NewAction(Command::QuerySave, "Save (F3)");
+    NewAction(Command::QueryRun, "Run (F4)");
+    NewAction(Command::QueryEdit, "Edit (F5)");
+    NewAction(Command::QueryNew, "New (F6)");
+    NewAction(Command::QueryDelete, "Delete (F7)");
+    NewAction(Command::QueryPrint, "Print (F8)");
+    NewAction(Command::QueryExport, "Export (F9)");
+    NewAction(Command::MapPrint, "Print (F2)");
+    NewAction(Command::MapSave, "Save (F3)");
+    NewAction(Command::MapDraw, "Draw (F4)");
+    NewAction(Command::MapZoom, "Zoom (F5)");
+    NewAction(Command::MapSelect, "Select (F6)");
+    NewAction(Command::ChartPrint, "Print (F2)");
+    NewAction(Command::ChartRefresh, "Refresh (F3)");
+    NewAction(Command::ChartSelect, "Select (F4)");
+    NewAction(Command::ChartSave, "Save Chart");
+    NewAction(Command::OpenLog, "Open Log");
+    NewAction(Command::CloseLog, "Close Log");
+
+    // This window's own commands.
+    m_handlers[Index(Command::SiteMaintenance)] = [this] { SiteMaintenance(); };
+    m_handlers[Index(Command::SelectWebSite)] = [this] { SelectWebSiteDialog(); };
+    m_handlers[Index(Command::Preferences)] = [this] { Preferences(); };
+    m_handlers[Index(Command::VerifyRepair)] = [this] { VerifyRepair(); };
+    m_handlers[Index(Command::Help)] = [this] { ShowHelp(); };
+    m_handlers[Index(Command::About)] = [this] { ShowAbout(); };
+    m_handlers[Index(Command::OpenLog)] = [this] { OpenRawLog(); };
+    m_handlers[Index(Command::CloseLog)] = [this] { CloseRawLog(); };
+    for (int i = 0; i < kCommandCount; ++i) UpdateAction(static_cast<Command>(i));
+
+    static const char* kViewButtons[kPageCount] = {"View Log Data",   "Web Server View",
+                                                   "Data Query View", "Map View",
+                                                   "Chart View",      "Raw Log View"};
+    static const char* kViewItems[kPageCount] = {"Log Data", "Server View", "Query View",
+                                                 "Map View", "Chart View",  "Raw Log View"};
+    m_viewButtonGroup = new QActionGroup(this);
+    m_viewMenuGroup = new QActionGroup(this);
+    for (int i = 0; i < kPageCount; ++i) {
+        const Page page = static_cast<Page>(i);
+        QAction* button = new QAction(QString::fromLatin1(kViewButtons[i]), m_viewButtonGroup);
+        button->setCheckable(true);
+        button->setToolTip(button->text());
+        connect(button, &QAction::toggled, this,
+                [this, page](bool down) { OnViewButton(page, down); });
+        m_viewButtons[i] = button;
+        QAction* item = new QAction(QString::fromLatin1(kViewItems[i]), m_viewMenuGroup);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, page] { ChooseViewMenu(page); });
+        m_viewMenu[i] = item;
+    }
+}
+
+void TFmQOMain::SetHandler(Command command, std::function<void()> handler) {
+    m_handlers[Index(command)] = std::move(handler);
+    UpdateAction(command);
+}
+
+void TFmQOMain::SetCommandEnabled(Command command, bool enabled) {
+    m_ownState[Index(command)] = enabled;
+    UpdateAction(command);
+}
+
+bool TFmQOMain::InBarGroup(Command c) const {
+    return (c >= Command::QueryOpen && c <= Command::QueryExport) ||
+           (c >= Command::MapPrint && c <= Command::ChartSave);
+}
+
+bool TFmQOMain::IsCommandEnabled(Command command) const {
+    return HasHandler(command) && m_ownState[Index(command)] &&
+           (!InBarGroup(command) || m_barsEnabled);
+}
+
+void TFmQOMain::UpdateAction(Command command) {
+    if (QAction* a = action(command)) a->setEnabled(IsCommandEnabled(command));
+}
+
+void TFmQOMain::RunCommand(Command command) {
+    if (const auto& handler = m_handlers[Index(command)]) handler();
+}
+
+QPushButton* TFmQOMain::MakeCommandButton(Command command, QWidget* parent) {
+    QAction* a = action(command);
+    auto* button = new QPushButton(a->text(), parent);
+    button->setObjectName(a->objectName() + QStringLiteral("Button"));
+    button->setEnabled(a->isEnabled());
+    if (!a->toolTip().isEmpty() && a->toolTip() != a->text()) button->setToolTip(a->toolTip());
+    connect(a, &QAction::changed, button, [a, button] {
+        button->setEnabled(a->isEnabled());
+        button->setText(a->text());
+    });
+    connect(button, &QPushButton::clicked, a, [a] { a->trigger(); });
+    return button;
+}
+
+void TFmQOMain::InstallCommands() {
+    if (ServerCommandsAvailable()) InstallServerCommands(*this);
+    if (ImportCommandsAvailable()) InstallImportCommands(*this);
+    if (ResolveCommandsAvailable()) InstallResolveCommands(*this);
+    if (QueryCommandsAvailable()) InstallQueryCommands(*this);
+    if (MapCommandsAvailable()) InstallMapCommands(*this);
+    if (ChartCommandsAvailable()) InstallChartCommands(*this);
+    if (ReportCommandsAvailable()) InstallReportCommands(*this);
+    if (MaintCommandsAvailable()) InstallMaintCommands(*this);
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+QWidget* TFmQOMain::WrapPage(Page page, QWidget* content, QStatusBar* status) {
+    auto* container = new QWidget(m_pages);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content, 1);
+    if (status) {
+        status->setSizeGripEnabled(false);
+        layout->addWidget(status);
+    }
+    m_pageContent[int(page)] = content;
+    return container;
+}
+
+void TFmQOMain::CreatePages() {
+    m_pages = new QStackedWidget(this);
+    setCentralWidget(m_pages);
+    auto statusWithLabel = [this](QLabel*& label) {
+        auto* bar = new QStatusBar(this);
+        label = new QLabel(bar);
+        bar->addWidget(label, 1);
+        return bar;
+    };
+
+    // Log Data (the log view feature replaces the content).
+    QWidget* log = CreateLogDataPage(*this);
+    if (!log) {
+        log = new QWidget;
+        auto* v = new QVBoxLayout(log);
+        auto* top = new QHBoxLayout;
+        for (const char* text : {"Save Layout...", "Load Layout...", "Save Grid..."}) {
+            auto* b = new QPushButton(QString::fromLatin1(text), log);
+            b->setEnabled(false);
+            top->addWidget(b);
+        }
+        top->addSpacing(12);
+        top->addWidget(new QLabel(QStringLiteral("Order By:"), log));
+        auto* order = new QComboBox(log);
+        order->setEnabled(false);
+        top->addWidget(order);
+        auto* all = new QCheckBox(QStringLiteral("Show &All Data"), log);
+        all->setChecked(true);
+        all->setEnabled(false);
+        top->addWidget(all);
+        for (const char* text : {"&Beg. Date:", "&End Date:"}) {
+            auto* label = new QLabel(QString::fromLatin1(text), log);
+            auto* date = new QDateEdit(QDate::currentDate(), log);
+            date->setEnabled(false);
+            label->setBuddy(date);
+            top->addWidget(label);
+            top->addWidget(date);
+        }
+        top->addStretch();
+        v->addLayout(top);
+        auto* group =
+            new QLabel(QStringLiteral("Drag a column header here to group by that column"), log);
+        group->setFrameShape(QFrame::StyledPanel);
+        v->addWidget(group);
+        auto* grid = new QTableView(log);
+        auto* model = new QStandardItemModel(0, 11, grid);
+        model->setHorizontalHeaderLabels({"User", "Domain", "Country", "Date", "Time",
+                                          "File or Document", "File Type", "Bandwidth", "Result",
+                                          "Referrer", "Platform"});
+        grid->setModel(model);
+        v->addWidget(grid, 1);
+    }
+    m_logStatus = statusWithLabel(m_logStatusLabel);
+    m_pages->addWidget(WrapPage(Page::LogData, log, m_logStatus));
+
+    // Web Server.
+    QWidget* server = CreateWebServerPage(*this);
+    if (!server) {
+        server = new QWidget;
+        auto* v = new QVBoxLayout(server);
+        auto* top = new QHBoxLayout;
+        top->addWidget(MakeCommandButton(Command::ConnectToServer, server));
+        top->addStretch();
+        v->addLayout(top);
+        auto* split = new QSplitter(server);
+        auto* tree = new QTreeWidget(split);
+        tree->setHeaderHidden(true);
+        auto* files = new QTableView(split);
+        auto* model = new QStandardItemModel(0, 3, files);
+        model->setHorizontalHeaderLabels({"File Name", "Date / Time", "Size"});
+        files->setModel(model);
+        files->horizontalHeader()->setStretchLastSection(true);
+        split->setStretchFactor(1, 2);
+        v->addWidget(split, 1);
+    }
+    auto* serverStatus = new QStatusBar(this);
+    for (int i = 0; i < 3; ++i) {
+        m_serverPanels[i] = new QLabel(serverStatus);
+        m_serverPanels[i]->setFrameShape(QFrame::StyledPanel);
+        serverStatus->addWidget(m_serverPanels[i], i == 2 ? 2 : 1);
+    }
+    m_pages->addWidget(WrapPage(Page::WebServer, server, serverStatus));
+
+    // Queries.
+    QWidget* queries = CreateQueriesPage(*this);
+    if (!queries) {
+        queries = new QWidget;
+        auto* v = new QVBoxLayout(queries);
+        v->addWidget(TitleLine(QString(), queries));
+        auto* buttons = new QHBoxLayout;
+        for (Command c :
+             {Command::QueryOpen, Command::QuerySave, Command::QueryRun, Command::QueryEdit,
+              Command::QueryNew, Command::QueryDelete, Command::QueryPrint, Command::QueryExport})
+            buttons->addWidget(MakeCommandButton(c, queries));
+        buttons->addStretch();
+        v->addLayout(buttons);
+        v->addWidget(new QTableView(queries), 1);
+    }
+    m_queryStatus = statusWithLabel(m_queryStatusLabel);
+    m_pages->addWidget(WrapPage(Page::Queries, queries, m_queryStatus));
+
+    // World Map.
+    QWidget* map = CreateWorldMapPage(*this);
+    if (!map) {
+        map = new QWidget;
+        auto* v = new QVBoxLayout(map);
+        v->addWidget(TitleLine(QStringLiteral("No map data plotted"), map));
+        auto* buttons = new QHBoxLayout;
+        for (Command c : {Command::MapPrint, Command::MapSave, Command::MapDraw, Command::MapZoom,
+                          Command::MapSelect})
+            buttons->addWidget(MakeCommandButton(c, map));
+        buttons->addStretch();
+        v->addLayout(buttons);
+        auto* canvas = new QFrame(map);
+        canvas->setFrameShape(QFrame::StyledPanel);
+        canvas->setAutoFillBackground(true);
+        QPalette pal = canvas->palette();
+        pal.setColor(QPalette::Window, QColor(0xd8, 0xe8, 0xf8));
+        canvas->setPalette(pal);
+        v->addWidget(canvas, 1);
+    }
+    m_pages->addWidget(WrapPage(Page::WorldMap, map, nullptr));
+
+    // Charts.
+    QWidget* charts = CreateChartsPage(*this);
+    if (!charts) {
+        charts = new QWidget;
+        auto* v = new QVBoxLayout(charts);
+        auto* buttons = new QHBoxLayout;
+        for (Command c :
+             {Command::ChartPrint, Command::ChartRefresh, Command::ChartSelect, Command::ChartSave})
+            buttons->addWidget(MakeCommandButton(c, charts));
+        buttons->addStretch();
+        v->addLayout(buttons);
+        auto* canvas = new QFrame(charts);
+        canvas->setFrameShape(QFrame::StyledPanel);
+        v->addWidget(canvas, 1);
+    }
+    m_pages->addWidget(WrapPage(Page::Charts, charts, nullptr));
+
+    // Raw Log.
+    auto* raw = new QWidget;
+    {
+        auto* v = new QVBoxLayout(raw);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(MakeCommandButton(Command::OpenLog, raw));
+        buttons->addWidget(MakeCommandButton(Command::CloseLog, raw));
+        buttons->addStretch();
+        v->addLayout(buttons);
+        m_rawLog = new QPlainTextEdit(raw);
+        m_rawLog->setObjectName(QStringLiteral("RawLogMemo"));
+        m_rawLog->setReadOnly(true);
+        m_rawLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_rawLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_rawLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_rawLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        v->addWidget(m_rawLog, 1);
+    }
+    m_rawStatus = statusWithLabel(m_rawStatusLabel);
+    m_pages->addWidget(WrapPage(Page::RawLog, raw, m_rawStatus));
+    m_pages->setCurrentIndex(int(Page::LogData));
+}
+
+Page TFmQOMain::CurrentPage() const {
+    return static_cast<Page>(m_pages->currentIndex());
+}
+
+void TFmQOMain::OnViewButton(Page page, bool down) {
+    if (!down) return;
+    m_pages->setCurrentIndex(int(page));
+    if (page != Page::WorldMap && m_closeLegends) m_closeLegends();
+    m_viewMenu[int(page)]->setChecked(true);
+    emit pageChanged(page);
+}
+
+void TFmQOMain::ChooseViewMenu(Page page) {
+    m_viewMenu[int(page)]->setChecked(true);
+    if (m_viewButtons[int(page)]->isChecked())
+        OnViewButton(page, true);
+    else
+        m_viewButtons[int(page)]->setChecked(true);
+}
+
+void TFmQOMain::ShowPage(Page page) {
+    if (m_viewButtons[int(page)]->isChecked())
+        OnViewButton(page, true);
+    else
+        m_viewButtons[int(page)]->setChecked(true);
+    switch (page) {
+        case Page::LogData:
+            if (m_ws.HasActiveSite()) RefreshLogStatus();
+            break;
+        case Page::WorldMap:
+            if (m_mapDrawn && m_showLegend) m_showLegend();
+            break;
+        case Page::WebServer:
+            SetConnectEnabled(m_ws.HasActiveSite());
+            break;
+        default:
+            break;
+    }
+}
+
+void TFmQOMain::SetLegendHooks(std::function<void()> closeLegends,
+                               std::function<void()> showLegend) {
+    m_closeLegends = std::move(closeLegends);
+    m_showLegend = std::move(showLegend);
+}
+
+// ---- menus and tool bars -------------------------------------------------------------------
+
+void TFmQOMain::CreateMenus() {
+    auto* bar = addToolBar(QStringLiteral("Menu"));
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto addMenuButton = [this, bar](const QString& text, QMenu* menu, QAction* own = nullptr) {
+        auto* button = new QToolButton(bar);
+        button->setText(text);
+        button->setObjectName(QStringLiteral("menu") + QString(text).remove('&').remove(' '));
+        button->setMenu(menu);
+        button->setAutoRaise(true);
+        if (own) {
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+            connect(button, &QToolButton::clicked, own, [own] { own->trigger(); });
+        } else {
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+        bar->addWidget(button);
+    };
+
+    auto* logMenu = new QMenu(this);
+    logMenu->addAction(MirrorAction(Command::DownloadAndImport, "&Download and Import", logMenu));
+    logMenu->addAction(MirrorAction(Command::DownloadOnly, "Download &Only", logMenu));
+    logMenu->addAction(MirrorAction(Command::ImportOnly, "&Import Only", logMenu));
+    addMenuButton("&Log File", logMenu);
+
+    auto* sitesMenu = new QMenu(this);
+    m_siteMenu = new QMenu(QStringLiteral("Select Web Site"), sitesMenu);
+    m_selectSiteItem = sitesMenu->addMenu(m_siteMenu);
+    sitesMenu->addAction(
+        MirrorAction(Command::SiteMaintenance, "Site File Maintenance", sitesMenu));
+    m_siteGroup = new QActionGroup(this);
+    addMenuButton("&Sites", sitesMenu);
+
+    auto* viewMenu = new QMenu(this);
+    for (QAction* item : m_viewMenu) viewMenu->addAction(item);
+    addMenuButton("&View", viewMenu);
+
+    auto* utilities = new QMenu(this);
+    utilities->addAction(MirrorAction(Command::Purge, "&Purge Log Data", utilities));
+    utilities->addAction(
+        MirrorAction(Command::VerifyRepair, "&Verify / Repair Data Files", utilities));
+    utilities->addAction(
+        MirrorAction(Command::ViewCountries, "View &Country / Domain List", utilities));
+    utilities->addAction(MirrorAction(Command::ViewDnsData, "View DNS Data", utilities));
+    utilities->addAction(MirrorAction(Command::DocumentNames, "&Document / File Names", utilities));
+    utilities->addAction(MirrorAction(Command::Whois, "Whois Query", utilities));
+    utilities->addAction(action(Command::ExportDns));
+    utilities->addAction(action(Command::ImportDns));
+    addMenuButton("&Utilities", utilities);
+
+    auto* reports = new QMenu(this);
+    reports->addAction(MirrorAction(Command::BuildReport, "Build Report", reports));
+    reports->addAction(MirrorAction(Command::PreviewReport, "Preview Report", reports));
+    reports->addAction(MirrorAction(Command::DistributeReport, "Distribute Report", reports));
+    reports->addAction(action(Command::PublishReportToWeb));
+    addMenuButton("&Reports", reports);
+
+    auto* settings = new QMenu(this);
+    settings->addAction(MirrorAction(Command::Preferences, "Preferences", settings));
+    settings->addAction(
+        MirrorAction(Command::MaintainDistribution, "Report Distribution", settings));
+    settings->addAction(action(Command::PublishingOptionsMenu));
+    addMenuButton("S&ettings", settings, action(Command::Preferences));
+
+    auto* help = new QMenu(this);
+    help->addAction(MirrorAction(Command::Help, "&Help", help));
+    help->addAction(action(Command::About));
+    addMenuButton("&Help", help);
+}
+
+void TFmQOMain::CreateToolBars() {
+    addToolBarBreak();
+    auto* commands = addToolBar(QStringLiteral("Commands"));
+    commands->setObjectName(QStringLiteral("CommandBar"));
+    auto add = [commands, this](std::initializer_list<Command> group) {
+        for (Command c : group) commands->addAction(action(c));
+    };
+    add({Command::DownloadAndImport, Command::DownloadOnly, Command::ImportOnly});
+    commands->addSeparator();
+    add({Command::ResolveIP, Command::Whois});
+    commands->addSeparator();
+    add({Command::SiteMaintenance, Command::SelectWebSite});
+    commands->addSeparator();
+    add({Command::Purge, Command::VerifyRepair, Command::ViewCountries, Command::ViewDnsData,
+         Command::DocumentNames});
+    commands->addSeparator();
+    add({Command::Preferences, Command::Help});
+
+    auto* views = addToolBar(QStringLiteral("Select View"));
+    views->setObjectName(QStringLiteral("ViewBar"));
+    views->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* button : m_viewButtons) views->addAction(button);
+
+    auto* reporting = addToolBar(QStringLiteral("Reporting and Publishing"));
+    reporting->setObjectName(QStringLiteral("ReportingBar"));
+    for (Command c : {Command::BuildReport, Command::PreviewReport, Command::DistributeReport,
+                      Command::PublishReports})
+        reporting->addAction(action(c));
+    reporting->addSeparator();
+    reporting->addAction(action(Command::MaintainDistribution));
+    reporting->addAction(action(Command::PublishingOptions));
+}
+
+// ---- status lines --------------------------------------------------------------------------
+
+void TFmQOMain::RefreshLogStatus() {
+    if (!m_ws.HasActiveSite()) {
+        m_logStatusLabel->clear();
+        return;
+    }
+    m_logStatusLabel->setText(ToQ(FormatCount(m_ws.LogRecordCount())) +
+                              QStringLiteral(" Log Records"));
+}
+
+QString TFmQOMain::LogStatus() const {
+    return m_logStatusLabel->text();
+}
+void TFmQOMain::SetQueryStatus(const QString& text) {
+    m_queryStatusLabel->setText(text);
+}
+QString TFmQOMain::QueryStatus() const {
+    return m_queryStatusLabel->text();
+}
+
+void TFmQOMain::SetServerStatus(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3) m_serverPanels[panel]->setText(text);
+}
+
+QString TFmQOMain::ServerStatus(int panel) const {
+    return panel >= 0 && panel < 3 ? m_serverPanels[panel]->text() : QString();
+}
+
+QString TFmQOMain::RawLogStatus() const {
+    return m_rawStatusLabel->text();
+}
+
+// ---- sites ---------------------------------------------------------------------------------
+
+bool TFmQOMain::SitesHaveRows() {
+    auto sites = m_ws.ListSites();
+    return sites.ok() && !sites.value().empty();
+}
+
+void TFmQOMain::UpdateCaption() {
+    if (m_ws.HasActiveSite())
+        setWindowTitle(QStringLiteral("Quillorbit [ ") + ToQ(m_ws.active().name) +
+                       QStringLiteral(" ]"));
+    else
+        setWindowTitle(QStringLiteral("Quillorbit"));
+}
+
+void TFmQOMain::SetConnectEnabled(bool enabled) {
+    SetCommandEnabled(Command::ConnectToServer, enabled);
+}
+
+void TFmQOMain::ApplyEnablingRules() {
+    m_barsEnabled = SitesHaveRows();
+    for (int i = 0; i < kCommandCount; ++i)
+        if (InBarGroup(static_cast<Command>(i))) UpdateAction(static_cast<Command>(i));
+    m_selectSiteItem->setEnabled(m_barsEnabled);
+}
+
+void TFmQOMain::ActiveSiteChanged() {
+    for (int i = 0; i < 3; ++i) SetServerStatus(i, QString());
+    SetConnectEnabled(m_ws.HasActiveSite());
+    if (m_ws.HasActiveSite()) {
+        // A site to work on: importing and resolving are possible again.
+        SetCommandEnabled(Command::ImportOnly, true);
+        SetCommandEnabled(Command::ResolveIP, true);
+    }
+    RefreshLogStatus();
+    UpdateCaption();
+    for (QAction* item : m_siteGroup->actions())
+        item->setChecked(item->data().toString() == ToQ(m_ws.active().name));
+    emit activeSiteChanged();
+}
+
+bool TFmQOMain::SelectActiveSite(const QString& name) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_switchingSite = true;
+    Status s = m_ws.SelectActiveSite(name.toStdString());
+    m_switchingSite = false;
+    QApplication::restoreOverrideCursor();
+    if (!s.ok()) {
+        ShowError(QStringLiteral("error.wav"), ToQ(s.message()));
+        return false;
+    }
+    ActiveSiteChanged();
+    return true;
+}
+
+void TFmQOMain::BuildSiteMenu() {
+    m_siteMenu->clear();
+    for (QAction* a : m_siteGroup->actions()) m_siteGroup->removeAction(a);
+    auto sites = m_ws.ListSites();
+    if (!sites.ok()) return;
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
+    for (const store::Site& site : sites.value()) {
+        const QString name = ToQ(site.name);
+        // Menus treat "&" as an accelerator mark; double it so the caption is the name.
+        QAction* item =
+            m_siteMenu->addAction(icon, QString(name).replace('&', QStringLiteral("&&")));
+        item->setData(name);
+        item->setCheckable(true);
+        item->setChecked(site.name == m_ws.active().name);
+        m_siteGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item, name] {
+            item->setChecked(true);
+            SelectActiveSite(name);
+        });
+    }
+}
+
+// ---- commands of this window ---------------------------------------------------------------
+
+void TFmQOMain::SiteMaintenance() {
+    if (m_switchingSite) return;
+    {
+        TFmWebSites dialog(*this);
+        dialog.exec();
+    }
+    ApplyEnablingRules();
+    SetConnectEnabled(m_barsEnabled && m_ws.HasActiveSite());
+}
+
+void TFmQOMain::SelectWebSiteDialog() {
+    TFmSelectSite dialog(*this);
+    if (dialog.exec() == QDialog::Accepted && !dialog.SelectedSite().isEmpty()) {
+        SelectActiveSite(dialog.SelectedSite());
+        // The last report belongs to the previous site.
+        SetCommandEnabled(Command::PreviewReport, false);
+        SetCommandEnabled(Command::DistributeReport, false);
+    }
+    SetConnectEnabled(m_ws.HasActiveSite());
+}
+
+void TFmQOMain::Preferences() {
+    TFmOptions dialog(*this);
+    dialog.exec();
+}
+
+void TFmQOMain::VerifyRepair() {
+    const QString question = QStringLiteral(
+        "This procedure will test the integrity of your data files and repair corrupt "
+        "data, if necessary.\nFor large databases, this procedure may take several "
+        "minutes.  Do you want to continue ?");
+    if (!Ask(QStringLiteral("alert.wav"), question)) return;
+    m_verifying = true;
+    m_mapDrawn = false;
+    // The features close their queries on the tables before they are repaired.
+    emit queriesMustClose();
+    store::VerifyResult result =
+        RunWithProgress(*m_progress, m_progress->Caption(), {},
+                        [this](Progress& p) { return store::VerifyRepair(m_ws, p); });
+    PlayCue(QStringLiteral("alert.wav"));
+    m_verifying = false;
+    m_lastVerify = std::move(result);
+    RefreshLogStatus();
+}
+
+void TFmQOMain::ShowHelp() {
+    for (const auto& dir : {m_ws.HelpDir(), store::Workspace::ShareDir() / "Help"}) {
+        const auto page = dir / "index.html";
+        if (std::filesystem::exists(page)) {
+            OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+            return;
+        }
+    }
+    ShowError(QStringLiteral("error.wav"), QStringLiteral("The help pages are not installed."));
+}
+
+void TFmQOMain::ShowAbout() {
+    TFmAbout about(*this);
+    about.exec();
+}
+
+void TFmQOMain::OpenRawLog() {
+    const QString start =
+        ToQ(m_ws.HasActiveSite() ? m_ws.active().logDir.string() : m_ws.LogsDir().string());
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), start,
+                                                      QStringLiteral("All Files (*)"));
+    if (!file.isEmpty()) LoadRawLog(file);
+}
+
+bool TFmQOMain::LoadRawLog(const QString& fileName) {
+    QFile file(fileName);
+    QByteArray bytes;
+    bool ok = false;
+    QString error;
+    if (file.open(QIODevice::ReadOnly)) {
+        // Read on a worker: a log of many megabytes must not stop the window.
+        bytes = RunWithProgress(*m_progress, QStringLiteral("Loading File..."), {},
+                                [&file](Progress&) { return file.readAll(); });
+        ok = file.error() == QFileDevice::NoError;
+        if (!ok) error = file.errorString();
+    } else {
+        error = file.errorString();
+    }
+    if (ok) {
+        m_rawLog->setPlainText(QString::fromUtf8(bytes));
+    } else {
+        Warn(QStringLiteral("alert.wav"), QStringLiteral("Error loading file: ") + error);
+    }
+    m_rawStatusLabel->setText(QString::number(CountLines(m_rawLog->toPlainText())) +
+                              QStringLiteral(" Lines"));
+    return ok;
+}
+
+void TFmQOMain::CloseRawLog() {
+    m_rawLog->clear();
+    m_rawStatusLabel->clear();
+}
+
+// ---- activation, keys, window state --------------------------------------------------------
+
+void TFmQOMain::FirstActivation() {
+    if (!m_firstActivation) return;
+    m_firstActivation = false;
+    if (SitesHaveRows()) return;
+    SetConnectEnabled(false);
+    if (Ask(QStringLiteral("alert.wav"),
+            QStringLiteral(
+                "You must set up your website information before using Quillorbit.  Do you "
+                "want to set up the information now ?")))
+        RunCommand(Command::SiteMaintenance);
+}
+
+void TFmQOMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_firstActivation) QTimer::singleShot(0, this, [this] { FirstActivation(); });
+}
+
+bool TFmQOMain::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !m_verifying) ApplyEnablingRules();
+    return QMainWindow::event(event);
+}
+
+void TFmQOMain::closeEvent(QCloseEvent* event) {
+    SaveWindowState();
+    QMainWindow::closeEvent(event);
+}
+
+bool TFmQOMain::HandleKeyPress(int key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & (Qt::AltModifier | Qt::ControlModifier)) != Qt::AltModifier) return false;
+    switch (key) {
+        case Qt::Key_O:
+            ShowPage(Page::LogData);
+            return true;
+        case Qt::Key_W:
+            ShowPage(Page::WebServer);
+            return true;
+        case Qt::Key_Q:
+            ShowPage(Page::Queries);
+            return true;
+        case Qt::Key_M:
+            ShowPage(Page::WorldMap);
+            return true;
+        case Qt::Key_C:
+            ShowPage(Page::Charts);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TFmQOMain::HandleKeyRelease(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) return false;
+    if (key < Qt::Key_F2 || key > Qt::Key_F8) return false;
+    const int n = key - Qt::Key_F2;  // 0 for F2
+    switch (CurrentPage()) {
+        case Page::Queries: {
+            static const Command keys[] = {
+                Command::QueryOpen, Command::QuerySave,   Command::QueryRun,  Command::QueryEdit,
+                Command::QueryNew,  Command::QueryDelete, Command::QueryPrint};
+            // Only what the button would do.
+            if (action(keys[n])->isEnabled()) action(keys[n])->trigger();
+            return true;
+        }
+        case Page::WorldMap: {
+            static const Command keys[] = {Command::MapPrint, Command::MapSave, Command::MapDraw,
+                                           Command::MapZoom, Command::MapSelect};
+            if (n < 5) RunCommand(keys[n]);
+            return n < 5;
+        }
+        case Page::Charts: {
+            static const Command keys[] = {Command::ChartPrint, Command::ChartRefresh,
+                                           Command::ChartSelect};
+            if (n < 3) RunCommand(keys[n]);
+            return n < 3;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TFmQOMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        // The window sees keys before its controls, but not those of other windows (dialogs).
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == this && !QApplication::activeModalWidget()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat()) {
+                const bool used = type == QEvent::KeyPress
+                                      ? HandleKeyPress(key->key(), key->modifiers())
+                                      : HandleKeyRelease(key->key(), key->modifiers());
+                if (used) return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFmQOMain::RestoreWindowState() {
+    IniFile ini(m_ws.SettingsPath());
+    const QByteArray geometry = QByteArray::fromBase64(
+        QByteArray::fromStdString(ini.ReadString(kWindowSection, "Geometry")));
+    const QByteArray state =
+        QByteArray::fromBase64(QByteArray::fromStdString(ini.ReadString(kWindowSection, "State")));
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    if (!state.isEmpty()) restoreState(state);
+}
+
+void TFmQOMain::SaveWindowState() {
+    IniFile ini(m_ws.SettingsPath());
+    ini.WriteString(kWindowSection, "Geometry", saveGeometry().toBase64().toStdString());
+    ini.WriteString(kWindowSection, "State", saveState().toBase64().toStdString());
+}
+
+}  // namespace quill::app

@@ -1,0 +1,216 @@
+// TFmQOMain: the main window. Six pages without tabs, the menu buttons, the three tool
+// bars, the function and Alt keys, the status lines, the raw log view and the commands of
+// sites, preferences, verify and help.
+//
+// Other features wire their commands without editing this class: each owns one file in
+// src/app/commands/ (see command_files.h) that installs handlers with SetHandler() and may
+// build the content of its page. A command without a handler stays disabled.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/commands.h"
+#include "store/verify.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class QToolBar;
+
+namespace quill::store {
+class Workspace;
+}
+
+namespace quill::app {
+
+class Prompter;
+class TFmQueryProgress;
+
+class TFmQOMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // REQUIRES: `ws` has run Startup() and outlives the window.
+    explicit TFmQOMain(store::Workspace& ws, QWidget* parent = nullptr);
+    ~TFmQOMain() override;
+
+    store::Workspace& workspace() { return m_ws; }
+    TFmQueryProgress& progressWindow() { return *m_progress; }
+
+    // Messages. Each plays its sound cue ("alert.wav", "gotit.wav", "error.wav"; empty for
+    // none) and shows the box through the prompter.
+    Prompter& prompter() { return *m_prompter; }
+    void SetPrompter(std::unique_ptr<Prompter> prompter);
+    // `parent` is the window the box belongs to (a dialog); the main window when null.
+    void Warn(const QString& cue, const QString& text, QWidget* parent = nullptr);
+    void ShowError(const QString& cue, const QString& text, QWidget* parent = nullptr);
+    void Inform(const QString& cue, const QString& text, QWidget* parent = nullptr);
+    bool Ask(const QString& cue, const QString& text, QWidget* parent = nullptr);
+    void PlayCue(const QString& cue);
+    // Opens a URL through the desktop (browser, mail program). Tests replace it.
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    bool OpenUrl(const QUrl& url);
+
+    // Commands. The effective state of a command is: it has a handler, its own state is on
+    // (SetCommandEnabled; on unless a rule turned it off) and, for the query, map and chart
+    // buttons, the button bars are enabled (Sites has rows).
+    QAction* action(Command command) const { return m_actions[Index(command)]; }
+    void SetHandler(Command command, std::function<void()> handler);
+    bool HasHandler(Command command) const { return bool(m_handlers[Index(command)]); }
+    void SetCommandEnabled(Command command, bool enabled);
+    bool IsCommandEnabled(Command command) const;
+    // Runs the handler whatever the command's state (the map and chart keys do this).
+    void RunCommand(Command command);
+    // A push button that shows the command's text and state and runs it (page buttons).
+    QPushButton* MakeCommandButton(Command command, QWidget* parent);
+
+    // Pages.
+    Page CurrentPage() const;
+    QWidget* pageWidget(Page page) const { return m_pageContent[int(page)]; }
+    // Shows a page as its Alt key does (view button down plus the page-change rules).
+    void ShowPage(Page page);
+    // Shows a page as its View menu item does.
+    void ChooseViewMenu(Page page);
+    QAction* viewButton(Page page) const { return m_viewButtons[int(page)]; }
+    QAction* viewMenuItem(Page page) const { return m_viewMenu[int(page)]; }
+    // The traffic map's legend windows: the map feature sets how to close them and how to
+    // show the one of the drawn map (called only when the map was drawn).
+    void SetLegendHooks(std::function<void()> closeLegends, std::function<void()> showLegend);
+    void SetMapDrawn(bool drawn) { m_mapDrawn = drawn; }
+    bool MapDrawn() const { return m_mapDrawn; }
+
+    // Status lines.
+    void RefreshLogStatus();  // "###,###,###,##0 Log Records"
+    QString LogStatus() const;
+    void SetQueryStatus(const QString& text);
+    QString QueryStatus() const;
+    void SetServerStatus(int panel, const QString& text);  // panels 0..2
+    QString ServerStatus(int panel) const;
+    QString RawLogStatus() const;
+
+    // Sites.
+    // Makes the site active (tables reopened, status line, caption) and tells the features.
+    bool SelectActiveSite(const QString& name);
+    // Brings the window up to date after the active site changed elsewhere (site dialogs).
+    void ActiveSiteChanged();
+    void BuildSiteMenu();
+    QMenu* siteMenu() const { return m_siteMenu; }
+    QAction* selectSiteMenuItem() const { return m_selectSiteItem; }
+    bool SitesHaveRows();
+    // The enabling rule applied at every activation: map, chart and query button bars and
+    // the Select Web Site menu item follow whether Sites has rows.
+    void ApplyEnablingRules();
+    bool ButtonBarsEnabled() const { return m_barsEnabled; }
+    bool Verifying() const { return m_verifying; }
+    const store::VerifyResult& LastVerifyResult() const { return m_lastVerify; }
+
+    // The report last built (for preview, distribution and publishing).
+    void SetLastReportPath(const QString& path) { m_lastReportPath = path; }
+    QString LastReportPath() const { return m_lastReportPath; }
+
+    // The commands of this window.
+    void SiteMaintenance();
+    void SelectWebSiteDialog();
+    void Preferences();
+    void VerifyRepair();
+    void ShowHelp();
+    void ShowAbout();
+    void OpenRawLog();
+    // Loads a file into the raw log view (the file dialog's answer); false on failure after
+    // the error message.
+    bool LoadRawLog(const QString& fileName);
+    void CloseRawLog();
+    QPlainTextEdit* rawLogView() const { return m_rawLog; }
+
+    // The first activation: asks to set up a web site when there is none. Runs once.
+    void FirstActivation();
+    // Skips the first-activation question (unattended runs).
+    void SetFirstActivationDone() { m_firstActivation = false; }
+    // Window geometry and tool bar state, kept in the settings file's "Window" section.
+    void RestoreWindowState();
+    void SaveWindowState();
+
+    // Handles a key as the window does before its controls; true when it was used.
+    bool HandleKeyPress(int key, Qt::KeyboardModifiers modifiers);
+    bool HandleKeyRelease(int key, Qt::KeyboardModifiers modifiers);
+
+signals:
+    // After another site became active (its tables are open) or no site is active any more.
+    void activeSiteChanged();
+    // Before the tables are closed under the features (Verify / Repair): close every query.
+    void queriesMustClose();
+    // After the page shown changed.
+    void pageChanged(quill::app::Page page);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    static int Index(Command c) { return static_cast<int>(c); }
+    void CreateActions();
+    QAction* NewAction(Command command, const QString& text, const QString& hint = {});
+    QAction* MirrorAction(Command command, const QString& text, QObject* parent);
+    void CreatePages();
+    QWidget* WrapPage(Page page, QWidget* content, QStatusBar* status);
+    void CreateMenus();
+    void CreateToolBars();
+    void InstallCommands();
+    void UpdateAction(Command command);
+    bool InBarGroup(Command command) const;
+    void OnViewButton(Page page, bool down);
+    void UpdateCaption();
+    void SetConnectEnabled(bool enabled);
+
+    store::Workspace& m_ws;
+    std::unique_ptr<Prompter> m_prompter;
+    TFmQueryProgress* m_progress = nullptr;
+    std::function<bool(const QUrl&)> m_openUrl;
+
+    std::array<QAction*, kCommandCount> m_actions{};
+    std::array<std::function<void()>, kCommandCount> m_handlers{};
+    std::array<bool, kCommandCount> m_ownState{};
+    bool m_barsEnabled = false;
+
+    QStackedWidget* m_pages = nullptr;
+    std::array<QWidget*, kPageCount> m_pageContent{};
+    std::array<QAction*, kPageCount> m_viewButtons{};
+    std::array<QAction*, kPageCount> m_viewMenu{};
+    QActionGroup* m_viewButtonGroup = nullptr;
+    QActionGroup* m_viewMenuGroup = nullptr;
+
+    QStatusBar* m_logStatus = nullptr;
+    QStatusBar* m_queryStatus = nullptr;
+    QStatusBar* m_rawStatus = nullptr;
+    std::array<QLabel*, 3> m_serverPanels{};
+    QLabel* m_logStatusLabel = nullptr;
+    QLabel* m_queryStatusLabel = nullptr;
+    QLabel* m_rawStatusLabel = nullptr;
+    QPlainTextEdit* m_rawLog = nullptr;
+
+    QMenu* m_siteMenu = nullptr;
+    QAction* m_selectSiteItem = nullptr;
+    QActionGroup* m_siteGroup = nullptr;
+
+    std::function<void()> m_closeLegends;
+    std::function<void()> m_showLegend;
+    bool m_mapDrawn = false;
+    bool m_firstActivation = true;
+    bool m_verifying = false;
+    bool m_switchingSite = false;
+    QString m_lastReportPath;
+    store::VerifyResult m_lastVerify;
+};
+
+}  // namespace quill::app

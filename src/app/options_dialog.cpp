@@ -1,0 +1,202 @@
+#include "app/options_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "store/secrets.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+namespace {
+
+QString ToQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
+    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      m_main(main) {
+    setObjectName(QStringLiteral("FmOptions"));
+    setWindowTitle(QStringLiteral("Quill Orbit Preferences"));
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+
+    auto* dnsBox = new QGroupBox(QStringLiteral("  DNS Lookup  "), this);
+    auto* dns = new QGridLayout(dnsBox);
+    m_useDnsTimeout = new QCheckBox(QStringLiteral("Enable Timeout on DNS Lookup"), dnsBox);
+    m_useDnsTimeout->setObjectName(QStringLiteral("cbDnsTimeout"));
+    dns->addWidget(m_useDnsTimeout, 0, 0, 1, 2);
+    m_dnsTimeoutLabel = new QLabel(QStringLiteral("Timeout (in Seconds):"), dnsBox);
+    m_dnsTimeout = new QSpinBox(dnsBox);
+    m_dnsTimeout->setObjectName(QStringLiteral("ebDnsTimeout"));
+    m_dnsTimeout->setRange(1, 100);
+    m_dnsTimeoutLabel->setBuddy(m_dnsTimeout);
+    dns->addWidget(m_dnsTimeoutLabel, 1, 0);
+    dns->addWidget(m_dnsTimeout, 1, 1);
+    m_dontDoUnresolved =
+        new QCheckBox(QStringLiteral("Skip Previously Unresolveable IP Addresses"), dnsBox);
+    m_dontDoUnresolved->setObjectName(QStringLiteral("cbDontDoUnresolved"));
+    dns->addWidget(m_dontDoUnresolved, 2, 0, 1, 2);
+    left->addWidget(dnsBox);
+
+    auto* netBox = new QGroupBox(QStringLiteral("  Connection  "), this);
+    auto* net = new QGridLayout(netBox);
+    m_useDialup = new QCheckBox(QStringLiteral("Use Dialup Networking"), netBox);
+    m_useDialup->setObjectName(QStringLiteral("cbUseDialup"));
+    net->addWidget(m_useDialup, 0, 0, 1, 2);
+    auto* serviceLabel = new QLabel(QStringLiteral("Dialup &Service"), netBox);
+    m_dialupService = new QComboBox(netBox);
+    m_dialupService->setObjectName(QStringLiteral("cbDialupService"));
+    m_dialupService->addItems(dialupServices);
+    m_dialupService->setCurrentIndex(-1);
+    serviceLabel->setBuddy(m_dialupService);
+    net->addWidget(serviceLabel, 1, 0);
+    net->addWidget(m_dialupService, 1, 1);
+    m_disconnect = new QCheckBox(QStringLiteral("Disconnect After Download"), netBox);
+    m_disconnect->setObjectName(QStringLiteral("cbDisconnect"));
+    net->addWidget(m_disconnect, 2, 0, 1, 2);
+    auto* ftpLabel = new QLabel(QStringLiteral("Ftp &Timeout:"), netBox);
+    m_ftpTimeout = new QSpinBox(netBox);
+    m_ftpTimeout->setObjectName(QStringLiteral("seFtpTimeout"));
+    m_ftpTimeout->setRange(0, 100);
+    ftpLabel->setBuddy(m_ftpTimeout);
+    net->addWidget(ftpLabel, 3, 0);
+    net->addWidget(m_ftpTimeout, 3, 1);
+    left->addWidget(netBox);
+
+    m_disableSounds = new QCheckBox(QStringLiteral("Disable Sound Effects"), this);
+    m_disableSounds->setObjectName(QStringLiteral("cbDisableSounds"));
+    left->addWidget(m_disableSounds);
+    left->addStretch();
+    columns->addLayout(left);
+
+    auto* mailBox = new QGroupBox(QStringLiteral("  Mail  "), this);
+    auto* mail = new QFormLayout(mailBox);
+    auto edit = [mailBox, mail](const char* label, const char* name) {
+        auto* e = new QLineEdit(mailBox);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(220);
+        mail->addRow(QString::fromLatin1(label), e);
+        return e;
+    };
+    m_incoming = edit("&Incoming Mail Server:", "ebIncomingMailServer");
+    m_outgoing = edit("&Outgoing Mail Server:", "ebOutgoingMailServer");
+    m_mailUser = edit("Mail &User Name:", "ebMailUserName");
+    m_mailPassword = edit("Mail &Password:", "ebMailPassword");
+    m_mailPassword->setEchoMode(QLineEdit::Password);
+    m_realName = edit("Your Real &Name:", "ebRealName");
+    m_replyTo = edit("&Reply To Address:", "ebReplyToAddress");
+    columns->addWidget(mailBox, 1);
+    layout->addLayout(columns);
+
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(box, &QDialogButtonBox::accepted, this, [this] {
+        if (Apply()) accept();
+    });
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_useDialup, &QCheckBox::clicked, this, [this] { cbUseDialupClick(); });
+    connect(m_disconnect, &QCheckBox::clicked, this, [this] { cbUseDialupClick(); });
+    connect(m_useDnsTimeout, &QCheckBox::clicked, this, [this] { cbDnsTimeoutClick(); });
+    LoadControls();
+}
+
+void TFmOptions::LoadControls() {
+    const store::Settings& s = m_main.workspace().settings();
+    m_useDnsTimeout->setChecked(s.useDnsTimeout);
+    m_dnsTimeout->setValue(s.dnsTimeout);
+    cbDnsTimeoutClick();
+    m_disableSounds->setChecked(s.disableSounds);
+    m_useDialup->setChecked(s.useDialupNetworking);
+    if (!s.dialupService.empty())
+        m_dialupService->setCurrentIndex(m_dialupService->findText(ToQ(s.dialupService)));
+    m_dialupService->setEnabled(s.useDialupNetworking);
+    m_disconnect->setChecked(s.disconnectAfterDownload);
+    m_disconnect->setEnabled(s.useDialupNetworking);
+    m_ftpTimeout->setValue(s.ftpTimeout);
+    m_incoming->setText(ToQ(s.incomingMailServer));
+    m_outgoing->setText(ToQ(s.outgoingMailServer));
+    m_mailUser->setText(ToQ(s.mailUserName));
+    auto password = m_main.workspace().secrets().Read(store::kMailSecretKey);
+    m_loadedMailPassword = password.ok() ? ToQ(password.value()) : QString();
+    m_mailPassword->setText(m_loadedMailPassword);
+    m_realName->setText(ToQ(s.realName));
+    m_replyTo->setText(ToQ(s.replyToAddress));
+    m_dontDoUnresolved->setChecked(s.dontDoUnresolved);
+}
+
+void TFmOptions::cbUseDialupClick() {
+    const bool on = m_useDialup->isChecked();
+    m_dialupService->setEnabled(on);
+    m_disconnect->setEnabled(on);
+    if (on && m_dialupService->currentIndex() < 0) {
+        if (m_dialupService->count() == 0)
+            m_main.Warn(
+                QStringLiteral("error.wav"),
+                QStringLiteral(
+                    "You cannot use dialup networking, there not services configured for your "
+                    "system."),
+                this);
+        else
+            m_dialupService->setCurrentIndex(0);
+    }
+}
+
+void TFmOptions::cbDnsTimeoutClick() {
+    const bool on = m_useDnsTimeout->isChecked();
+    m_dnsTimeoutLabel->setEnabled(on);
+    m_dnsTimeout->setEnabled(on);
+}
+
+bool TFmOptions::Apply() {
+    store::Workspace& ws = m_main.workspace();
+    store::Settings& s = ws.settings();
+    s.useDnsTimeout = m_useDnsTimeout->isChecked();
+    s.dnsTimeout = m_dnsTimeout->value();
+    s.useDialupNetworking = m_useDialup->isChecked();
+    s.disconnectAfterDownload = s.useDialupNetworking && m_disconnect->isChecked();
+    s.ftpTimeout = m_ftpTimeout->value();
+    s.disableSounds = m_disableSounds->isChecked();
+    s.dialupService = s.useDialupNetworking && m_dialupService->currentIndex() >= 0
+                          ? m_dialupService->currentText().toStdString()
+                          : std::string();
+    s.dontDoUnresolved = m_dontDoUnresolved->isChecked();
+    s.incomingMailServer = m_incoming->text().toStdString();
+    s.outgoingMailServer = m_outgoing->text().toStdString();
+    s.mailUserName = m_mailUser->text().toStdString();
+    s.realName = m_realName->text().toStdString();
+    s.replyToAddress = m_replyTo->text().toStdString();
+    if (m_mailPassword->text() != m_loadedMailPassword) {
+        Status stored =
+            m_mailPassword->text().isEmpty()
+                ? ws.secrets().Remove(store::kMailSecretKey)
+                : ws.secrets().Write(store::kMailSecretKey, m_mailPassword->text().toStdString());
+        if (!stored.ok() && stored.code() != StatusCode::kNotFound) {
+            m_main.ShowError(QStringLiteral("error.wav"), ToQ(stored.message()), this);
+            return false;
+        }
+    }
+    Status saved = ws.SaveSettings();
+    if (!saved.ok()) {
+        m_main.ShowError(QStringLiteral("error.wav"), ToQ(saved.message()), this);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quill::app

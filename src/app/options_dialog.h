@@ -1,0 +1,52 @@
+// TFmOptions: "Quill Orbit Preferences", the user's settings of the "settings" section and
+// the mail password (kept in the secret store).
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace quill::app {
+
+class TFmQOMain;
+
+class TFmOptions : public QDialog {
+    Q_OBJECT
+public:
+    // `dialupServices`: the system's dial-up entries (none: dial-up networking is not
+    // available on this system).
+    explicit TFmOptions(TFmQOMain& main, const QStringList& dialupServices = {});
+
+    // OK: takes the controls into the settings and saves them; false when saving failed.
+    bool Apply();
+    void cbUseDialupClick();
+    void cbDnsTimeoutClick();
+
+private:
+    void LoadControls();
+
+    TFmQOMain& m_main;
+    QString m_loadedMailPassword;
+    QCheckBox* m_useDnsTimeout;
+    QLabel* m_dnsTimeoutLabel;
+    QSpinBox* m_dnsTimeout;
+    QCheckBox* m_disableSounds;
+    QCheckBox* m_useDialup;
+    QComboBox* m_dialupService;
+    QCheckBox* m_disconnect;
+    QSpinBox* m_ftpTimeout;
+    QLineEdit* m_incoming;
+    QLineEdit* m_outgoing;
+    QLineEdit* m_mailUser;
+    QLineEdit* m_mailPassword;
+    QLineEdit* m_realName;
+    QLineEdit* m_replyTo;
+    QCheckBox* m_dontDoUnresolved;
+};
+
+}  // namespace quill::app

@@ -1,0 +1,27 @@
+#include "app/prompter.h"
+
+#include <QMessageBox>
+
+namespace quill::app {
+
+void MessageBoxPrompter::Message(QWidget* parent, Kind kind, const QString& text) {
+    switch (kind) {
+        case Kind::Warning:
+            QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+            break;
+        case Kind::Error:
+            QMessageBox::critical(parent, QStringLiteral("Error"), text);
+            break;
+        case Kind::Information:
+            QMessageBox::information(parent, QStringLiteral("Information"), text);
+            break;
+    }
+}
+
+bool MessageBoxPrompter::Confirm(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+}  // namespace quill::app

@@ -1,0 +1,29 @@
+// Message boxes of the desktop program behind one small interface, so tests can read the
+// texts and answer the questions. The sound cue is played by the caller (see
+// TFmQOMain::Warn/Ask) before the box is shown.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quill::app {
+
+class Prompter {
+public:
+    enum class Kind { Warning, Error, Information };
+    virtual ~Prompter() = default;
+    // A box with an OK button.
+    virtual void Message(QWidget* parent, Kind kind, const QString& text) = 0;
+    // A confirmation with Yes and No; true for Yes.
+    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+};
+
+// Real message boxes (QMessageBox), captioned "Warning", "Error", "Information", "Confirm".
+class MessageBoxPrompter : public Prompter {
+public:
+    void Message(QWidget* parent, Kind kind, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& text) override;
+};
+
+}  // namespace quill::app

@@ -1,0 +1,135 @@
+#include "app/screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include "app/about_dialog.h"
+#include "app/main_window.h"
+#include "app/options_dialog.h"
+#include "app/progress_window.h"
+#include "app/select_site_dialog.h"
+#include "app/web_sites_dialog.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+void Save(QWidget& w, const QDir& dir, const QString& name) {
+    w.show();
+    w.raise();
+    Settle();
+    w.grab().save(dir.filePath(name + QStringLiteral(".png")));
+}
+
+// A message box as the window shows it, without waiting for an answer.
+void SaveMessage(QWidget* parent, const QDir& dir, const QString& name, const QString& caption,
+                 const QString& text, bool question) {
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, caption, text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    Save(box, dir, name);
+    box.hide();
+}
+
+}  // namespace
+
+void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
+    QDir dir(dirName);
+    dir.mkpath(QStringLiteral("."));
+    Settle();
+
+    {
+        TFmSplash splash;
+        Save(splash, dir, QStringLiteral("splash"));
+    }
+
+    // A few lines in the raw log view so the page shows what it is for.
+    QTemporaryFile sample;
+    if (sample.open()) {
+        QTextStream out(&sample);
+        out << "192.0.2.10 - - [01/Mar/2026:10:15:32 +0000] \"GET /index.html HTTP/1.1\" 200 5120 "
+               "\"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n"
+               "198.51.100.7 - - [01/Mar/2026:10:15:40 +0000] \"GET /images/logo.gif HTTP/1.1\" "
+               "200 "
+               "1834 \"http://www.example.org/index.html\" \"Mozilla/5.0 (Windows NT 10.0)\"\n"
+               "203.0.113.99 - - [01/Mar/2026:10:16:02 +0000] \"GET /missing.html HTTP/1.1\" 404 "
+               "312 \"-\" \"curl/7.88\"\n";
+        out.flush();
+        main.LoadRawLog(sample.fileName());
+    }
+
+    static const char* kPages[kPageCount] = {"page-log-data",  "page-web-server", "page-queries",
+                                             "page-world-map", "page-charts",     "page-raw-log"};
+    for (int i = 0; i < kPageCount; ++i) {
+        main.ShowPage(static_cast<Page>(i));
+        Settle();
+        main.grab().save(dir.filePath(QString::fromLatin1(kPages[i]) + QStringLiteral(".png")));
+    }
+    main.ShowPage(Page::LogData);
+
+    {
+        TFmAbout about(main);
+        Save(about, dir, QStringLiteral("dialog-about"));
+    }
+    {
+        TFmOptions options(main);
+        Save(options, dir, QStringLiteral("dialog-preferences"));
+    }
+    {
+        TFmWebSites sites(main);
+        const auto list = main.workspace().ListSites();
+        if (list.ok() && !list.value().empty())
+            sites.ChooseSite(QString::fromStdString(list.value().front().name));
+        Save(sites, dir, QStringLiteral("dialog-web-sites"));
+        sites.btnNewClick();
+        Save(sites, dir, QStringLiteral("dialog-web-sites-new"));
+        sites.btnCancelEditClick();
+        sites.hide();
+    }
+    {
+        TFmSelectSite select(main);
+        Save(select, dir, QStringLiteral("dialog-select-site"));
+    }
+    {
+        TFmQueryProgress& progress = main.progressWindow();
+        const QString caption = progress.Caption();
+        progress.SetCaption(QStringLiteral("Verifying Sites.DAT..."));
+        progress.SetPercent(40);
+        Save(progress, dir, QStringLiteral("dialog-progress"));
+        progress.SetCancellable(true);
+        Save(progress, dir, QStringLiteral("dialog-progress-cancel"));
+        progress.SetCancellable(false);
+        progress.hide();
+        progress.SetCaption(caption);
+        progress.SetPercent(0);
+    }
+    SaveMessage(
+        &main, dir, QStringLiteral("message-first-start"), QStringLiteral("Confirm"),
+        QStringLiteral(
+            "You must set up your website information before using Quillorbit.  Do you want "
+            "to set up the information now ?"),
+        true);
+    SaveMessage(&main, dir, QStringLiteral("message-verify"), QStringLiteral("Confirm"),
+                QStringLiteral(
+                    "This procedure will test the integrity of your data files and repair corrupt "
+                    "data, if necessary.\nFor large databases, this procedure may take several "
+                    "minutes.  Do you want to continue ?"),
+                true);
+    // The Select Web Site submenu, opened.
+    if (QMenu* menu = main.siteMenu()) {
+        menu->popup(main.mapToGlobal(QPoint(80, 60)));
+        Settle();
+        menu->grab().save(dir.filePath(QStringLiteral("menu-select-web-site.png")));
+        menu->hide();
+    }
+}
+
+}  // namespace quill::app

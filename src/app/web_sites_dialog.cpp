@@ -1,0 +1,389 @@
+#include "app/web_sites_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "store/sites.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+namespace {
+
+QString ToQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+constexpr const char* kFormatTexts[] = {"&Prompt for Log Type", "&Common (or Extended Common)",
+                                        "&W3C Extended Log Format", "&Windows Log Format",
+                                        "&Microsoft IIS (Standard or Extended)"};
+constexpr const char* kFormatNames[] = {"rbPrompt", "rbCommon", "rbW3c", "rbWindows", "rbIIS"};
+constexpr const char* kTransferTexts[] = {"&Ascii Mode Transfer", "&Binary Mode Transfer",
+                                          "Prompt for &Transfer Mode"};
+constexpr const char* kTransferNames[] = {"rbAscii", "rbBinary", "rbPromptTransfer"};
+
+}  // namespace
+
+TFmWebSites::TFmWebSites(TFmQOMain& main)
+    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      m_main(main) {
+    setObjectName(QStringLiteral("FmWebSites"));
+    setWindowTitle(QStringLiteral("Web Site Maintenance"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* hint = new QLabel(QStringLiteral("To change a site choose it from the list"), this);
+    layout->addWidget(hint);
+    m_list = new QComboBox(this);
+    m_list->setObjectName(QStringLiteral("cbSites"));
+    m_list->setMinimumWidth(260);
+    layout->addWidget(m_list);
+
+    auto* fields = new QFormLayout;
+    auto edit = [this, fields](const char* label, const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        fields->addRow(QString::fromLatin1(label), e);
+        connect(e, &QLineEdit::textEdited, this, [this] { UpdateSaveEnabled(); });
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!m_filling) UpdateSaveEnabled();
+        });
+        return e;
+    };
+    m_name = edit("Web Site &Name:", "ebSiteName");
+    m_name->setMaxLength(20);
+    m_ftpAddress = edit("Ftp &Address:", "ebFtpAddress");
+    m_ftpAddress->setMaxLength(50);
+    m_ftpUser = edit("Ftp &User Name:", "ebFtpUser");
+    m_ftpUser->setMaxLength(30);
+    m_ftpPassword = edit("Ftp &Password:", "ebFtpPassword");
+    m_ftpPassword->setEchoMode(QLineEdit::Password);
+    m_httpAddress = edit("&Http Address:", "ebHttpAddress");
+    m_httpAddress->setMaxLength(50);
+    layout->addLayout(fields);
+
+    auto* groups = new QHBoxLayout;
+    auto* formatBox = new QGroupBox(QStringLiteral("  Log File Format  "), this);
+    auto* formatLayout = new QVBoxLayout(formatBox);
+    m_formats = new QButtonGroup(this);
+    for (int i = 0; i < 5; ++i) {
+        auto* rb = new QRadioButton(QString::fromLatin1(kFormatTexts[i]), formatBox);
+        rb->setObjectName(QString::fromLatin1(kFormatNames[i]));
+        m_formats->addButton(rb, i);
+        formatLayout->addWidget(rb);
+    }
+    m_filter = new QCheckBox(QStringLiteral("Filter Records on Host Name"), formatBox);
+    m_filter->setObjectName(QStringLiteral("cbFilterOnHostname"));
+    formatLayout->addWidget(m_filter);
+    connect(m_formats, &QButtonGroup::idClicked, this, [this](int id) {
+        SetLogFormat(id);
+        UpdateSaveEnabled();
+    });
+    groups->addWidget(formatBox);
+
+    auto* right = new QVBoxLayout;
+    auto* transferBox = new QGroupBox(QStringLiteral("  Ftp Transfer Type  "), this);
+    auto* transferLayout = new QVBoxLayout(transferBox);
+    m_transfer = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* rb = new QRadioButton(QString::fromLatin1(kTransferTexts[i]), transferBox);
+        rb->setObjectName(QString::fromLatin1(kTransferNames[i]));
+        m_transfer->addButton(rb, i);
+        transferLayout->addWidget(rb);
+    }
+    connect(m_transfer, &QButtonGroup::idClicked, this, [this] { UpdateSaveEnabled(); });
+    right->addWidget(transferBox);
+    auto* otherBox = new QGroupBox(QStringLiteral("  Other Options  "), this);
+    auto* otherLayout = new QGridLayout(otherBox);
+    m_resolve = new QCheckBox(QStringLiteral("Resolve IP addresses after import"), otherBox);
+    m_resolve->setObjectName(QStringLiteral("cbResolveIP"));
+    otherLayout->addWidget(m_resolve, 0, 0, 1, 2);
+    otherLayout->addWidget(new QLabel(QStringLiteral("Time Zone Adjustment (Hours)"), otherBox), 1,
+                           0);
+    m_timeAdjustment = new QSpinBox(otherBox);
+    m_timeAdjustment->setObjectName(QStringLiteral("ebTimeAdjustment"));
+    m_timeAdjustment->setRange(-23, 23);
+    m_timeAdjustment->setValue(0);
+    otherLayout->addWidget(m_timeAdjustment, 1, 1);
+    right->addWidget(otherBox);
+    right->addStretch();
+    groups->addLayout(right);
+    layout->addLayout(groups);
+
+    auto* note = new QLabel(
+        QStringLiteral(
+            "Click New to enter new site information.  Click Edit to change existing information."),
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](const char* text, const char* name) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_new = button("New", "btnNew");
+    m_edit = button("Edit", "btnEdit");
+    m_delete = button("Delete", "btnDelete");
+    m_save = button("Save", "btnSave");
+    m_cancelEdit = button("Cancel Edit", "btnCancelEdit");
+    m_close = button("Close", "btnClose");
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_new, &QPushButton::clicked, this, [this] { btnNewClick(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { btnEditClick(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(m_cancelEdit, &QPushButton::clicked, this, [this] { btnCancelEditClick(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(m_list, &QComboBox::activated, this,
+            [this](int index) { ChooseSite(m_list->itemText(index)); });
+
+    FillList();
+    ClearFields();
+    ShowBrowsing();
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(false);
+}
+
+void TFmWebSites::FillList(const QString& select) {
+    m_list->clear();
+    auto sites = m_main.workspace().ListSites();
+    if (sites.ok())
+        for (const store::Site& s : sites.value()) m_list->addItem(ToQ(s.name));
+    m_list->setCurrentIndex(select.isEmpty() ? -1 : m_list->findText(select));
+}
+
+void TFmWebSites::SetFieldsEnabled(bool enabled) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_name, m_ftpAddress, m_ftpUser, m_ftpPassword,
+                                         m_httpAddress, m_resolve, m_timeAdjustment})
+        w->setEnabled(enabled);
+    for (QAbstractButton* b : m_formats->buttons()) b->setEnabled(enabled);
+    for (QAbstractButton* b : m_transfer->buttons()) b->setEnabled(enabled);
+    m_filter->setEnabled(
+        enabled && (m_logFormat == store::kFormatWindows || m_logFormat == store::kFormatIIS));
+    m_list->setEnabled(!enabled);
+}
+
+void TFmWebSites::ClearFields() {
+    m_filling = true;
+    for (QLineEdit* e : {m_name, m_ftpAddress, m_ftpUser, m_ftpPassword, m_httpAddress}) e->clear();
+    m_formats->setExclusive(false);
+    for (QAbstractButton* b : m_formats->buttons()) b->setChecked(false);
+    m_formats->setExclusive(true);
+    m_transfer->setExclusive(false);
+    for (QAbstractButton* b : m_transfer->buttons()) b->setChecked(false);
+    m_transfer->setExclusive(true);
+    m_logFormat = -1;
+    m_filter->setChecked(false);
+    m_resolve->setChecked(false);
+    m_timeAdjustment->setValue(0);
+    m_loadedPassword.clear();
+    m_filling = false;
+}
+
+void TFmWebSites::ShowBrowsing() {
+    m_mode = Mode::Browsing;
+    SetFieldsEnabled(false);
+    m_save->setEnabled(false);
+    m_cancelEdit->setEnabled(false);
+    m_new->setEnabled(true);
+}
+
+void TFmWebSites::SetLogFormat(int code) {
+    m_logFormat = code;
+    if (QAbstractButton* b = m_formats->button(code)) b->setChecked(true);
+    const bool hostFilter = code == store::kFormatWindows || code == store::kFormatIIS;
+    if (!hostFilter) m_filter->setChecked(false);
+    m_filter->setEnabled(hostFilter && m_mode != Mode::Browsing);
+}
+
+int TFmWebSites::TransferIndex() const {
+    return m_transfer->checkedId();
+}
+
+void TFmWebSites::UpdateSaveEnabled() {
+    bool filled = true;
+    for (QLineEdit* e : {m_name, m_ftpAddress, m_ftpUser, m_ftpPassword, m_httpAddress})
+        filled = filled && !e->text().isEmpty();
+    m_save->setEnabled(filled && m_logFormat >= 0 && TransferIndex() >= 0 &&
+                       m_mode != Mode::Browsing);
+}
+
+void TFmWebSites::ChooseSite(const QString& name) {
+    if (m_mode != Mode::Browsing) return;
+    auto found = m_main.workspace().FindSite(name.toStdString());
+    if (!found.ok() || !found.value()) return;
+    const store::Site& site = *found.value();
+    m_list->setCurrentIndex(m_list->findText(name));
+    m_filling = true;
+    m_name->setText(ToQ(site.name));
+    m_ftpAddress->setText(ToQ(site.ftpAddress));
+    m_ftpUser->setText(ToQ(site.userName));
+    m_loadedPassword = ToQ(m_main.workspace().SitePassword(site.name));
+    m_ftpPassword->setText(m_loadedPassword);
+    m_httpAddress->setText(ToQ(site.httpAddress));
+    m_logFormat = site.logFileType;
+    if (QAbstractButton* b = m_formats->button(site.logFileType)) b->setChecked(true);
+    if (QAbstractButton* b = m_transfer->button(site.transferType)) b->setChecked(true);
+    m_filter->setChecked(site.filterOnHostname);
+    m_resolve->setChecked(site.autoResolveIP);
+    m_timeAdjustment->setValue(site.timeAdjustment);
+    m_filling = false;
+    m_editingName = ToQ(site.name);
+    m_edit->setEnabled(true);
+    m_delete->setEnabled(true);
+}
+
+void TFmWebSites::btnNewClick() {
+    m_list->setCurrentIndex(-1);
+    ClearFields();
+    m_mode = Mode::Inserting;
+    SetFieldsEnabled(true);
+    SetLogFormat(store::kFormatCommon);
+    m_transfer->button(store::kTransferAscii)->setChecked(true);
+    m_name->setFocus();
+    m_cancelEdit->setEnabled(true);
+    m_new->setEnabled(false);
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(false);
+    UpdateSaveEnabled();
+}
+
+void TFmWebSites::btnEditClick() {
+    if (m_editingName.isEmpty() || m_list->currentIndex() < 0) return;
+    m_mode = Mode::Editing;
+    SetFieldsEnabled(true);
+    m_save->setEnabled(true);
+    m_name->setFocus();
+    m_cancelEdit->setEnabled(true);
+    m_new->setEnabled(false);
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(false);
+}
+
+bool TFmWebSites::btnSaveClick() {
+    if (m_mode == Mode::Browsing) return false;
+    if (m_filter->isChecked() && m_httpAddress->text().isEmpty()) {
+        m_main.ShowError(
+            QStringLiteral("alert.wav"),
+            QStringLiteral(
+                "When Filter on hostname is selected, you must specify the http address"),
+            this);
+        m_httpAddress->setFocus();
+        return false;
+    }
+    const QString name = m_name->text();
+    store::Site site;
+    site.name = name.toStdString();
+    site.ftpAddress = m_ftpAddress->text().toStdString();
+    site.userName = m_ftpUser->text().toStdString();
+    site.httpAddress = m_httpAddress->text().toStdString();
+    site.logFileType = m_logFormat;
+    site.transferType = TransferIndex();
+    site.filterOnHostname = m_filter->isChecked();
+    site.autoResolveIP = m_resolve->isChecked();
+    site.timeAdjustment = m_timeAdjustment->value();
+    store::Workspace& ws = m_main.workspace();
+
+    if (m_mode == Mode::Editing) {
+        const std::optional<std::string> password =
+            m_ftpPassword->text() == m_loadedPassword
+                ? std::nullopt
+                : std::optional<std::string>(m_ftpPassword->text().toStdString());
+        Status s = store::EditSite(ws, m_editingName.toStdString(), site, password);
+        if (!s.ok()) {
+            m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
+            return false;
+        }
+        if (ws.active().name == site.name) m_main.ActiveSiteChanged();
+    } else {
+        if (m_httpAddress->text().startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
+            m_httpAddress->setText(m_httpAddress->text().mid(7));
+        Status s = store::CreateSite(ws, site, m_ftpPassword->text().toStdString());
+        if (s.code() == StatusCode::kAlreadyExists) {
+            m_main.ShowError(QStringLiteral("alert.wav"),
+                             QStringLiteral("You already have a site named ") + name, this);
+            return false;
+        }
+        if (!s.ok()) {
+            m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
+            return false;
+        }
+        // The new site is the active site now.
+        m_main.ActiveSiteChanged();
+    }
+    m_editingName = name;
+    m_loadedPassword = m_ftpPassword->text();
+    FillList(name);
+    ShowBrowsing();
+    m_edit->setEnabled(true);
+    m_delete->setEnabled(true);
+    return true;
+}
+
+void TFmWebSites::btnCancelEditClick() {
+    ClearFields();
+    m_list->setCurrentIndex(-1);
+    m_editingName.clear();
+    m_mode = Mode::Browsing;
+    SetFieldsEnabled(false);
+    m_filter->setEnabled(false);
+    m_save->setEnabled(false);
+    m_cancelEdit->setEnabled(false);
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(false);
+    m_new->setEnabled(true);
+}
+
+void TFmWebSites::btnDeleteClick() {
+    if (m_mode != Mode::Browsing || m_editingName.isEmpty()) return;
+    const QString name = m_editingName;
+    if (!m_main.Ask(QStringLiteral("alert.wav"),
+                    QStringLiteral("Delete site: ") + name +
+                        QStringLiteral(" and all data and log files, Are You Sure ?"),
+                    this))
+        return;
+    Status s = store::DeleteSite(m_main.workspace(), name.toStdString());
+    if (!s.ok()) m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
+    m_main.ActiveSiteChanged();
+    m_main.ApplyEnablingRules();
+    m_editingName.clear();
+    FillList();
+    ClearFields();
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(false);
+}
+
+void TFmWebSites::btnCloseClick() {
+    if (m_save->isEnabled()) {
+        if (m_main.Ask(QStringLiteral("alert.wav"),
+                       QStringLiteral("Do you want to save your changes ?"), this)) {
+            // A refused save keeps the dialog open so nothing typed is lost.
+            if (!btnSaveClick()) return;
+        }
+    }
+    QDialog::accept();
+}
+
+void TFmWebSites::reject() {
+    btnCloseClick();
+}
+
+}  // namespace quill::app
