@@ -6,7 +6,7 @@ function(quill_add_library name)
   add_library(quill_${name} STATIC ${A_SOURCES})
   target_include_directories(quill_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(quill_${name} PUBLIC ${A_DEPS})
-  target_compile_options(quill_${name} PRIVATE -Wall -Wextra)
+  target_compile_options(quill_${name} PRIVATE -Wall -Wextra -Wno-trigraphs)
 endfunction()
 
 # quill_add_test(NAME SOURCES ... [DEPS ...] [QT_MAIN]) -> GoogleTest executable, each case a
@@ -20,7 +20,7 @@ function(quill_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} quill_test_support GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-trigraphs)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QUILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_BINARY_DIR=${PROJECT_BINARY_DIR}"
