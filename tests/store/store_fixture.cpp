@@ -34,7 +34,9 @@ store::Workspace& WorkspaceFixture::Start() {
 }
 
 void WorkspaceFixture::Stop() {
-    if (m_ws) EXPECT_TRUE(m_ws->Shutdown().ok());
+    if (m_ws) {
+        EXPECT_TRUE(m_ws->Shutdown().ok());
+    }
     m_ws.reset();
 }
 
