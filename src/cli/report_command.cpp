@@ -1,6 +1,10 @@
 // quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD] [--sections LIST] [--out DIR]
+#include <chrono>
+#include <ctime>
 #include <ostream>
 #include <string>
+
+#include "base/number_format.h"
 
 #include "base/strings.h"
 #include "cli/command.h"
@@ -16,7 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
-    "                         [--sections all|0,3,7-9] [--out DIR]\n"
+    "                         [--sections all|0,3,7-9] [--out DIR] [--timings]\n"
     "Builds the HTML traffic report of a site and prints the path of its default.htm.\n"
     "Without dates the report covers every day of the site's hits. Without --sections the\n"
     "site's stored choice of sections is used, or all 27 when none is stored. Sections:\n"
@@ -35,7 +39,8 @@ constexpr const char* kUsage =
     "  12 Exe and Zip Files Downloaded    26 Summary Report\n"
     "  13 Exe and Zip Downloads by Country\n"
     "The report goes to Html/<site>/ in the workspace (or DIR); every file in that folder is\n"
-    "replaced. A DIR that holds other files than a report's is refused.\n";
+    "replaced. A DIR that holds other files than a report's is refused. --timings prints the\n"
+    "seconds each section took.\n";
 
 // "all" or numbers and ranges separated by commas ("0,3,7-9").
 bool ParseSections(const std::string& text, reports::SectionSelection& selection) {
@@ -66,9 +71,13 @@ bool ParseSections(const std::string& text, reports::SectionSelection& selection
 // One bar per section on a terminal; the build log's notable lines as plain lines.
 class CliReportProgress : public reports::ReportProgress {
 public:
+    using Clock = std::chrono::steady_clock;
     explicit CliReportProgress(Context& ctx) : m_bar(ctx) {}
     void SectionStarted(int section, int position, int count) override {
         EndSection();
+        m_section = section;
+        m_started = Clock::now();
+        m_cpuStarted = std::clock();
         m_bar.SetCaption("[" + std::to_string(position + 1) + "/" + std::to_string(count) + "] " +
                          reports::SectionItemText(section));
         m_bar.SetPercent(0);
@@ -88,15 +97,29 @@ public:
         EndSection();
         m_bar.Finish();
     }
+    // Seconds per section, in build order.
+    struct Timing {
+        int section;
+        double wall;  // seconds
+        double cpu;   // seconds of this process
+    };
+    const std::vector<Timing>& timings() const { return m_timings; }
 
 private:
     void EndSection() {
         if (!m_inSection) return;
         m_bar.SetPercent(100);
         m_inSection = false;
+        m_timings.push_back({m_section,
+                             std::chrono::duration<double>(Clock::now() - m_started).count(),
+                             static_cast<double>(std::clock() - m_cpuStarted) / CLOCKS_PER_SEC});
     }
     TerminalProgress m_bar;
     bool m_inSection = false;
+    int m_section = 0;
+    Clock::time_point m_started;
+    std::clock_t m_cpuStarted = 0;
+    std::vector<Timing> m_timings;
 };
 
 }  // namespace
@@ -104,8 +127,9 @@ private:
 int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv, {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}}, kUsage, args,
-                      code))
+    if (!ParseOrUsage(ctx, argv,
+                      {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}, {"timings", false}},
+                      kUsage, args, code))
         return code;
     if (!args.Has("site") || !args.Positional().empty()) {
         ctx.err << kUsage;
@@ -187,6 +211,19 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     CliReportProgress progress(ctx);
     Result<reports::ReportOutcome> outcome = reports::BuildReport(*db, request, progress);
     progress.Finish();
+    if (args.Has("timings")) {
+        double wall = 0, cpu = 0;
+        ctx.err << "section  wall s   cpu s\n";
+        for (const auto& t : progress.timings()) {
+            ctx.err << FormatFloat("#0", t.section) << "  " << FormatFloat("##0.000", t.wall)
+                    << "  " << FormatFloat("##0.000", t.cpu) << "  "
+                    << reports::SectionItemText(t.section) << "\n";
+            wall += t.wall;
+            cpu += t.cpu;
+        }
+        ctx.err << "all  " << FormatFloat("##0.000", wall) << "  " << FormatFloat("##0.000", cpu)
+                << "\n";
+    }
     if (!outcome) {
         ctx.err << "quillorbit: the report was not completed: " << outcome.status().message()
                 << "\n";

@@ -162,8 +162,14 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     writer.PageTitle = "Web Site Statistics for " + HtmlEscape(request.siteName) +
                        "<br> For the Period: " + request.from.ToMdy() + " To " + request.to.ToMdy();
 
+    // Scratch results stay in memory; the largest (the distinct visitors of a busy period)
+    // take a few tens of megabytes.
+    QUILL_RETURN_IF_ERROR(db.Exec("PRAGMA temp_store = MEMORY"));
+    Result<bool> scan = PeriodCoversMostHits(db, request.from, request.to);
+    if (!scan) return scan.status();
+
     ReportOutcome outcome;
-    SectionContext ctx{db, request.from, request.to, out, request.enginesIni, progress};
+    SectionContext ctx{db, request.from, request.to, out, request.enginesIni, progress, *scan};
     const int count = static_cast<int>(chosen.size());
     for (int position = 0; position < count; ++position) {
         const int n = chosen[static_cast<size_t>(position)];

@@ -44,7 +44,12 @@ const char* const kItemTexts[kSectionCount] = {
 };
 
 // Every statement of a section is limited to the report's dates, bound as :from and :to.
-constexpr const char* kInRange = " WHERE LOG_DATE BETWEEN :from AND :to";
+// When the period holds most of the hits, reading the whole table in order beats looking
+// each hit up through an index (ByDate, or the index of the grouped column).
+std::string InRange(bool scanWholeTable) {
+    return scanWholeTable ? " WHERE +LOG_DATE BETWEEN :from AND :to"
+                          : " WHERE LOG_DATE BETWEEN :from AND :to";
+}
 // The scratch result of the sections that need one.
 constexpr const char* kScratch = "temp.rptdata";
 
@@ -77,6 +82,62 @@ Status FillScratch(Database& db, const std::string& select, const Date& from, co
     return RunInRange(db, std::string("CREATE TEMP TABLE rptdata AS ") + select, from, to);
 }
 
+// The shared aggregates of the period. Grouping a million hits costs a sort each time, so
+// sections that group by the same key read one TEMP table built by the first of them.
+std::string AggregateSelect(const std::string& name, const std::string& range) {
+    if (name == "date")
+        return "SELECT LOG_DATE AS d, COUNT(LOG_DATE) AS hits, SUM(BYTES_TRANSFERRED) AS bw FROM "
+               "LOG" +
+               range + " GROUP BY LOG_DATE";
+    if (name == "hour")
+        // The leading digits of "HH:MM:SS" are the hour.
+        return "SELECT CAST(LOG_TIME AS INTEGER) AS h, COUNT(LOG_TIME) AS hits, "
+               "SUM(BYTES_TRANSFERRED) AS bw"
+               " FROM LOG" +
+               range + " GROUP BY 1";
+    if (name == "country")
+        return "SELECT COUNTRY_NAME AS c, COUNT(COUNTRY_NAME) AS hits, SUM(BYTES_TRANSFERRED) AS "
+               "bw FROM LOG" +
+               range + " GROUP BY COUNTRY_NAME";
+    if (name == "referrer")
+        return "SELECT REFERRER AS r, COUNT(REFERRER) AS hits, SUM(BYTES_TRANSFERRED) AS bw FROM "
+               "LOG" +
+               range + " GROUP BY REFERRER";
+    if (name == "filetype")
+        return "SELECT FILE_TYPE AS t, COUNT(FILE_TYPE) AS hits, SUM(BYTES_TRANSFERRED) AS bw FROM "
+               "LOG" +
+               range +
+               " AND RESULT_CODE = '200' AND FILE_TYPE <> '' AND FILE_TYPE IS NOT NULL GROUP BY "
+               "FILE_TYPE";
+    if (name == "user")
+        // f and t are the file of a visitor with one hit (any of the visitor's otherwise).
+        return "SELECT USER_NAME AS u, COUNT(USER_NAME) AS hits, SUM(BYTES_TRANSFERRED) AS bw,"
+               " SUM(lower(FILE_NAME) LIKE '%robot%' AND IS_IPADDRESS = 0) AS robotHits,"
+               " FILE_NAME AS f, FILE_TYPE AS t FROM LOG" +
+               range + " GROUP BY USER_NAME";
+    if (name == "session")
+        // A session is one visitor on one day.
+        return "SELECT USER_NAME AS u, LOG_DATE AS d, MAX(DOMAIN_COUNTRY = '?\?') AS isUnknown,"
+               " MAX(lower(DOMAIN_COUNTRY) IN ('com', 'net', 'edu', 'gov', 'org', 'mil')) AS "
+               "isDomestic,"
+               " MAX(lower(DOMAIN_COUNTRY) NOT IN ('com', 'net', 'edu', 'gov', 'org', 'mil', "
+               "'?\?')) AS isForeign"
+               " FROM LOG" +
+               range + " GROUP BY LOG_DATE, USER_NAME";
+    return {};
+}
+
+Status EnsureAggregate(SectionContext& ctx, const std::string& name) {
+    if (ctx.aggregates.count(name)) return Status::Ok();
+    QUILL_RETURN_IF_ERROR(ctx.db.Exec("DROP TABLE IF EXISTS temp.rpt_" + name));
+    QUILL_RETURN_IF_ERROR(RunInRange(ctx.db,
+                                     "CREATE TEMP TABLE rpt_" + name + " AS " +
+                                         AggregateSelect(name, InRange(ctx.scanWholeTable)),
+                                     ctx.from, ctx.to));
+    ctx.aggregates.insert(name);
+    return Status::Ok();
+}
+
 SectionPlan Plan(std::string sql, std::vector<FieldKind> kinds, std::initializer_list<int> totals,
                  std::string title, std::string description) {
     SectionPlan plan;
@@ -97,7 +158,7 @@ Status FirstPages(SectionContext& ctx, bool exitPages) {
             "SELECT USER_NAME, LOG_DATE, LOG_TIME, Page, FILE_TYPE FROM ("
             " SELECT USER_NAME, LOG_DATE, LOG_TIME, FILE_NAME AS Page, FILE_TYPE,"
             " row_number() OVER (PARTITION BY USER_NAME ORDER BY LOG_DATE, LOG_TIME") +
-        (exitPages ? " DESC" : "") + ", RECORD_NO) AS rn FROM LOG" + kInRange +
+        (exitPages ? " DESC" : "") + ", RECORD_NO) AS rn FROM LOG" + InRange(ctx.scanWholeTable) +
         " AND USER_NAME <> ''"
         " AND (FILE_TYPE IS NULL OR lower(FILE_TYPE) IN "
         "('', '.htm', '.asp', '.html', '.shtml', '.exe', '.zip'))"
@@ -109,17 +170,16 @@ Status FirstPages(SectionContext& ctx, bool exitPages) {
 
 Status SingleHitPages(SectionContext& ctx) {
     ctx.progress.SetSectionPercent(0);
-    std::string select =
-        std::string(
-            "SELECT USER_NAME, FILE_NAME, FILE_TYPE, Hits FROM ("
-            " SELECT USER_NAME, FILE_NAME, FILE_TYPE, COUNT(USER_NAME) AS Hits FROM LOG") +
-        kInRange +
-        " GROUP BY USER_NAME)"
-        " WHERE Hits = 1 AND lower(coalesce(FILE_TYPE, '.htm')) IN ('.htm', '.html', '.asp', "
-        "'.shtml')";
-    Status s = FillScratch(ctx.db, select, ctx.from, ctx.to);
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "user"));
+    QUILL_RETURN_IF_ERROR(ctx.db.Exec(std::string("DROP TABLE IF EXISTS ") + kScratch));
+    // One row per visitor with one hit on a page (a null type counts as ".htm").
+    QUILL_RETURN_IF_ERROR(
+        ctx.db.Exec("CREATE TEMP TABLE rptdata AS SELECT u AS USER_NAME, f AS FILE_NAME, t AS "
+                    "FILE_TYPE, hits AS Hits"
+                    " FROM temp.rpt_user WHERE hits = 1"
+                    " AND lower(coalesce(t, '.htm')) IN ('.htm', '.html', '.asp', '.shtml')"));
     ctx.progress.SetSectionPercent(100);
-    return s;
+    return Status::Ok();
 }
 
 // Search engines: every distinct referring address that holds an engine's match text is
@@ -137,9 +197,10 @@ Status SearchEngineReferrers(SectionContext& ctx, bool& haveEngines) {
     QUILL_RETURN_IF_ERROR(ctx.db.Exec("CREATE TEMP TABLE rptdata (REFERRER TEXT)"));
     try {
         Statement insert = ctx.db.MustPrepare("INSERT INTO temp.rptdata (REFERRER) VALUES (?)");
-        Statement referrers = ctx.db.MustPrepare(std::string("SELECT DISTINCT REFERRER FROM LOG") +
-                                                 kInRange + " AND REFERRER IS NOT NULL");
-        BindDates(referrers, ctx.from, ctx.to);
+        Status aggregate = EnsureAggregate(ctx, "referrer");
+        if (!aggregate.ok()) return aggregate;
+        Statement referrers =
+            ctx.db.MustPrepare("SELECT r FROM temp.rpt_referrer WHERE r IS NOT NULL");
         while (referrers.Step()) {
             std::string_view referrer = referrers.TextView(0);
             std::string lower = ToLower(referrer);
@@ -160,7 +221,7 @@ Status SearchEngineReferrers(SectionContext& ctx, bool& haveEngines) {
 }
 
 Status WriteSummary(SectionContext& ctx) {
-    Result<SummaryFigures> figures = ComputeSummary(ctx.db, ctx.from, ctx.to);
+    Result<SummaryFigures> figures = ComputeSummary(ctx);
     if (!figures) return figures.status();
     fs::path file = ctx.outputDir / "summary.txt";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -172,6 +233,20 @@ Status WriteSummary(SectionContext& ctx) {
 }
 
 }  // namespace
+
+Result<bool> PeriodCoversMostHits(Database& db, const Date& from, const Date& to) {
+    try {
+        Statement all = db.MustPrepare("SELECT COUNT(*) FROM LOG");
+        int64_t total = all.Step() ? all.Int64(0) : 0;
+        Statement inRange =
+            db.MustPrepare("SELECT COUNT(*) FROM LOG WHERE LOG_DATE BETWEEN :from AND :to");
+        BindDates(inRange, from, to);
+        int64_t count = inRange.Step() ? inRange.Int64(0) : 0;
+        return total > 0 && count * 5 >= total;
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
 
 const char* SectionItemText(int section) {
     return section >= 0 && section < kSectionCount ? kItemTexts[section] : "";
@@ -231,13 +306,13 @@ std::vector<SearchEngine> ReadSearchEngines(const fs::path& enginesIni) {
     return engines;
 }
 
-Result<SummaryFigures> ComputeSummary(Database& db, const Date& from, const Date& to) {
+Result<SummaryFigures> ComputeSummary(SectionContext& ctx) {
     SummaryFigures f;
-    f.days = to.Days() - from.Days() + 1;
+    f.days = ctx.to.Days() - ctx.from.Days() + 1;
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
     try {
-        Statement totals = db.MustPrepare(
-            std::string("SELECT COUNT(*), SUM(BYTES_TRANSFERRED) FROM LOG") + kInRange);
-        BindDates(totals, from, to);
+        Statement totals = ctx.db.MustPrepare("SELECT SUM(hits), SUM(bw) FROM temp.rpt_date");
         if (totals.Step()) {
             f.hits = totals.Int64(0);
             if (totals.ColumnType(1) == 1)  // SQLITE_INTEGER
@@ -245,17 +320,9 @@ Result<SummaryFigures> ComputeSummary(Database& db, const Date& from, const Date
             else if (!totals.IsNull(1))
                 f.bandwidth = static_cast<int64_t>(totals.Double(1));
         }
-        // A session is one visitor on one day; each group below is one session.
-        Statement sessions = db.MustPrepare(
-            std::string("SELECT COUNT(*), SUM(isUnknown), SUM(isDomestic), SUM(isForeign) FROM ("
-                        " SELECT MAX(DOMAIN_COUNTRY = '?\?') AS isUnknown,"
-                        " MAX(lower(DOMAIN_COUNTRY) IN ('com', 'net', 'edu', 'gov', 'org', 'mil')) "
-                        "AS isDomestic,"
-                        " MAX(lower(DOMAIN_COUNTRY) NOT IN ('com', 'net', 'edu', 'gov', 'org', "
-                        "'mil', '?\?'))"
-                        " AS isForeign FROM LOG") +
-            kInRange + " GROUP BY LOG_DATE, USER_NAME)");
-        BindDates(sessions, from, to);
+        Statement sessions = ctx.db.MustPrepare(
+            "SELECT COUNT(*), SUM(isUnknown), SUM(isDomestic), SUM(isForeign) FROM "
+            "temp.rpt_session");
         if (sessions.Step()) {
             f.sessions = sessions.Int64(0);
             f.unknownSessions = sessions.Int64(1);
@@ -311,23 +378,21 @@ std::vector<std::string> SummaryLines(const SummaryFigures& f) {
 }
 
 Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
-    const std::string range = kInRange;
+    const std::string range = InRange(ctx.scanWholeTable);
     const Date& from = ctx.from;
     const Date& to = ctx.to;
     switch (section) {
         case 0:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
             return Plan(
-                "SELECT LOG_DATE AS \"Date\", COUNT(LOG_DATE) AS \"Hits\" FROM LOG" + range +
-                    " GROUP BY LOG_DATE ORDER BY LOG_DATE",
+                "SELECT d AS \"Date\", hits AS \"Hits\" FROM temp.rpt_date ORDER BY d",
                 {kDate, kInt}, {1}, "Hits by Date",
                 "This section shows hits by date.  All hits are included for all files types.");
         case 1: {
-            QUILL_RETURN_IF_ERROR(FillScratch(
-                ctx.db, "SELECT DISTINCT USER_NAME, LOG_DATE FROM LOG" + range, from, to));
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
             return Plan(
-                "SELECT LOG_DATE AS \"Date\", COUNT(LOG_DATE) AS \"User Sessions\" FROM "
-                "temp.rptdata"
-                " GROUP BY LOG_DATE ORDER BY LOG_DATE",
+                "SELECT d AS \"Date\", COUNT(d) AS \"User Sessions\" FROM temp.rpt_session GROUP "
+                "BY d ORDER BY d",
                 {kDate, kInt}, {1}, "User Sessions by Date",
                 "This section reflects user sessions by date.  A user domain may originate from an "
                 "internet "
@@ -336,39 +401,39 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "different visitors.");
         }
         case 2:
-            return Plan(
-                "SELECT LOG_DATE AS \"Date\", SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG" +
-                    range + " GROUP BY LOG_DATE ORDER BY LOG_DATE",
-                {kDate, kFloat}, {1}, "Bandwidth by Date", "This section shows Bandwidth by date");
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
+            return Plan("SELECT d AS \"Date\", bw AS Bandwidth FROM temp.rpt_date ORDER BY d",
+                        {kDate, kFloat}, {1}, "Bandwidth by Date",
+                        "This section shows Bandwidth by date");
         case 3:
         case 4: {
             const bool hits = section == 3;
-            SectionPlan plan = Plan(
-                std::string("SELECT CAST(strftime('%w', LOG_DATE) AS INTEGER) + 1 AS \"Day\", ") +
-                    (hits ? "COUNT(LOG_DATE) AS Hits" : "SUM(BYTES_TRANSFERRED) AS Bandwidth") +
-                    " FROM LOG" + range + " GROUP BY 1 ORDER BY 1",
-                {kInt, hits ? kInt : kFloat}, {1},
-                hits ? "Hits by Day of Week" : "Bandwidth by Day of Week",
-                hits ? "This section shows Hits by day of the week. If the reporting period "
-                       "includes more than one "
-                       "Monday (for example) the data is summed for each day of the week in the "
-                       "reporting cycle."
-                     : "This section shows Bandwidth by day of the week.  If the reporting period "
-                       "includes more "
-                       "than one Monday (for example) the data is summed for each day of the week "
-                       "in the reporting "
-                       "cycle.");
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
+            SectionPlan plan =
+                Plan(std::string("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", ") +
+                         (hits ? "SUM(hits) AS Hits" : "SUM(bw) AS Bandwidth") +
+                         " FROM temp.rpt_date GROUP BY 1 ORDER BY 1",
+                     {kInt, hits ? kInt : kFloat}, {1},
+                     hits ? "Hits by Day of Week" : "Bandwidth by Day of Week",
+                     hits ? "This section shows Hits by day of the week. If the reporting period "
+                            "includes more than one "
+                            "Monday (for example) the data is summed for each day of the week in "
+                            "the reporting cycle."
+                          : "This section shows Bandwidth by day of the week.  If the reporting "
+                            "period includes more "
+                            "than one Monday (for example) the data is summed for each day of the "
+                            "week in the reporting "
+                            "cycle.");
             plan.dayNames = true;
             return plan;
         }
         case 5:
         case 6: {
             const bool hits = section == 5;
-            // The leading digits of "HH:MM:SS" are the hour.
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "hour"));
             SectionPlan plan = Plan(
-                std::string("SELECT CAST(LOG_TIME AS INTEGER) AS \"Hour\", ") +
-                    (hits ? "COUNT(LOG_TIME) AS Hits" : "SUM(BYTES_TRANSFERRED) AS Bandwidth") +
-                    " FROM LOG" + range + " GROUP BY 1 ORDER BY 1",
+                std::string("SELECT h AS \"Hour\", ") +
+                    (hits ? "hits AS Hits" : "bw AS Bandwidth") + " FROM temp.rpt_hour ORDER BY h",
                 {kInt, hits ? kInt : kFloat}, {1},
                 hits ? "Hits by Hour of Day" : "Bandwidth by Hour of Day",
                 hits ? "This section shows Hits by Hour of the day. The data is a composite of the "
@@ -382,10 +447,10 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
             return plan;
         }
         case 7:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "country"));
             return Plan(
-                "SELECT COUNTRY_NAME AS \"Country / Domain\", COUNT(COUNTRY_NAME) AS Hits FROM "
-                "LOG" +
-                    range + " GROUP BY COUNTRY_NAME ORDER BY Hits DESC, COUNTRY_NAME",
+                "SELECT c AS \"Country / Domain\", hits AS Hits FROM temp.rpt_country ORDER BY "
+                "hits DESC, c",
                 {kText, kInt}, {1}, "Hits by Country/Domain",
                 "This section reflects hits by country (domain).  This information can be helpful "
                 "in "
@@ -406,10 +471,10 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "identifying if you need multi-lingual versions of your site.");
         }
         case 9:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "country"));
             return Plan(
-                "SELECT COUNTRY_NAME AS \"Country / Domain\", SUM(BYTES_TRANSFERRED) AS Bandwidth "
-                "FROM LOG" +
-                    range + " GROUP BY COUNTRY_NAME ORDER BY Bandwidth DESC, COUNTRY_NAME",
+                "SELECT c AS \"Country / Domain\", bw AS Bandwidth FROM temp.rpt_country ORDER BY "
+                "bw DESC, c",
                 {kText, kFloat}, {1}, "Bandwidth by Country/Domain",
                 "This section reflects bandwidth by country (domain).  This information can be "
                 "helpful in "
@@ -468,27 +533,26 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "domain.  Only "
                 "successful (result code = 200) downloads are included.");
         case 14:
-            return Plan("SELECT FILE_TYPE AS \"File Type\", COUNT(FILE_TYPE) AS Hits FROM LOG" +
-                            range +
-                            " AND RESULT_CODE = '200' AND FILE_TYPE <> '' AND FILE_TYPE IS NOT NULL"
-                            " GROUP BY FILE_TYPE ORDER BY Hits DESC, \"File Type\"",
-                        {kText, kInt}, {1}, "Hits by File Type",
-                        "This section reflects hits by file type.  Only successful (result code = "
-                        "200) hits are "
-                        "included.");
-        case 15:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "filetype"));
             return Plan(
-                "SELECT FILE_TYPE AS \"File Type\", SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG" +
-                    range +
-                    " AND FILE_TYPE <> '' AND FILE_TYPE IS NOT NULL AND RESULT_CODE = '200'"
-                    " GROUP BY FILE_TYPE ORDER BY Bandwidth DESC, \"File Type\"",
+                "SELECT t AS \"File Type\", hits AS Hits FROM temp.rpt_filetype ORDER BY hits "
+                "DESC, t",
+                {kText, kInt}, {1}, "Hits by File Type",
+                "This section reflects hits by file type.  Only successful (result code = 200) "
+                "hits are "
+                "included.");
+        case 15:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "filetype"));
+            return Plan(
+                "SELECT t AS \"File Type\", bw AS Bandwidth FROM temp.rpt_filetype ORDER BY bw "
+                "DESC, t",
                 {kText, kFloat}, {1}, "Bandwidth by File Type",
                 "This section reflects Bandwidth by file type");
         case 16: {
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "referrer"));
             SectionPlan plan = Plan(
-                "SELECT REFERRER AS \"Referring Page\", COUNT(REFERRER) AS Hits,"
-                " SUM(BYTES_TRANSFERRED) AS \"Bandwidth\" FROM LOG" +
-                    range + " GROUP BY REFERRER ORDER BY Hits DESC, \"Referring Page\"",
+                "SELECT r AS \"Referring Page\", hits AS Hits, bw AS \"Bandwidth\""
+                " FROM temp.rpt_referrer ORDER BY hits DESC, r",
                 {kText, kInt, kFloat}, {1, 2}, "Hits and Bandwidth by Referring URL",
                 "This section reflects hits and bandwidth by referring url");
             plan.rowLimit = 50;
@@ -523,10 +587,10 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "that users "
                 "viewed and then left the site without viewing any other pages.");
         case 20: {
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "user"));
             SectionPlan plan = Plan(
-                "SELECT USER_NAME AS \"Visitor Domain\", COUNT(USER_NAME) AS Hits,"
-                " SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG" +
-                    range + " GROUP BY USER_NAME ORDER BY Hits DESC, \"Visitor Domain\"",
+                "SELECT u AS \"Visitor Domain\", hits AS Hits, bw AS Bandwidth FROM temp.rpt_user"
+                " ORDER BY hits DESC, u",
                 {kText, kInt, kFloat}, {1, 2}, "Most Active Visitors",
                 "This section reflects most active visitors to the web site.  Note that any "
                 "particular ip "
@@ -565,15 +629,17 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "section "
                 "represent broken links on the referrer site or missing pages on this site. ");
         case 24: {
-            SectionPlan plan = Plan("SELECT USER_NAME, COUNT(USER_NAME) AS Hits FROM LOG" + range +
-                                        " AND lower(FILE_NAME) LIKE '%robot%' AND IS_IPADDRESS = 0"
-                                        " GROUP BY USER_NAME ORDER BY Hits DESC, USER_NAME",
-                                    {kText, kInt}, {1}, "Visiting Spiders",
-                                    "This section identifies visiting spiders to your site.  "
-                                    "Spiders are typically programs that "
-                                    "review site content for the purpose of indexing in a search "
-                                    "engine.  The list is limited to "
-                                    "the top 50.");
+            // A spider's hits on files named like robots.txt, for visitors known by name.
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "user"));
+            SectionPlan plan = Plan(
+                "SELECT u AS USER_NAME, robotHits AS Hits FROM temp.rpt_user WHERE robotHits > 0"
+                " ORDER BY robotHits DESC, u",
+                {kText, kInt}, {1}, "Visiting Spiders",
+                "This section identifies visiting spiders to your site.  Spiders are typically "
+                "programs that "
+                "review site content for the purpose of indexing in a search engine.  The list is "
+                "limited to "
+                "the top 50.");
             plan.rowLimit = 50;
             return plan;
         }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,17 @@ struct SectionContext {
     std::filesystem::path outputDir;   // where summary.txt goes
     std::filesystem::path enginesIni;  // the search engine list
     ReportProgress& progress;
+    // The period holds most of the hits: statements read the whole table (see
+    // PeriodCoversMostHits).
+    bool scanWholeTable = false;
+    // Aggregates of the period built so far during this build (TEMP tables rpt_<name>), so
+    // sections grouping by the same key share one pass over the hits.
+    std::set<std::string> aggregates;
 };
+
+// True when the period holds at least a fifth of the hits, so that reading the table from
+// start to end is cheaper than finding the hits through the date index.
+Result<bool> PeriodCoversMostHits(store::Database& db, const Date& from, const Date& to);
 
 // What a section hands to the build driver.
 struct SectionPlan {
@@ -82,7 +93,7 @@ struct SummaryFigures {
     int64_t domesticSessions = 0;  // .com, .org, .net, .edu, .gov, .mil
     int64_t foreignSessions = 0;
 };
-Result<SummaryFigures> ComputeSummary(store::Database& db, const Date& from, const Date& to);
+Result<SummaryFigures> ComputeSummary(SectionContext& ctx);
 // The summary table as the body page shows it (lines without line ends).
 std::vector<std::string> SummaryLines(const SummaryFigures& figures);
 

@@ -72,7 +72,8 @@ protected:
         m_from = *Date::Parse(from);
         m_to = *Date::Parse(to);
         SectionContext ctx{
-            fixture.db, m_from, m_to, fixture.dir.path(), fixture.dir / "engines.ini", progress};
+            fixture.db, m_from,        m_to, fixture.dir.path(), fixture.dir / "engines.ini",
+            progress,   scanWholeTable};
         return ExtractSection(section, ctx);
     }
     // The section's column names, then its rows.
@@ -96,6 +97,7 @@ protected:
 
     LogFixture fixture;
     ReportProgress progress;
+    bool scanWholeTable = false;
     Date m_from, m_to;
 };
 
@@ -281,7 +283,12 @@ TEST_F(SectionsTest, CatalogueOnTheFixture) {
         // Two addresses of Google; Bing's match text "Bing.COM" as spelled in the address.
         {25, {{"REFERRER", "Hits"}, {"google.com", "2"}, {"bing.com", "1"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Run(c.section), c.rows) << "section " << c.section;
+    // Through the date index and reading the whole table: the same rows.
+    for (bool scan : {false, true}) {
+        scanWholeTable = scan;
+        for (const Case& c : cases)
+            EXPECT_EQ(Run(c.section), c.rows) << "section " << c.section << " scan " << scan;
+    }
 }
 
 TEST_F(SectionsTest, TitlesOptionsAndTotalColumns) {
@@ -425,8 +432,9 @@ TEST_F(SectionsTest, SummaryFigures) {
     };
     InsertCatalogue();
     for (const Case& c : cases) {
-        Result<SummaryFigures> f =
-            ComputeSummary(fixture.db, *Date::Parse(c.from), *Date::Parse(c.to));
+        SectionContext ctx{fixture.db,         *Date::Parse(c.from),        *Date::Parse(c.to),
+                           fixture.dir.path(), fixture.dir / "engines.ini", progress};
+        Result<SummaryFigures> f = ComputeSummary(ctx);
         ASSERT_TRUE(f.ok());
         EXPECT_EQ(f->days, c.days);
         EXPECT_EQ(f->hits, c.hits);
