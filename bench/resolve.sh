@@ -72,25 +72,27 @@ INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, 
 SELECT '10.' || ($3 + i / 62500) || '.' || ((i / 250) % 250) || '.' || (i % 250 + 1), '??',
        '[Unknown]', '/page' || j || '.html', '.html', '2026-01-01',
        printf('%02d:%02d:%02d', j % 24, i % 60, j % 60), '200', 1000, 1, '-', 'Linux'
-FROM a, h;
+FROM h, a;  -- the hits of one address spread over the table, as in a real log
 SQL
   sqlite3 "$ws/Data/dns.dat" "DELETE FROM DNS;" >/dev/null
 }
 
 now() { date +%s.%N; }
+[ -x /usr/bin/time ] || { echo "bench: needs /usr/bin/time (package time)" >&2; exit 2; }
 
 answered() {
   local conc=$1
   fill "$addresses" "$per" 1
-  local t0 t1
-  t0=$(now)
-  "$q" --workspace "$ws" resolve --site Bench --concurrency "$conc" \
+  /usr/bin/time -f "%e %U %S" -o "$work/time" \
+    "$q" --workspace "$ws" resolve --site Bench --concurrency "$conc" \
     --dns-servers "127.0.0.1:$dnsport" </dev/null >"$work/out" 2>"$work/err"
-  t1=$(now)
   local resolved
   resolved=$(sqlite3 "$ws/Data/dns.dat" "SELECT count(*) FROM DNS WHERE HOST_NAME <> 'Not Resolved'")
-  awk -v n="$addresses" -v r="$resolved" -v a="$t0" -v b="$t1" -v c="$conc" -v per="$per" \
-    'BEGIN { s = b - a; printf "answered, DnsConcurrency %4d: %d addresses (%d hits each, %d resolved) in %.2f s = %.0f addresses/s\n", c, n, per, r, s, n / s }'
+  # Wall time, and the process's own processor time (user + system) for a loaded machine.
+  read -r wall user sys <"$work/time"
+  awk -v n="$addresses" -v r="$resolved" -v s="$wall" -v user="$user" -v sys="$sys" \
+      -v c="$conc" -v per="$per" \
+    'BEGIN { cpu = user + sys; printf "answered, DnsConcurrency %4d: %d addresses (%d hits each, %d resolved) in %.2f s = %.0f addresses/s (processor time %.2f s = %.0f addresses/s)\n", c, n, per, r, s, n / s, cpu, n / cpu }'
 }
 
 unanswered() {

@@ -334,6 +334,9 @@ Result<ResolveSummary> ResolveSiteAddresses(const store::WorkspaceSnapshot& snap
         if (!loaded.ok()) return loaded.status();
         list = std::move(*loaded);
     }
+    // Every resolved address rewrites its hits in several indexes of LOG; a larger page cache
+    // than SQLite's default 2 MB keeps those index pages in memory for the whole pass.
+    (void)db->Exec("PRAGMA log_db.cache_size = -65536");
     ResolveOptions options = ResolveOptions::From(snapshot.settings, countryCodes, countryNames);
     return RunResolutionPass(*db, list, options, progress, sink);
 }
