@@ -55,7 +55,7 @@ protected:
         for (int i = 0; i < count; ++i)
             db.MustPrepare(
                   "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, "
-                  "IS_IPADDRESS) VALUES (?1, '??', '[Unknown]', ?2, 1)")
+                  "IS_IPADDRESS) VALUES (?1, '?\?', '[Unknown]', ?2, 1)")
                 .Bind(1, address)
                 .Bind(2, "/p" + std::to_string(i))
                 .Run();

@@ -56,7 +56,7 @@ protected:
     void AddHits(const std::string& address, int count) {
         auto st = m_db.MustPrepare(
             "INSERT INTO log_db.LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, "
-            "IS_IPADDRESS) VALUES (?1, '??', '[Unknown]', ?2, 1)");
+            "IS_IPADDRESS) VALUES (?1, '?\?', '[Unknown]', ?2, 1)");
         for (int i = 0; i < count; ++i) {
             st.Reset();
             st.Bind(1, address).Bind(2, "/page" + std::to_string(i)).Run();
