@@ -170,6 +170,7 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
 
     ReportOutcome outcome;
     SectionContext ctx{db, request.from, request.to, out, request.enginesIni, progress, *scan};
+    ctx.wanted = AggregatesOfSections(chosen);
     const int count = static_cast<int>(chosen.size());
     for (int position = 0; position < count; ++position) {
         const int n = chosen[static_cast<size_t>(position)];

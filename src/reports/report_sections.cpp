@@ -43,13 +43,6 @@ const char* const kItemTexts[kSectionCount] = {
     "Summary Report",
 };
 
-// Every statement of a section is limited to the report's dates, bound as :from and :to.
-// When the period holds most of the hits, reading the whole table in order beats looking
-// each hit up through an index (ByDate, or the index of the grouped column).
-std::string InRange(bool scanWholeTable) {
-    return scanWholeTable ? " WHERE +LOG_DATE BETWEEN :from AND :to"
-                          : " WHERE LOG_DATE BETWEEN :from AND :to";
-}
 // The scratch result of the sections that need one.
 constexpr const char* kScratch = "temp.rptdata";
 
@@ -64,77 +57,75 @@ Statement& BindDates(Statement& st, const Date& from, const Date& to) {
     return st;
 }
 
-// Runs a statement that returns no rows with the dates bound.
-Status RunInRange(Database& db, const std::string& sql, const Date& from, const Date& to) {
-    Result<Statement> st = db.Prepare(sql);
-    if (!st) return st.status();
-    try {
-        BindDates(*st, from, to).Run();
-    } catch (const Error& e) {
-        return e.status();
+const char* AggregateOf(int section) {
+    switch (section) {
+        case 0:
+        case 2:
+        case 3:
+        case 4:
+            return "date";
+        case 1:
+        case 26:
+            return "session";
+        case 5:
+        case 6:
+            return "hour";
+        case 7:
+        case 9:
+            return "country";
+        case 8:
+            return "usercountry";
+        case 10:
+            return "page";
+        case 11:
+            return "pagecountry";
+        case 12:
+            return "download";
+        case 13:
+            return "downloadcountry";
+        case 14:
+        case 15:
+            return "filetype";
+        case 16:
+        case 25:
+            return "referrer";
+        case 17:
+            return "entry";
+        case 18:
+            return "exit";
+        case 19:
+        case 20:
+        case 24:
+            return "user";
+        case 21:
+            return "platform";
+        case 22:
+            return "code";
+        case 23:
+            return "notfound";
+        default:
+            return "";
     }
-    return Status::Ok();
-}
-
-// Replaces the scratch result by the rows of `select`.
-Status FillScratch(Database& db, const std::string& select, const Date& from, const Date& to) {
-    QUILL_RETURN_IF_ERROR(db.Exec(std::string("DROP TABLE IF EXISTS ") + kScratch));
-    return RunInRange(db, std::string("CREATE TEMP TABLE rptdata AS ") + select, from, to);
-}
-
-// The shared aggregates of the period. Grouping a million hits costs a sort each time, so
-// sections that group by the same key read one TEMP table built by the first of them.
-std::string AggregateSelect(const std::string& name, const std::string& range) {
-    if (name == "date")
-        return "SELECT LOG_DATE AS d, COUNT(LOG_DATE) AS hits, SUM(BYTES_TRANSFERRED) AS bw FROM "
-               "LOG" +
-               range + " GROUP BY LOG_DATE";
-    if (name == "hour")
-        // The leading digits of "HH:MM:SS" are the hour.
-        return "SELECT CAST(LOG_TIME AS INTEGER) AS h, COUNT(LOG_TIME) AS hits, "
-               "SUM(BYTES_TRANSFERRED) AS bw"
-               " FROM LOG" +
-               range + " GROUP BY 1";
-    if (name == "country")
-        return "SELECT COUNTRY_NAME AS c, COUNT(COUNTRY_NAME) AS hits, SUM(BYTES_TRANSFERRED) AS "
-               "bw FROM LOG" +
-               range + " GROUP BY COUNTRY_NAME";
-    if (name == "referrer")
-        return "SELECT REFERRER AS r, COUNT(REFERRER) AS hits, SUM(BYTES_TRANSFERRED) AS bw FROM "
-               "LOG" +
-               range + " GROUP BY REFERRER";
-    if (name == "filetype")
-        return "SELECT FILE_TYPE AS t, COUNT(FILE_TYPE) AS hits, SUM(BYTES_TRANSFERRED) AS bw FROM "
-               "LOG" +
-               range +
-               " AND RESULT_CODE = '200' AND FILE_TYPE <> '' AND FILE_TYPE IS NOT NULL GROUP BY "
-               "FILE_TYPE";
-    if (name == "user")
-        // f and t are the file of a visitor with one hit (any of the visitor's otherwise).
-        return "SELECT USER_NAME AS u, COUNT(USER_NAME) AS hits, SUM(BYTES_TRANSFERRED) AS bw,"
-               " SUM(lower(FILE_NAME) LIKE '%robot%' AND IS_IPADDRESS = 0) AS robotHits,"
-               " FILE_NAME AS f, FILE_TYPE AS t FROM LOG" +
-               range + " GROUP BY USER_NAME";
-    if (name == "session")
-        // A session is one visitor on one day.
-        return "SELECT USER_NAME AS u, LOG_DATE AS d, MAX(DOMAIN_COUNTRY = '?\?') AS isUnknown,"
-               " MAX(lower(DOMAIN_COUNTRY) IN ('com', 'net', 'edu', 'gov', 'org', 'mil')) AS "
-               "isDomestic,"
-               " MAX(lower(DOMAIN_COUNTRY) NOT IN ('com', 'net', 'edu', 'gov', 'org', 'mil', "
-               "'?\?')) AS isForeign"
-               " FROM LOG" +
-               range + " GROUP BY LOG_DATE, USER_NAME";
-    return {};
 }
 
 Status EnsureAggregate(SectionContext& ctx, const std::string& name) {
     if (ctx.aggregates.count(name)) return Status::Ok();
-    QUILL_RETURN_IF_ERROR(ctx.db.Exec("DROP TABLE IF EXISTS temp.rpt_" + name));
-    QUILL_RETURN_IF_ERROR(RunInRange(ctx.db,
-                                     "CREATE TEMP TABLE rpt_" + name + " AS " +
-                                         AggregateSelect(name, InRange(ctx.scanWholeTable)),
-                                     ctx.from, ctx.to));
-    ctx.aggregates.insert(name);
+    std::set<std::string> fill;
+    if (ctx.wanted.empty()) {
+        size_t count = 0;
+        const char* const* names = AggregateNames(count);
+        fill.insert(names, names + count);
+    } else {
+        fill = ctx.wanted;
+    }
+    fill.insert(name);
+    for (const std::string& built : ctx.aggregates) fill.erase(built);
+    PeriodTotals totals;
+    QUILL_RETURN_IF_ERROR(FillPeriodAggregates(ctx.db, ctx.from, ctx.to, ctx.scanWholeTable, fill,
+                                               totals,
+                                               [&](int p) { ctx.progress.SetSectionPercent(p); }));
+    if (fill.count("session")) ctx.totals = totals;
+    ctx.aggregates.insert(fill.begin(), fill.end());
     return Status::Ok();
 }
 
@@ -147,25 +138,6 @@ SectionPlan Plan(std::string sql, std::vector<FieldKind> kinds, std::initializer
     plan.title = std::move(title);
     plan.description = std::move(description);
     return plan;
-}
-
-// Entry and exit pages: each visitor's first page-like hit in the order given (the walk
-// over the visitor's hits keeps the first page-like one and drops hits without a visitor).
-Status FirstPages(SectionContext& ctx, bool exitPages) {
-    ctx.progress.SetSectionPercent(0);
-    std::string select =
-        std::string(
-            "SELECT USER_NAME, LOG_DATE, LOG_TIME, Page, FILE_TYPE FROM ("
-            " SELECT USER_NAME, LOG_DATE, LOG_TIME, FILE_NAME AS Page, FILE_TYPE,"
-            " row_number() OVER (PARTITION BY USER_NAME ORDER BY LOG_DATE, LOG_TIME") +
-        (exitPages ? " DESC" : "") + ", RECORD_NO) AS rn FROM LOG" + InRange(ctx.scanWholeTable) +
-        " AND USER_NAME <> ''"
-        " AND (FILE_TYPE IS NULL OR lower(FILE_TYPE) IN "
-        "('', '.htm', '.asp', '.html', '.shtml', '.exe', '.zip'))"
-        ") WHERE rn = 1";
-    Status s = FillScratch(ctx.db, select, ctx.from, ctx.to);
-    ctx.progress.SetSectionPercent(100);
-    return s;
 }
 
 Status SingleHitPages(SectionContext& ctx) {
@@ -307,32 +279,23 @@ std::vector<SearchEngine> ReadSearchEngines(const fs::path& enginesIni) {
 }
 
 Result<SummaryFigures> ComputeSummary(SectionContext& ctx) {
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
     SummaryFigures f;
     f.days = ctx.to.Days() - ctx.from.Days() + 1;
-    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
-    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
-    try {
-        Statement totals = ctx.db.MustPrepare("SELECT SUM(hits), SUM(bw) FROM temp.rpt_date");
-        if (totals.Step()) {
-            f.hits = totals.Int64(0);
-            if (totals.ColumnType(1) == 1)  // SQLITE_INTEGER
-                f.bandwidth = totals.Int64(1);
-            else if (!totals.IsNull(1))
-                f.bandwidth = static_cast<int64_t>(totals.Double(1));
-        }
-        Statement sessions = ctx.db.MustPrepare(
-            "SELECT COUNT(*), SUM(isUnknown), SUM(isDomestic), SUM(isForeign) FROM "
-            "temp.rpt_session");
-        if (sessions.Step()) {
-            f.sessions = sessions.Int64(0);
-            f.unknownSessions = sessions.Int64(1);
-            f.domesticSessions = sessions.Int64(2);
-            f.foreignSessions = sessions.Int64(3);
-        }
-    } catch (const Error& e) {
-        return e.status();
-    }
+    f.hits = ctx.totals.hits;
+    f.bandwidth = ctx.totals.bandwidth;
+    f.sessions = ctx.totals.sessions;
+    f.unknownSessions = ctx.totals.unknownSessions;
+    f.domesticSessions = ctx.totals.domesticSessions;
+    f.foreignSessions = ctx.totals.foreignSessions;
     return f;
+}
+
+std::set<std::string> AggregatesOfSections(const std::vector<int>& sections) {
+    std::set<std::string> names;
+    for (int n : sections)
+        if (*AggregateOf(n)) names.insert(AggregateOf(n));
+    return names;
 }
 
 std::vector<std::string> SummaryLines(const SummaryFigures& f) {
@@ -378,9 +341,6 @@ std::vector<std::string> SummaryLines(const SummaryFigures& f) {
 }
 
 Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
-    const std::string range = InRange(ctx.scanWholeTable);
-    const Date& from = ctx.from;
-    const Date& to = ctx.to;
     switch (section) {
         case 0:
             QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
@@ -391,8 +351,8 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
         case 1: {
             QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
             return Plan(
-                "SELECT d AS \"Date\", COUNT(d) AS \"User Sessions\" FROM temp.rpt_session GROUP "
-                "BY d ORDER BY d",
+                "SELECT d AS \"Date\", sessions AS \"User Sessions\" FROM temp.rpt_session ORDER "
+                "BY d",
                 {kDate, kInt}, {1}, "User Sessions by Date",
                 "This section reflects user sessions by date.  A user domain may originate from an "
                 "internet "
@@ -455,21 +415,16 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "This section reflects hits by country (domain).  This information can be helpful "
                 "in "
                 "identifying if you need multi-lingual versions of your site.");
-        case 8: {
-            QUILL_RETURN_IF_ERROR(FillScratch(
-                ctx.db,
-                "SELECT DISTINCT USER_NAME, COUNTRY_NAME AS \"Country / Domain\" FROM LOG" + range,
-                from, to));
+        case 8:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "usercountry"));
             return Plan(
-                "SELECT \"Country / Domain\", COUNT(\"Country / Domain\") AS \"User Sessions\" "
-                "FROM temp.rptdata"
-                " GROUP BY \"Country / Domain\" ORDER BY \"User Sessions\" DESC, \"Country / "
-                "Domain\"",
+                "SELECT c AS \"Country / Domain\", COUNT(c) AS \"User Sessions\" FROM "
+                "temp.rpt_usercountry"
+                " GROUP BY c ORDER BY \"User Sessions\" DESC, c",
                 {kText, kInt}, {1}, "User Sessions by Country/Domain",
                 "This section reflects user sessions by country (domain). This information can be "
                 "helpful in "
                 "identifying if you need multi-lingual versions of your site.");
-        }
         case 9:
             QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "country"));
             return Plan(
@@ -480,15 +435,10 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "helpful in "
                 "identifying if you need multi-lingual versions of your site.");
         case 10:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "page"));
             return Plan(
-                "SELECT FILE_NAME AS Document, COUNT(FILE_NAME) AS Hits, SUM(BYTES_TRANSFERRED) AS "
-                "\"Bandwidth\" "
-                "FROM LOG" +
-                    range +
-                    " AND (RESULT_CODE = '200' OR RESULT_CODE = '304')"
-                    " AND (lower(FILE_TYPE) IN ('.htm', '.html', '.shtml') OR FILE_TYPE = '' OR "
-                    "FILE_TYPE IS NULL)"
-                    " GROUP BY FILE_NAME ORDER BY Hits DESC, Document",
+                "SELECT f AS Document, hits AS Hits, bw AS \"Bandwidth\" FROM temp.rpt_page ORDER "
+                "BY hits DESC, f",
                 {kText, kInt, kFloat}, {1, 2}, "Hits and Bandwidth by Page",
                 "This section reflects hits and bandwidth by page (html document).  This "
                 "information can help to "
@@ -498,36 +448,27 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                 "The document "
                 "\"/\" indicates the default page for your site.");
         case 11:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "pagecountry"));
             return Plan(
-                "SELECT FILE_NAME AS Document, COUNTRY_NAME AS Country, COUNT(COUNTRY_NAME) AS "
-                "Hits,"
-                " SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG" +
-                    range +
-                    " AND lower(FILE_NAME) LIKE '%.%htm%'"
-                    " GROUP BY FILE_NAME, COUNTRY_NAME ORDER BY Document, Hits DESC, Country",
+                "SELECT f AS Document, c AS Country, hits AS Hits, bw AS Bandwidth FROM "
+                "temp.rpt_pagecountry"
+                " ORDER BY f, hits DESC, c",
                 {kText, kText, kInt, kFloat}, {2, 3}, "Page Hits by Country/Domain",
                 "This section reflects Page hits by country or domain.");
         case 12:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "download"));
             return Plan(
-                "SELECT FILE_NAME AS File, COUNT(FILE_NAME) AS Downloads, SUM(BYTES_TRANSFERRED) "
-                "AS Bandwidth "
-                "FROM LOG" +
-                    range +
-                    " AND RESULT_CODE = '200' AND lower(FILE_TYPE) IN ('.exe', '.zip')"
-                    " AND BYTES_TRANSFERRED IS NOT NULL GROUP BY FILE_NAME ORDER BY Downloads "
-                    "DESC, File",
+                "SELECT f AS File, n AS Downloads, bw AS Bandwidth FROM temp.rpt_download ORDER BY "
+                "n DESC, f",
                 {kText, kInt, kFloat}, {1, 2}, "Downloads and Bandwidth by File",
                 "This section reflects downloads and bandwidth by file name.  Only exe and zip "
                 "files are included.  "
                 "Failed or cached transfers are not included.");
         case 13:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "downloadcountry"));
             return Plan(
-                "SELECT FILE_NAME AS File, COUNTRY_NAME AS Country, COUNT(COUNTRY_NAME) AS "
-                "Downloads,"
-                " SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG" +
-                    range +
-                    " AND RESULT_CODE = '200' AND lower(FILE_TYPE) IN ('.zip', '.exe')"
-                    " GROUP BY FILE_NAME, COUNTRY_NAME ORDER BY File, Downloads DESC, Country",
+                "SELECT f AS File, c AS Country, n AS Downloads, bw AS Bandwidth"
+                " FROM temp.rpt_downloadcountry ORDER BY f, n DESC, c",
                 {kText, kText, kInt, kFloat}, {2, 3}, "File Downloads by Country/Domain",
                 "This section reflects zip and exe file downloads to the destination country or "
                 "domain.  Only "
@@ -561,21 +502,23 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
         }
         case 17:
         case 18: {
+            // Each visitor's first page-like hit: the earliest, or for exits the latest of the
+            // visitor's earliest day.
             const bool exits = section == 18;
-            QUILL_RETURN_IF_ERROR(FirstPages(ctx, exits));
-            return Plan(
-                "SELECT Page, COUNT(Page) AS Hits FROM temp.rptdata GROUP BY Page ORDER BY Hits "
-                "DESC, Page",
-                {kText, kInt}, {1}, exits ? "Top Exit Pages" : "Top Entry Pages",
-                exits ? "This section reflects the top exit pages or (downloadable/executable "
-                        "files) to the site.  "
-                        "This information indicates which pages or files users were on when they "
-                        "left the site."
-                      : "This section reflects the top entry pages (or downloadable/executable "
-                        "file) to the site.  "
-                        "This information indicates the pages or files that were hit first by a "
-                        "new user entering "
-                        "the site. ");
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, exits ? "exit" : "entry"));
+            return Plan(std::string("SELECT Page, COUNT(Page) AS Hits FROM temp.") +
+                            (exits ? "rpt_exit" : "rpt_entry") +
+                            " GROUP BY Page ORDER BY Hits DESC, Page",
+                        {kText, kInt}, {1}, exits ? "Top Exit Pages" : "Top Entry Pages",
+                        exits ? "This section reflects the top exit pages or "
+                                "(downloadable/executable files) to the site.  "
+                                "This information indicates which pages or files users were on "
+                                "when they left the site."
+                              : "This section reflects the top entry pages (or "
+                                "downloadable/executable file) to the site.  "
+                                "This information indicates the pages or files that were hit first "
+                                "by a new user entering "
+                                "the site. ");
         }
         case 19:
             QUILL_RETURN_IF_ERROR(SingleHitPages(ctx));
@@ -601,29 +544,28 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
             return plan;
         }
         case 21:
-            // One count per hit: grouped straight from LOG (a copy of the period's rows first
-            // would give the same rows).
-            return Plan("SELECT PLATFORM, COUNT(PLATFORM) AS Hits FROM LOG" + range +
-                            " GROUP BY PLATFORM ORDER BY Hits DESC, PLATFORM",
-                        {kText, kInt}, {1}, "Most Active Platforms",
-                        "This section contains Data on various computer platforms used visitors to "
-                        "the site.");
+            // One count per hit.
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "platform"));
+            return Plan(
+                "SELECT p AS PLATFORM, hits AS Hits FROM temp.rpt_platform ORDER BY hits DESC, p",
+                {kText, kInt}, {1}, "Most Active Platforms",
+                "This section contains Data on various computer platforms used visitors to the "
+                "site.");
         case 22: {
-            SectionPlan plan =
-                Plan("SELECT RESULT_CODE AS \"Result Code\", COUNT(RESULT_CODE) AS Hits FROM LOG" +
-                         range +
-                         " AND RESULT_CODE IS NOT NULL GROUP BY RESULT_CODE ORDER BY RESULT_CODE",
-                     {kText, kInt}, {1}, "Result Code Statistics",
-                     "This section contains Data Result codes.  This information can be used to "
-                     "determine problems "
-                     "with your site or server performance.");
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "code"));
+            SectionPlan plan = Plan(
+                "SELECT code AS \"Result Code\", hits AS Hits FROM temp.rpt_code ORDER BY code",
+                {kText, kInt}, {1}, "Result Code Statistics",
+                "This section contains Data Result codes.  This information can be used to "
+                "determine problems "
+                "with your site or server performance.");
             plan.resultCodeLabels = true;
             return plan;
         }
         case 23:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "notfound"));
             return Plan(
-                "SELECT FILE_NAME AS \"File / Document\", COUNT(FILE_NAME) AS Hits FROM LOG" +
-                    range + " AND RESULT_CODE = '404' GROUP BY FILE_NAME ORDER BY FILE_NAME",
+                "SELECT f AS \"File / Document\", hits AS Hits FROM temp.rpt_notfound ORDER BY f",
                 {kText, kInt}, {}, "File Not Found Statistics",
                 "This section contains information on file not found errors.  Pages listed in this "
                 "section "

@@ -13,6 +13,7 @@
 #include "base/date_time.h"
 #include "base/status.h"
 #include "reports/html_writer.h"
+#include "reports/period_aggregates.h"
 #include "reports/report_progress.h"
 #include "reports/result_set.h"
 #include "store/sqlite_db.h"
@@ -38,10 +39,15 @@ struct SectionContext {
     // The period holds most of the hits: statements read the whole table (see
     // PeriodCoversMostHits).
     bool scanWholeTable = false;
-    // Aggregates of the period built so far during this build (TEMP tables rpt_<name>), so
-    // sections grouping by the same key share one pass over the hits.
-    std::set<std::string> aggregates;
+    // The aggregates the build's sections will need (all when empty): the first section
+    // that needs any fills them all in one pass over the hits (see period_aggregates.h).
+    std::set<std::string> wanted{};
+    std::set<std::string> aggregates{};  // built so far
+    PeriodTotals totals{};               // with the "session" aggregate
 };
+
+// The aggregates the given sections read.
+std::set<std::string> AggregatesOfSections(const std::vector<int>& sections);
 
 // True when the period holds at least a fifth of the hits, so that reading the table from
 // start to end is cheaper than finding the hits through the date index.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "base/paths.h"
@@ -22,6 +23,7 @@ public:
     void SetPercent(int percent) override { overall.push_back(percent); }
     void SectionStarted(int section, int, int) override {
         started.push_back(section);
+        if (onSection) onSection(section);
         if (section == cancelAt) Cancel();
     }
     bool Logged(const std::string& prefix) const {
@@ -32,6 +34,7 @@ public:
     std::vector<int> overall;
     std::vector<int> started;
     int cancelAt = -1;
+    std::function<void(int)> onSection;
 };
 
 std::string Read(const fs::path& p) {
@@ -201,29 +204,35 @@ TEST_F(GeneratorTest, OldFilesOfTheDirectoryAreRemoved) {
 }
 
 TEST_F(GeneratorTest, FailedFinalStatementSkipsOnlyItsSection) {
-    // A table without PLATFORM: the platform section cannot run, the others can.
-    ASSERT_TRUE(
-        fixture.db.Exec("DROP INDEX log_db.ByPlatform; ALTER TABLE LOG DROP COLUMN PLATFORM").ok());
+    // The platform section's statement finds no aggregate to read; the others go on.
+    progress.onSection = [&](int section) {
+        if (section == 21) {
+            ASSERT_TRUE(fixture.db.Exec("DROP TABLE temp.rpt_platform").ok());
+        }
+    };
     Choose({0, 21, 26});
     Result<ReportOutcome> outcome = Build();
     ASSERT_TRUE(outcome.ok()) << outcome.status().message();
     EXPECT_EQ(outcome->skippedSections, std::vector<int>{21});
     EXPECT_TRUE(progress.Logged("Skipped Platform Statistics: "));
     std::string body = Body();
+    EXPECT_NE(body.find("Section0"), std::string::npos);
     EXPECT_EQ(body.find("Section21"), std::string::npos);
     EXPECT_NE(body.find("<a name=\"Section26\">"), std::string::npos);
 }
 
 TEST_F(GeneratorTest, FailedIntermediateStatementEndsTheBuild) {
+    // The pass over the hits fails in the first section; what was written stays.
     ASSERT_TRUE(
         fixture.db.Exec("DROP INDEX log_db.ByFileType; ALTER TABLE LOG DROP COLUMN FILE_TYPE")
             .ok());
     Choose({0, 17, 20});
     Result<ReportOutcome> outcome = Build();
     EXPECT_FALSE(outcome.ok());
-    EXPECT_TRUE(progress.Logged("Report build stopped: Top Entry Pages: "));
-    EXPECT_NE(Body().find("Section0"), std::string::npos);
-    EXPECT_EQ(Body().find("Section20"), std::string::npos);
+    EXPECT_TRUE(progress.Logged("Report build stopped: Hits by Date: "));
+    EXPECT_FALSE(progress.Logged("Report Build Complete"));
+    EXPECT_TRUE(FileExists(request.outputDir / "contents.htm"));
+    EXPECT_EQ(progress.started, std::vector<int>{0});
 }
 
 TEST_F(GeneratorTest, MissingEngineListSkipsSearchEngines) {
