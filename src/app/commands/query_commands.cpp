@@ -9,17 +9,39 @@
 
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
+#include "app/query/query_page.h"
 
 namespace quill::app {
 
 bool QueryCommandsAvailable() {
-    return false;
+    return true;
 }
 
-void InstallQueryCommands(TFmQOMain& /*main*/) {}
+QWidget* CreateQueriesPage(TFmQOMain& main) {
+    return new TQueryPage(main);
+}
 
-QWidget* CreateQueriesPage(TFmQOMain& /*main*/) {
-    return nullptr;
+void InstallQueryCommands(TFmQOMain& main) {
+    auto* page = qobject_cast<TQueryPage*>(main.pageWidget(Page::Queries));
+    if (!page) return;
+    main.SetHandler(Command::QueryOpen, [page] { page->OpenFromBook(); });
+    main.SetHandler(Command::QuerySave, [page] { page->SaveToBook(); });
+    main.SetHandler(Command::QueryRun, [page] { page->RunQuery(); });
+    main.SetHandler(Command::QueryEdit, [page] { page->EditQuery(); });
+    main.SetHandler(Command::QueryNew, [page] { page->NewQuery(); });
+    main.SetHandler(Command::QueryDelete, [page] { page->DeleteFromBook(); });
+    main.SetHandler(Command::QueryPrint, [page] { page->Print(); });
+    main.SetHandler(Command::QueryExport, [page] { page->Export(); });
+    // Until a query was created or opened there is nothing to edit, save, run or export.
+    for (Command c :
+         {Command::QuerySave, Command::QueryRun, Command::QueryEdit, Command::QueryExport})
+        main.SetCommandEnabled(c, false);
+
+    // The result belongs to the site it was run on.
+    QObject::connect(&main, &TFmQOMain::activeSiteChanged, page, [&main, page] {
+        if (main.CurrentPage() == Page::Queries) page->CloseResult();
+    });
+    QObject::connect(&main, &TFmQOMain::queriesMustClose, page, [page] { page->CloseResult(); });
 }
 
 }  // namespace quill::app

@@ -1,0 +1,344 @@
+#include "app/query/parameter_dialogs.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "base/number_format.h"
+
+namespace quill::app {
+
+namespace {
+
+constexpr int kBatchRows = 500;
+
+// A dialog border without a close box.
+void NoCloseBox(QDialog* d) {
+    d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+Date ToDate(const QDate& d) {
+    return Date{d.year(), d.month(), d.day()};
+}
+
+// ---- calendars ------------------------------------------------------------------------------
+
+TFmGetDateRange::TFmGetDateRange(std::function<void(QWidget*, const QString&)> onReversed,
+                                 QWidget* parent)
+    : QDialog(parent), m_onReversed(std::move(onReversed)) {
+    setObjectName("TFmGetDateRange");
+    setWindowTitle("Select Date Range");
+    NoCloseBox(this);
+    auto* v = new QVBoxLayout(this);
+    auto* h = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel("Beginning Date:", this));
+    m_begin = new QCalendarWidget(this);
+    m_begin->setObjectName("MonthCalendar1");
+    left->addWidget(m_begin);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Ending Date:", this));
+    m_end = new QCalendarWidget(this);
+    m_end->setObjectName("MonthCalendar2");
+    right->addWidget(m_end);
+    h->addLayout(left);
+    h->addLayout(right);
+    v->addLayout(h);
+    m_begin->setSelectedDate(QDate::currentDate());
+    m_end->setSelectedDate(QDate::currentDate());
+    m_ok = new QPushButton("OK", this);
+    m_ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    v->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+query::DateRange TFmGetDateRange::Range() const {
+    return {ToDate(m_begin->selectedDate()), ToDate(m_end->selectedDate())};
+}
+
+void TFmGetDateRange::accept() {
+    if (m_end->selectedDate() < m_begin->selectedDate()) {
+        if (m_onReversed) m_onReversed(this, "The ending date must be after the beginning date");
+        return;
+    }
+    QDialog::accept();
+}
+
+TFmGetDate::TFmGetDate(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFmGetDate");
+    setWindowTitle("Select Date");
+    NoCloseBox(this);
+    auto* v = new QVBoxLayout(this);
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setSelectedDate(QDate::currentDate());
+    v->addWidget(m_calendar);
+    m_ok = new QPushButton("OK", this);
+    m_ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    v->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+Date TFmGetDate::Value() const {
+    return ToDate(m_calendar->selectedDate());
+}
+
+// ---- list model -----------------------------------------------------------------------------
+
+TParameterListModel::TParameterListModel(QStringList headings, QObject* parent)
+    : QAbstractTableModel(parent), m_headings(std::move(headings)) {}
+
+int TParameterListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TParameterListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
+}
+
+QVariant TParameterListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const query::ListRow& r = m_rows[static_cast<size_t>(index.row())];
+    return Q(index.column() == 0 ? r.value : r.alias);
+}
+
+QVariant TParameterListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < m_headings.size())
+        return m_headings[section];
+    return {};
+}
+
+void TParameterListModel::Append(std::vector<query::ListRow>& rows) {
+    if (rows.empty()) return;
+    int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (auto& r : rows) m_rows.push_back(std::move(r));
+    endInsertRows();
+    rows.clear();
+}
+
+void TParameterListModel::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+// ---- list dialogs ---------------------------------------------------------------------------
+
+TFmParameterList::TFmParameterList(query::ParameterList kind, store::Database& db, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_db(db) {
+    NoCloseBox(this);
+    QStringList headings;
+    switch (kind) {
+        case query::ParameterList::Country:
+            setObjectName("TFmGetCountry");
+            setWindowTitle("Select Country");
+            headings = {"Country"};
+            break;
+        case query::ParameterList::FileName:
+            setObjectName("TFmGetFileName");
+            setWindowTitle("Select File Name");
+            headings = {"Document or File", "Document / File Name"};
+            break;
+        case query::ParameterList::Referrer:
+            setObjectName("TFmGetRefer");
+            setWindowTitle("Select Referring Site");
+            headings = {"Referring Site"};
+            break;
+        case query::ParameterList::User:
+            setObjectName("TFmGetUser");
+            setWindowTitle("Select User (Domain)");
+            headings = {"User"};
+            setWindowFlag(Qt::WindowStaysOnTopHint);
+            break;
+    }
+    auto* v = new QVBoxLayout(this);
+    m_model = new TParameterListModel(headings, this);
+    m_list = new QTreeView(this);
+    m_list->setObjectName("ListView1");
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setModel(m_model);
+    m_list->header()->setStretchLastSection(true);
+    if (headings.size() > 1) m_list->header()->resizeSection(0, 260);
+    v->addWidget(m_list, 1);
+    m_select = new QPushButton("Select", this);
+    m_select->setDefault(true);
+    m_select->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_select);
+    v->addLayout(buttons);
+    if (kind == query::ParameterList::FileName) {
+        m_status = new QStatusBar(this);
+        m_status->setSizeGripEnabled(false);
+        m_progress = new QProgressBar(this);
+        m_progress->setRange(0, 0);
+        m_progress->hide();
+        v->addWidget(m_status);
+        v->addWidget(m_progress);
+    }
+    resize(headings.size() > 1 ? 620 : 420, 420);
+    connect(m_select, &QPushButton::clicked, this, [this] {
+        if (Selected()) accept();
+    });
+    connect(m_list, &QTreeView::doubleClicked, this, [this] {
+        if (Selected()) accept();
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateSelect(); });
+    m_timer = new QTimer(this);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!FillBatch(kBatchRows)) FinishFill();
+    });
+}
+
+TFmParameterList::~TFmParameterList() {
+    if (m_stmt && m_kind == query::ParameterList::FileName) QApplication::restoreOverrideCursor();
+}
+
+void TFmParameterList::UpdateSelect() {
+    m_select->setEnabled(Selected().has_value());
+}
+
+std::optional<query::ListRow> TFmParameterList::Selected() const {
+    QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return m_model->Row(rows.first().row());
+}
+
+void TFmParameterList::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_filled && !m_stmt) {
+        StartFill();
+        if (m_stmt) m_timer->start();
+    }
+}
+
+void TFmParameterList::StartFill() {
+    m_model->Clear();
+    Result<store::Statement> stmt = m_db.Prepare(query::ParameterListSql(m_kind));
+    if (!stmt) {
+        m_filled = true;
+        if (m_status) m_status->showMessage(Q(stmt.status().message()));
+        return;
+    }
+    m_stmt = std::make_unique<store::Statement>(std::move(stmt).value());
+    if (m_kind == query::ParameterList::FileName) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_status->showMessage("Retrieving file names...");
+        m_progress->show();
+    }
+}
+
+bool TFmParameterList::FillBatch(int count) {
+    if (!m_stmt) return false;
+    std::vector<query::ListRow> batch;
+    bool more = true;
+    try {
+        for (int i = 0; i < count; ++i) {
+            if (!m_stmt->Step()) {
+                more = false;
+                break;
+            }
+            query::ListRow row;
+            row.value = m_stmt->Text(0);
+            if (m_kind == query::ParameterList::FileName)
+                row.alias = m_stmt->IsNull(1) ? query::kNoAlias : m_stmt->Text(1);
+            batch.push_back(std::move(row));
+        }
+    } catch (const Error& e) {
+        more = false;
+        if (m_status) m_status->showMessage(Q(e.status().message()));
+    }
+    m_model->Append(batch);
+    return more;
+}
+
+void TFmParameterList::FinishFill() {
+    m_timer->stop();
+    bool wasFilling = bool(m_stmt);
+    m_stmt.reset();
+    m_filled = true;
+    if (m_kind == query::ParameterList::FileName && wasFilling) {
+        if (m_model->rowCount() > 0)
+            m_status->showMessage(Q(FormatCount(m_model->rowCount())) + " Files ");
+        m_progress->hide();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TFmParameterList::FillAll() {
+    if (!m_stmt && !m_filled) StartFill();
+    while (FillBatch(kBatchRows)) {
+    }
+    FinishFill();
+}
+
+// ---- prompter -------------------------------------------------------------------------------
+
+std::optional<query::DateRange> DialogMacroPrompter::PromptDateRange() {
+    TFmGetDateRange dialog(m_onError, m_parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Range();
+}
+
+std::optional<Date> DialogMacroPrompter::PromptDate() {
+    TFmGetDate dialog(m_parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Value();
+}
+
+std::optional<query::ListRow> DialogMacroPrompter::RunList(query::ParameterList kind) {
+    TFmParameterList dialog(kind, m_db, m_parent);
+    if (kind == query::ParameterList::User) dialog.move(40, 40);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Selected();
+}
+
+std::optional<std::string> DialogMacroPrompter::PromptCountry() {
+    auto row = RunList(query::ParameterList::Country);
+    if (!row) return std::nullopt;
+    return row->value;
+}
+
+std::optional<query::FileChoice> DialogMacroPrompter::PromptFileName() {
+    auto row = RunList(query::ParameterList::FileName);
+    if (!row) return std::nullopt;
+    return query::FileChoice{row->value, query::FileDisplayName(row->value, row->alias)};
+}
+
+std::optional<std::string> DialogMacroPrompter::PromptReferrer() {
+    auto row = RunList(query::ParameterList::Referrer);
+    if (!row) return std::nullopt;
+    return row->value;
+}
+
+std::optional<std::string> DialogMacroPrompter::PromptUser() {
+    auto row = RunList(query::ParameterList::User);
+    if (!row) return std::nullopt;
+    return row->value;
+}
+
+}  // namespace quill::app

@@ -1,0 +1,473 @@
+#include "app/query/query_page.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/query/book_dialogs.h"
+#include "app/query/list_report.h"
+#include "app/query/parameter_dialogs.h"
+#include "app/query/query_result_model.h"
+#include "app/worker.h"
+#include "base/number_format.h"
+#include "query/exports.h"
+#include "query/query_book.h"
+#include "query/query_runner.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+namespace {
+
+constexpr int kMaxColumnWidth = 300;
+const QString kAlert = QStringLiteral("alert.wav");
+const QString kGotIt = QStringLiteral("gotit.wav");
+const QString kSyntaxError = QStringLiteral("The Query Expression contains a syntax error");
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::vector<std::string> ToStd(const QStringList& lines) {
+    std::vector<std::string> out;
+    for (const QString& l : lines) out.push_back(l.toStdString());
+    return out;
+}
+
+QStringList FromStd(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const auto& l : lines) out << Q(l);
+    return out;
+}
+
+WorkOptions Cancellable() {
+    WorkOptions options;
+    options.cancellable = true;
+    return options;
+}
+
+QString MatchingRecords(int64_t n) {
+    return Q(FormatCount(n)) + " Matching Records";
+}
+
+// What a run hands back from the worker.
+struct Opened {
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<query::QueryResult> result;
+};
+
+}  // namespace
+
+TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
+    setObjectName("QueriesPage");
+    auto* v = new QVBoxLayout(this);
+    m_title = new QLabel(this);
+    m_title->setObjectName("Label4");
+    QFont f = m_title->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    m_title->setFont(f);
+    v->addWidget(m_title);
+    auto* buttons = new QHBoxLayout;
+    for (Command c :
+         {Command::QueryOpen, Command::QuerySave, Command::QueryRun, Command::QueryEdit,
+          Command::QueryNew, Command::QueryDelete, Command::QueryPrint, Command::QueryExport})
+        buttons->addWidget(main.MakeCommandButton(c, this));
+    buttons->addStretch();
+    v->addLayout(buttons);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName("DBGrid2");
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    v->addWidget(m_grid, 1);
+    connect(m_grid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { ActivateRow(index.row()); });
+
+    m_editor = [this](const QStringList& lines) -> std::optional<QStringList> {
+        TFmSpecialQuery editor(FieldNames(), Q(m_main.workspace().Root().string()), this);
+        editor.SetLines(lines);
+        if (editor.exec() != QDialog::Accepted) return std::nullopt;
+        return editor.Lines();
+    };
+    m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
+        return std::make_unique<DialogMacroPrompter>(this, m_main.workspace().db(),
+                                                     [this](QWidget* parent, const QString& text) {
+                                                         m_main.ShowError(kAlert, text, parent);
+                                                     });
+    };
+    m_runSelect = [](TFmSelectQuery& d) { return d.exec() == QDialog::Accepted; };
+    m_runSave = [](TFmSaveQuery& d) { return d.exec() == QDialog::Accepted; };
+    m_runDelete = [](TFmDeleteQuery& d) { d.exec(); };
+    m_chooseExport = [this](int& filterIndex) {
+        QStringList filters;
+        for (const auto& f : query::ExportFilters()) filters << f.description;
+        QFileDialog dialog(this, "Export Data");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(filters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+        return dialog.selectedFiles().first();
+    };
+}
+
+TQueryPage::~TQueryPage() {
+    StopCount();
+    m_grid->setModel(nullptr);
+    delete m_model;
+}
+
+QStringList TQueryPage::FieldNames() {
+    QStringList fields;
+    auto stmt = m_main.workspace().db().Prepare("SELECT name FROM pragma_table_info('LOG')");
+    if (stmt.ok()) {
+        try {
+            while (stmt->Step()) fields << Q(stmt->Text(0));
+        } catch (const Error&) {
+        }
+    }
+    if (fields.isEmpty())
+        fields = {"RECORD_NO",   "USER_NAME",         "DOMAIN_COUNTRY", "COUNTRY_NAME",
+                  "FILE_NAME",   "FILE_TYPE",         "LOG_DATE",       "LOG_TIME",
+                  "RESULT_CODE", "BYTES_TRANSFERRED", "IS_IPADDRESS",   "REFERRER",
+                  "PLATFORM"};
+    return fields;
+}
+
+void TQueryPage::SetTitle(const QString& title) {
+    m_title->setText(title);
+}
+
+QString TQueryPage::ReportTitle() const {
+    return m_title->text() + " - " + Q(m_main.workspace().active().name);
+}
+
+void TQueryPage::SyntaxError() {
+    m_main.ShowError(kAlert, kSyntaxError, this);
+}
+
+// ---- opening and presenting -----------------------------------------------------------------
+
+void TQueryPage::CloseResult() {
+    StopCount();
+    m_grid->setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
+    m_main.SetCommandEnabled(Command::QueryExport, false);
+}
+
+TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
+    CloseResult();
+    // The macros are answered before the work starts; the text keeps the answers, so Run
+    // of a query that was never saved repeats them.
+    std::vector<std::string> lines = ToStd(m_text);
+    {
+        std::unique_ptr<query::Prompter> prompter = m_prompter();
+        query::ExpandMacros(lines, *prompter);
+    }
+    m_text = FromStd(lines);
+    std::string sql = query::JoinLines(lines);
+    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    Result<Opened> opened =
+        RunWithProgress(m_main.progressWindow(), QStringLiteral("Performing Query..."),
+                        Cancellable(), [&](Progress& p) -> Result<Opened> {
+                            auto db = store::Workspace::Connect(snapshot);
+                            if (!db.ok()) return db.status();
+                            Opened o;
+                            o.db = std::make_unique<store::Database>(std::move(db).value());
+                            auto result = query::RunQuery(*o.db, sql, &p);
+                            if (!result.ok()) return result.status();
+                            o.result = std::move(result).value();
+                            return o;
+                        });
+    if (!opened.ok())
+        return opened.status().code() == StatusCode::kCancelled ? OpenOutcome::Cancelled
+                                                                : OpenOutcome::Failed;
+    m_ranSql = sql;
+    m_model = new TQueryResultModel(std::move(opened->db), std::move(opened->result));
+    Present();
+    return OpenOutcome::Ok;
+}
+
+void TQueryPage::Present() {
+    m_grid->setUpdatesEnabled(false);
+    m_grid->setModel(m_model);
+    m_grid->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_grid->columnWidth(c) > kMaxColumnWidth) m_grid->setColumnWidth(c, kMaxColumnWidth);
+    m_grid->setUpdatesEnabled(true);
+    if (m_model->rowCount() > 0) m_grid->selectRow(0);
+    // After-open: Export follows whether there are rows.
+    m_main.SetCommandEnabled(Command::QueryExport, m_model->rowCount() > 0);
+    if (m_model->AllRead())
+        ShowCount(m_model->RowsRead());
+    else
+        StartCount();
+}
+
+void TQueryPage::ShowCount(int64_t count) {
+    m_main.SetQueryStatus(MatchingRecords(count));
+}
+
+// The count of a long result is read on a connection of its own while the grid already
+// shows the first rows.
+void TQueryPage::StartCount() {
+    StopCount();
+    m_main.SetQueryStatus(QStringLiteral("Counting Matching Records..."));
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_countCancel = cancel;
+    int generation = ++m_generation;
+    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    std::string sql = m_ranSql;
+    m_counter = std::thread([this, cancel, generation, snapshot, sql] {
+        class Flag : public Progress {
+        public:
+            explicit Flag(std::shared_ptr<std::atomic<bool>> c) : m_c(std::move(c)) {}
+            bool Cancelled() const override { return m_c->load(); }
+
+        private:
+            std::shared_ptr<std::atomic<bool>> m_c;
+        } flag(cancel);
+        int64_t count = -1;
+        auto db = store::Workspace::Connect(snapshot);
+        if (db.ok()) {
+            auto result = query::RunQuery(*db, sql, &flag);
+            if (result.ok()) {
+                try {
+                    query::Row row;
+                    count = 0;
+                    while (!cancel->load() && (*result)->Next(row)) ++count;
+                } catch (const Error&) {
+                    count = -1;
+                }
+            }
+        }
+        if (cancel->load() || count < 0) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, count] {
+                if (generation == m_generation) ShowCount(count);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TQueryPage::StopCount() {
+    if (m_countCancel) m_countCancel->store(true);
+    if (m_counter.joinable()) m_counter.join();
+    m_countCancel.reset();
+}
+
+void TQueryPage::WaitForCount() {
+    if (m_counter.joinable()) m_counter.join();
+    QCoreApplication::processEvents();
+}
+
+void TQueryPage::ActivateRow(int row) {
+    if (!m_model || row < 0 || row >= m_model->rowCount()) return;
+    int col = m_model->ColumnOf("REFERRER");
+    if (col < 0) return;
+    const query::Cell& cell = m_model->Row(row)[static_cast<size_t>(col)];
+    QString value = Q(query::PlainText(cell)).trimmed();
+    if (value.isEmpty() || value == "-") return;
+    // Only web addresses are handed to the desktop; anything else in a log stays text.
+    QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) return;
+    m_main.OpenUrl(url);
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void TQueryPage::NewQuery() {
+    std::optional<QStringList> lines = m_editor(QStringList());
+    if (!m_main.workspace().HasActiveSite()) {
+        m_main.Warn(kAlert, QStringLiteral("There is no active web site"), this);
+        return;
+    }
+    if (!lines) return;
+    m_currentName.clear();
+    m_main.SetCommandEnabled(Command::QueryEdit, true);
+    m_text = *lines;
+    m_saver = *lines;
+    OpenOutcome outcome = OpenQuery();
+    if (outcome == OpenOutcome::Failed) SyntaxError();
+    if (outcome != OpenOutcome::Ok) return;
+    m_main.SetCommandEnabled(Command::QuerySave, true);
+    m_main.SetCommandEnabled(Command::QueryRun, true);
+}
+
+void TQueryPage::EditQuery() {
+    for (;;) {
+        std::optional<QStringList> lines = m_editor(m_saver);
+        if (!lines) return;
+        m_saver = *lines;
+        m_text = *lines;
+        OpenOutcome outcome = OpenQuery();
+        if (outcome == OpenOutcome::Ok) {
+            m_main.PlayCue(kGotIt);
+            break;
+        }
+        if (outcome == OpenOutcome::Cancelled) return;
+        SyntaxError();  // and the editor again, until the text runs or the editor is cancelled
+    }
+    m_main.SetCommandEnabled(Command::QueryRun, true);
+    SetTitle(m_currentName);
+}
+
+void TQueryPage::RunQuery() {
+    if (!m_currentName.isEmpty()) {
+        // The stored text of the query shown (its macros are asked again).
+        auto entry = query::FindQuery(m_main.workspace().db(), m_currentName.toStdString());
+        if (entry.ok() && entry->has_value()) m_text = FromStd(query::SplitLines((*entry)->sql));
+    }
+    OpenOutcome outcome = OpenQuery();
+    if (outcome == OpenOutcome::Ok) {
+        m_main.PlayCue(kGotIt);
+    } else if (outcome == OpenOutcome::Failed) {
+        SyntaxError();
+        EditQuery();
+    }
+}
+
+void TQueryPage::OpenFromBook() {
+    TFmSelectQuery dialog(m_main.workspace().db(), Q(m_main.workspace().active().name), this);
+    if (!m_runSelect(dialog) || !dialog.Current()) {
+        for (Command c : {Command::QuerySave, Command::QueryRun, Command::QueryEdit})
+            m_main.SetCommandEnabled(c, false);
+        return;
+    }
+    for (Command c : {Command::QuerySave, Command::QueryRun, Command::QueryEdit})
+        m_main.SetCommandEnabled(c, true);
+    const query::BookEntry entry = *dialog.Current();
+    m_currentName = Q(entry.name);
+    m_text = FromStd(query::SplitLines(entry.sql));
+    m_saver = m_text;
+    OpenOutcome outcome = OpenQuery();
+    if (outcome == OpenOutcome::Ok) {
+        m_main.PlayCue(kGotIt);
+    } else if (outcome == OpenOutcome::Failed) {
+        SyntaxError();
+        EditQuery();
+    }
+    SetTitle(m_currentName);
+}
+
+void TQueryPage::SaveToBook() {
+    QStringList sites;
+    if (auto list = m_main.workspace().ListSites(); list.ok())
+        for (const auto& s : *list) sites << Q(s.name);
+    TFmSaveQuery dialog(
+        m_main.workspace().db(), sites, m_saver,
+        [this](QWidget* parent, const QString& text) { return m_main.Ask(kAlert, text, parent); },
+        this);
+    m_runSave(dialog);
+    if (auto saved = dialog.SavedName()) {
+        m_currentName = *saved;
+        SetTitle(m_currentName);
+    }
+}
+
+void TQueryPage::DeleteFromBook() {
+    CloseResult();
+    m_main.SetCommandEnabled(Command::QueryRun, false);
+    TFmDeleteQuery dialog(
+        m_main.workspace().db(),
+        [this](QWidget* parent, const QString& text) { return m_main.Ask(kAlert, text, parent); },
+        this);
+    m_runDelete(dialog);
+}
+
+// ---- print and export -----------------------------------------------------------------------
+
+// A fresh reading of the open result: its rows held in memory, or the statement run again
+// (it only reads) on the result's own connection.
+std::unique_ptr<query::RowSource> TQueryPage::ReopenRows() {
+    if (!m_model) return nullptr;
+    if (m_model->Buffered())
+        return std::make_unique<query::MemoryRowSource>(m_model->FieldNames(), m_model->Rows());
+    auto result = query::RunQuery(m_model->database(), m_ranSql);
+    if (!result.ok()) return nullptr;
+    return std::move(result).value();
+}
+
+void TQueryPage::Print() {
+    if (!m_model) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(ReportTitle());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        if (auto rows = ReopenRows()) PaintListReport(*p, ReportTitle(), *rows);
+    });
+    preview.exec();
+}
+
+bool TQueryPage::PrintToPdf(const QString& file) {
+    auto rows = ReopenRows();
+    if (!rows) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    PaintListReport(printer, ReportTitle(), *rows);
+    return true;
+}
+
+void TQueryPage::Export() {
+    if (!m_model || m_model->rowCount() == 0) return;
+    int filter = 0;
+    QString chosen = m_chooseExport(filter);
+    if (chosen.isEmpty()) return;
+    QCoreApplication::processEvents();
+    std::filesystem::path file =
+        query::WithFilterExtension(chosen.toStdString(), static_cast<size_t>(std::max(filter, 0)));
+    ExportTo(Q(file.string()));
+}
+
+bool TQueryPage::ExportTo(const QString& fileName) {
+    if (!m_model) return false;
+    std::filesystem::path file = fileName.toStdString();
+    std::string title = ReportTitle().toStdString();
+    Result<int64_t> written = Status::Internal("no export");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_model->Buffered()) {
+        query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
+        written =
+            RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."), Cancellable(),
+                            [&](Progress& p) { return query::ExportRows(rows, file, title, &p); });
+    } else {
+        // Every row, read again on a connection of the worker's own.
+        store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+        std::string sql = m_ranSql;
+        written = RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."),
+                                  Cancellable(), [&](Progress& p) -> Result<int64_t> {
+                                      auto db = store::Workspace::Connect(snapshot);
+                                      if (!db.ok()) return db.status();
+                                      auto result = query::RunQuery(*db, sql, &p);
+                                      if (!result.ok()) return result.status();
+                                      return query::ExportRows(**result, file, title, &p);
+                                  });
+    }
+    QApplication::restoreOverrideCursor();
+    if (!written.ok() && written.status().code() != StatusCode::kCancelled) {
+        m_main.ShowError(QStringLiteral("error.wav"), Q(written.status().message()), this);
+        return false;
+    }
+    return written.ok();
+}
+
+}  // namespace quill::app

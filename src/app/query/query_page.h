@@ -1,0 +1,114 @@
+// TQueryPage: the content of the "&Queries" page. The title line (the current query's name),
+// the eight command buttons, and the result grid; and the commands New, Edit, Run, Open,
+// Save, Delete, Print and Export. The page's status line belongs to the main window.
+//
+// The dialogs the commands open can be replaced (tests): the SQL editor, the macro prompter,
+// the book dialogs and the file choosers.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "query/macro_expansion.h"
+#include "query/row_source.h"
+
+class QLabel;
+class QPrinter;
+class QTableView;
+
+namespace quill::app {
+
+class TFmQOMain;
+class TQueryResultModel;
+class TFmSelectQuery;
+class TFmSaveQuery;
+class TFmDeleteQuery;
+
+class TQueryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQueryPage(TFmQOMain& main);
+    ~TQueryPage() override;
+
+    // The commands.
+    void NewQuery();
+    void EditQuery();
+    void RunQuery();
+    void OpenFromBook();
+    void SaveToBook();
+    void DeleteFromBook();
+    void Print();
+    void Export();
+    // Writes the printout to a PDF file without a printer.
+    bool PrintToPdf(const QString& file);
+    // Exports the open result to `file` (the dispatch on its extension); false after the
+    // error message.
+    bool ExportTo(const QString& file);
+    // Closes the result (after-close rules) as a site switch or Verify / Repair does.
+    void CloseResult();
+
+    // State.
+    QString CurrentQueryName() const { return m_currentName; }
+    QStringList SavedText() const { return m_saver; }  // QuerySaver: the unexpanded text
+    QStringList QueryText() const { return m_text; }   // the text last run (expanded)
+    QLabel* titleLabel() const { return m_title; }
+    QTableView* grid() const { return m_grid; }
+    TQueryResultModel* resultModel() const { return m_model; }
+    // Wait for the background row count (tests).
+    void WaitForCount();
+    void ActivateRow(int row);  // what a double click on the grid does
+
+    // Replaceable dialogs.
+    // The SQL editor: shown with `lines`; the lines when closed with Execute.
+    using EditorFn = std::function<std::optional<QStringList>(const QStringList& lines)>;
+    void SetEditor(EditorFn fn) { m_editor = std::move(fn); }
+    using PrompterFn = std::function<std::unique_ptr<query::Prompter>()>;
+    void SetMacroPrompter(PrompterFn fn) { m_prompter = std::move(fn); }
+    // Each runs its dialog modally; true when it was closed with OK.
+    void SetSelectRunner(std::function<bool(TFmSelectQuery&)> fn) { m_runSelect = std::move(fn); }
+    void SetSaveRunner(std::function<bool(TFmSaveQuery&)> fn) { m_runSave = std::move(fn); }
+    void SetDeleteRunner(std::function<void(TFmDeleteQuery&)> fn) { m_runDelete = std::move(fn); }
+    // The export file chooser: a name and the index of the chosen filter; empty to cancel.
+    using ExportChooserFn = std::function<QString(int& filterIndex)>;
+    void SetExportChooser(ExportChooserFn fn) { m_chooseExport = std::move(fn); }
+
+private:
+    enum class OpenOutcome { Ok, Failed, Cancelled };
+    OpenOutcome OpenQuery();
+    void Present();
+    void ShowCount(int64_t count);
+    void StartCount();
+    void StopCount();
+    void SyntaxError();
+    void SetTitle(const QString& title);
+    QStringList FieldNames();
+    QString ReportTitle() const;
+    std::unique_ptr<query::RowSource> ReopenRows();
+
+    TFmQOMain& m_main;
+    QLabel* m_title;
+    QTableView* m_grid;
+    TQueryResultModel* m_model = nullptr;
+    QString m_currentName;
+    QStringList m_saver;
+    QStringList m_text;
+    std::string m_ranSql;  // the statement of the open result, as run
+
+    EditorFn m_editor;
+    PrompterFn m_prompter;
+    std::function<bool(TFmSelectQuery&)> m_runSelect;
+    std::function<bool(TFmSaveQuery&)> m_runSave;
+    std::function<void(TFmDeleteQuery&)> m_runDelete;
+    ExportChooserFn m_chooseExport;
+
+    std::thread m_counter;
+    std::shared_ptr<std::atomic<bool>> m_countCancel;
+    int m_generation = 0;
+};
+
+}  // namespace quill::app
