@@ -1,9 +1,8 @@
 #include "reports/period_aggregates.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <tuple>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,7 +17,6 @@ using store::Database;
 using store::Statement;
 
 constexpr int kSqliteInteger = 1;
-constexpr int kSqliteFloat = 2;
 constexpr int kSqliteNull = 5;
 
 const char* const kNames[] = {
@@ -26,89 +24,92 @@ const char* const kNames[] = {
     "pagecountry", "download", "downloadcountry", "filetype",    "referrer", "entry",
     "exit",        "user",     "platform",        "code",        "notfound"};
 
-// A column value as the grouping sees it: null or a text.
-struct Text {
+// The BYTES_TRANSFERRED of one hit.
+struct Bytes {
     bool null = true;
-    std::string_view v;
+    bool real = false;
+    int64_t whole = 0;
+    double value = 0;
 };
 
-// Grouping keys of one or more nullable texts, packed into one string.
-std::string Key(std::initializer_list<Text> parts) {
-    std::string key;
-    for (const Text& t : parts) {
-        if (t.null) {
-            key += 'N';
-            continue;
-        }
-        key += 'V';
-        uint32_t n = static_cast<uint32_t>(t.v.size());
-        key.append(reinterpret_cast<const char*>(&n), sizeof n);
-        key.append(t.v);
-    }
-    return key;
-}
-
-std::vector<std::optional<std::string>> Unpack(const std::string& key) {
-    std::vector<std::optional<std::string>> parts;
-    size_t p = 0;
-    while (p < key.size()) {
-        if (key[p++] == 'N') {
-            parts.emplace_back();
-            continue;
-        }
-        uint32_t n = 0;
-        std::memcpy(&n, key.data() + p, sizeof n);
-        p += sizeof n;
-        parts.emplace_back(key.substr(p, n));
-        p += n;
-    }
-    return parts;
-}
-
-// SUM() of a column: null until a value comes, whole unless a real number was added.
+// SUM() of the bytes: null until a value comes, whole unless a real number was added.
 struct Sum {
     int64_t whole = 0;
     double real = 0;
     bool any = false;
     bool isReal = false;
-    void Add(const Statement& st, int col) {
-        switch (st.ColumnType(col)) {
-            case kSqliteNull:
-                return;
-            case kSqliteInteger:
-                whole += st.Int64(col);
-                break;
-            default:
-                real += st.Double(col);
-                isReal = true;
-        }
+    void Add(const Bytes& b) {
+        if (b.null) return;
         any = true;
+        if (b.real) {
+            real += b.value;
+            isReal = true;
+        } else {
+            whole += b.whole;
+        }
     }
 };
 
 struct CountSum {
+    int64_t rows = 0;   // hits in the group
     int64_t count = 0;  // non-null values of the counted column
     Sum sum;
+    void Add(bool counted, const Bytes& b) {
+        ++rows;
+        count += counted;
+        sum.Add(b);
+    }
 };
 
-// What the entry and exit walks keep of a visitor: the first page-like hit in their order.
-struct FirstHit {
-    Text date, time;  // views into `store`
-    int64_t record = 0;
-    std::string store;  // date, time and page
-    std::optional<std::string> page;
+struct StringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-struct UserRow {
-    int64_t count = 0;
-    Sum sum;
-    int64_t robotHits = 0;
-    std::optional<std::string> file, type;
+// The distinct values of one column, numbered from 0 in order of appearance; a null is -1.
+// Aggregates are then kept per number (a vector) or per pair of numbers.
+class Dictionary {
+public:
+    int32_t Id(const Statement& st, int col) {
+        if (st.ColumnType(col) == kSqliteNull) return -1;
+        std::string_view v = st.TextView(col);
+        auto it = m_ids.find(v);
+        if (it != m_ids.end()) return it->second;
+        int32_t id = static_cast<int32_t>(m_values.size());
+        m_values.emplace_back(v);
+        m_ids.emplace(m_values.back(), id);
+        return id;
+    }
+    size_t size() const { return m_values.size(); }
+    std::optional<std::string> Value(int32_t id) const {
+        return id < 0 ? std::nullopt
+                      : std::optional<std::string>(m_values[static_cast<size_t>(id)]);
+    }
+    const std::string& Text(int32_t id) const { return m_values[static_cast<size_t>(id)]; }
+
+private:
+    std::unordered_map<std::string, int32_t, StringViewHash, std::equal_to<>> m_ids;
+    std::vector<std::string> m_values;
 };
 
-struct SessionFlags {
-    bool unknown = false, domestic = false, foreign = false;
-};
+// Per-value tables indexed by id + 1 (slot 0 holds the null value).
+template <typename T>
+T& Slot(std::vector<T>& v, int32_t id) {
+    size_t i = static_cast<size_t>(id + 1);
+    if (i >= v.size()) v.resize(i + 1);
+    return v[i];
+}
+
+uint64_t Pair(int32_t a, int32_t b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a + 1)) << 32) |
+           static_cast<uint32_t>(b + 1);
+}
+int32_t First(uint64_t key) {
+    return static_cast<int32_t>(key >> 32) - 1;
+}
+int32_t Second(uint64_t key) {
+    return static_cast<int32_t>(key & 0xffffffffu) - 1;
+}
 
 bool In(const std::string& lower, std::initializer_list<const char*> set) {
     for (const char* s : set)
@@ -116,22 +117,60 @@ bool In(const std::string& lower, std::initializer_list<const char*> set) {
     return false;
 }
 
-// SQLite's CAST(text AS INTEGER): the leading whole number, 0 when there is none.
-int64_t LeadingInteger(std::string_view text) {
-    std::string s(text);
-    return std::strtoll(s.c_str(), nullptr, 10);
+// What the walks and filters need to know of a file type, a file name and a domain.
+enum TypeFlag : uint8_t {
+    kEntryPage = 1,  // entry and exit walks: .htm .asp .html .shtml .exe .zip or empty
+    kHtmlPage = 2,   // page section: .htm .html .shtml or empty
+    kExeZip = 4,
+    kNonEmpty = 8,
+    kSingleHitPage = 16,  // .htm .html .asp .shtml
+};
+uint8_t TypeFlags(const std::string& type) {
+    std::string t = ToLower(type);
+    uint8_t f = 0;
+    if (t.empty() || In(t, {".htm", ".asp", ".html", ".shtml", ".exe", ".zip"})) f |= kEntryPage;
+    if (t.empty() || In(t, {".htm", ".html", ".shtml"})) f |= kHtmlPage;
+    if (In(t, {".exe", ".zip"})) f |= kExeZip;
+    if (!type.empty()) f |= kNonEmpty;
+    if (In(t, {".htm", ".html", ".asp", ".shtml"})) f |= kSingleHitPage;
+    return f;
+}
+enum FileFlag : uint8_t { kHtmLike = 1, kRobot = 2 };
+uint8_t FileFlags(const std::string& file) {
+    std::string f = ToLower(file);
+    uint8_t flags = 0;
+    // LIKE '%.%htm%': a dot with "htm" somewhere after it.
+    size_t dot = f.find('.');
+    if (dot != std::string::npos && f.find("htm", dot + 1) != std::string::npos) flags |= kHtmLike;
+    if (f.find("robot") != std::string::npos) flags |= kRobot;
+    return flags;
+}
+enum DomainFlag : uint8_t { kUnknown = 1, kDomestic = 2, kForeign = 4 };
+uint8_t DomainFlags(const std::string& domain) {
+    std::string d = ToLower(domain);
+    bool domestic = In(d, {"com", "net", "edu", "gov", "org", "mil"});
+    return static_cast<uint8_t>((domain == "??" ? kUnknown : 0) | (domestic ? kDomestic : 0) |
+                                (!domestic && d != "??" ? kForeign : 0));
 }
 
-// Nulls sort first, as in SQLite.
-int Compare(const Text& a, const Text& b) {
-    if (a.null || b.null) return a.null == b.null ? 0 : (a.null ? -1 : 1);
-    int c = a.v.compare(b.v);
-    return c < 0 ? -1 : c > 0;
-}
+// A visitor's first page-like hit in the walk's order.
+struct FirstHit {
+    bool set = false;
+    int32_t date = -1, time = -1, file = -1;
+    int64_t record = 0;
+};
+
+struct UserRow {
+    bool seen = false;
+    int64_t count = 0;
+    Sum sum;
+    int64_t robotHits = 0;
+    int32_t file = -1, type = -1;
+};
 
 class Writer {
 public:
-    Writer(Database& db, const std::string& name, const std::string& columns) : m_db(db) {
+    Writer(Database& db, const std::string& name, const std::string& columns) {
         m_status = db.Exec("DROP TABLE IF EXISTS temp.rpt_" + name);
         if (m_status.ok())
             m_status = db.Exec("CREATE TEMP TABLE rpt_" + name + " (" + columns + ")");
@@ -158,6 +197,10 @@ public:
         m_insert.Bind(++m_col, v);
         return *this;
     }
+    Writer& Null() {
+        m_insert.BindNull(++m_col);
+        return *this;
+    }
     Writer& Total(const Sum& s) {
         ++m_col;
         if (!s.any)
@@ -175,7 +218,6 @@ public:
     }
 
 private:
-    Database& m_db;
     Status m_status;
     Statement m_insert;
     int m_col = 0;
@@ -200,15 +242,21 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
                wUser = want("user"), wPlatform = want("platform"), wCode = want("code"),
                wNotFound = want("notfound");
 
-    std::unordered_map<std::string, CountSum> byDate, byHour, byCountry, byPage, byPageCountry,
-        byDownload, byDownloadCountry, byFileType, byReferrer, byPlatform, byCode, byNotFound;
-    std::unordered_set<std::string> userCountries;
-    std::unordered_map<std::string, SessionFlags> sessions;
-    std::unordered_map<std::string, FirstHit> entries, exits;
-    std::unordered_map<std::string, UserRow> users;
+    Dictionary users, domains, countries, files, types, dates, times, codes, referrers, platforms;
+    std::vector<uint8_t> typeFlags, fileFlags, domainFlags;
+    // Per value (id + 1): date, time, country, file (page, download, not found), type,
+    // referrer, platform, code.
+    std::vector<CountSum> byDate, byTime, byCountry, byPage, byDownload, byNotFound, byType,
+        byReferrer, byPlatform, byCode;
+    std::unordered_set<uint64_t> userCountries;
+    std::unordered_map<uint64_t, uint8_t> sessions;  // (user, date) -> domain flags
+    std::unordered_map<uint64_t, CountSum> byPageCountry, byDownloadCountry;
+    std::vector<FirstHit> entries, exits;  // per user
+    std::vector<UserRow> userRows;
 
     Sum bandwidth;
     int64_t hits = 0;
+    int32_t code200 = -2, code304 = -2, code404 = -2;  // ids once seen
     try {
         int64_t expected = 0;
         if (percent) {
@@ -225,108 +273,109 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
                                       (scanWholeTable ? " NOT INDEXED" : "") +
                                       " WHERE LOG_DATE BETWEEN ? AND ?");
         st.Bind(1, from.ToString()).Bind(2, to.ToString());
-        auto text = [&](int col) {
-            Text t;
-            if (st.ColumnType(col) != kSqliteNull) {
-                t.null = false;
-                t.v = st.TextView(col);
-            }
-            return t;
-        };
         while (st.Step()) {
             ++hits;
             if (percent && expected > 0 && hits % 65536 == 0)
                 percent(static_cast<int>(hits * 100 / expected));
-            const Text user = text(0), domain = text(1), country = text(2), file = text(3),
-                       type = text(4), date = text(5), time = text(6), code = text(7),
-                       referrer = text(10), platform = text(11);
-            bandwidth.Add(st, 8);
-            const std::string lowerType = type.null ? std::string() : ToLower(type.v);
-            const bool code200 = !code.null && code.v == "200";
-
-            auto add = [&](std::unordered_map<std::string, CountSum>& map, const std::string& key,
-                           bool counted) {
-                CountSum& cs = map[key];
-                cs.count += counted;
-                cs.sum.Add(st, 8);
-            };
-            if (wDate) add(byDate, Key({date}), !date.null);
-            if (wHour) {
-                std::string k =
-                    time.null ? std::string("N") : std::to_string(LeadingInteger(time.v));
-                add(byHour, k, !time.null);
-            }
-            if (wCountry) add(byCountry, Key({country}), !country.null);
-            if (wUserCountry) userCountries.insert(Key({user, country}));
-            if (wSession) {
-                SessionFlags& f = sessions[Key({user, date})];
-                if (!domain.null) {
-                    std::string d = ToLower(domain.v);
-                    bool unknown = domain.v == "??";
-                    bool domestic = In(d, {"com", "net", "edu", "gov", "org", "mil"});
-                    f.unknown |= unknown;
-                    f.domestic |= domestic;
-                    f.foreign |= !domestic && d != "??";
+            Bytes bytes;
+            if (int t = st.ColumnType(8); t != kSqliteNull) {
+                bytes.null = false;
+                if (t == kSqliteInteger) {
+                    bytes.whole = st.Int64(8);
+                } else {
+                    bytes.real = true;
+                    bytes.value = st.Double(8);
                 }
             }
-            if (wPage && !code.null && (code.v == "200" || code.v == "304") &&
-                (type.null || lowerType.empty() || In(lowerType, {".htm", ".html", ".shtml"})))
-                add(byPage, Key({file}), !file.null);
-            if (wPageCountry && !file.null) {
-                // LIKE '%.%htm%' on the lower-cased name: a dot with "htm" somewhere after it.
-                std::string lowerFile = ToLower(file.v);
-                size_t dot = lowerFile.find('.');
-                if (dot != std::string::npos && lowerFile.find("htm", dot + 1) != std::string::npos)
-                    add(byPageCountry, Key({file, country}), !country.null);
-            }
-            const bool exeOrZip = !type.null && In(lowerType, {".exe", ".zip"});
-            if (wDownload && code200 && exeOrZip && st.ColumnType(8) != kSqliteNull)
-                add(byDownload, Key({file}), !file.null);
-            if (wDownloadCountry && code200 && exeOrZip)
-                add(byDownloadCountry, Key({file, country}), !country.null);
-            if (wFileType && code200 && !type.null && !type.v.empty())
-                add(byFileType, Key({type}), true);
-            if (wReferrer) add(byReferrer, Key({referrer}), !referrer.null);
-            if (wPlatform) add(byPlatform, Key({platform}), !platform.null);
-            if (wCode && !code.null) add(byCode, Key({code}), true);
-            if (wNotFound && !code.null && code.v == "404")
-                add(byNotFound, Key({file}), !file.null);
+            bandwidth.Add(bytes);
 
-            if ((wEntry || wExit) && !user.null && !user.v.empty() &&
-                (type.null || lowerType.empty() ||
-                 In(lowerType, {".htm", ".asp", ".html", ".shtml", ".exe", ".zip"}))) {
+            const int32_t user = users.Id(st, 0), country = countries.Id(st, 2),
+                          file = files.Id(st, 3), type = types.Id(st, 4), date = dates.Id(st, 5),
+                          code = codes.Id(st, 7);
+            if (type >= 0 && static_cast<size_t>(type) == typeFlags.size())
+                typeFlags.push_back(TypeFlags(types.Text(type)));
+            if (file >= 0 && static_cast<size_t>(file) == fileFlags.size())
+                fileFlags.push_back(FileFlags(files.Text(file)));
+            if (code >= 0 && code200 == -2 && codes.Text(code) == "200") code200 = code;
+            if (code >= 0 && code304 == -2 && codes.Text(code) == "304") code304 = code;
+            if (code >= 0 && code404 == -2 && codes.Text(code) == "404") code404 = code;
+            const uint8_t tf =
+                type < 0 ? uint8_t(kEntryPage | kHtmlPage) : typeFlags[static_cast<size_t>(type)];
+            const uint8_t ff = file < 0 ? 0 : fileFlags[static_cast<size_t>(file)];
+            const bool is200 = code >= 0 && code == code200;
+
+            if (wDate) Slot(byDate, date).Add(date >= 0, bytes);
+            if (wHour) {
+                int32_t time = times.Id(st, 6);
+                Slot(byTime, time).Add(time >= 0, bytes);
+            }
+            if (wCountry) Slot(byCountry, country).Add(country >= 0, bytes);
+            if (wUserCountry) userCountries.insert(Pair(user, country));
+            if (wSession) {
+                int32_t domain = domains.Id(st, 1);
+                if (domain >= 0 && static_cast<size_t>(domain) == domainFlags.size())
+                    domainFlags.push_back(DomainFlags(domains.Text(domain)));
+                sessions[Pair(user, date)] |=
+                    domain < 0 ? 0 : domainFlags[static_cast<size_t>(domain)];
+            }
+            if (wPage && code >= 0 && (code == code200 || code == code304) && (tf & kHtmlPage))
+                Slot(byPage, file).Add(file >= 0, bytes);
+            if (wPageCountry && (ff & kHtmLike))
+                byPageCountry[Pair(file, country)].Add(country >= 0, bytes);
+            const bool exeOrZip = type >= 0 && (tf & kExeZip);
+            if (wDownload && is200 && exeOrZip && !bytes.null)
+                Slot(byDownload, file).Add(file >= 0, bytes);
+            if (wDownloadCountry && is200 && exeOrZip)
+                byDownloadCountry[Pair(file, country)].Add(country >= 0, bytes);
+            if (wFileType && is200 && type >= 0 && (tf & kNonEmpty))
+                Slot(byType, type).Add(true, bytes);
+            if (wReferrer) {
+                int32_t referrer = referrers.Id(st, 10);
+                Slot(byReferrer, referrer).Add(referrer >= 0, bytes);
+            }
+            if (wPlatform) {
+                int32_t platform = platforms.Id(st, 11);
+                Slot(byPlatform, platform).Add(platform >= 0, bytes);
+            }
+            if (wCode && code >= 0) Slot(byCode, code).Add(true, bytes);
+            if (wNotFound && code >= 0 && code == code404)
+                Slot(byNotFound, file).Add(file >= 0, bytes);
+
+            if ((wEntry || wExit) && user >= 0 && !users.Text(user).empty() && (tf & kEntryPage)) {
+                const int32_t time = times.Id(st, 6);
                 const int64_t record = st.Int64(12);
-                auto keep = [&](std::unordered_map<std::string, FirstHit>& map, bool latestTime) {
-                    auto [it, added] = map.try_emplace(std::string(user.v));
-                    FirstHit& best = it->second;
-                    if (!added) {
-                        int c = Compare(date, best.date);
+                // Nulls sort first, as in SQLite.
+                auto compare = [](const Dictionary& d, int32_t a, int32_t b) {
+                    if (a == b) return 0;
+                    if (a < 0 || b < 0) return a < 0 ? -1 : 1;
+                    int c = d.Text(a).compare(d.Text(b));
+                    return c < 0 ? -1 : c > 0;
+                };
+                auto keep = [&](std::vector<FirstHit>& best, bool latestTime) {
+                    FirstHit& b = Slot(best, user);
+                    if (b.set) {
+                        int c = compare(dates, date, b.date);
                         if (c == 0)
-                            c = latestTime ? -Compare(time, best.time) : Compare(time, best.time);
-                        if (c == 0) c = record < best.record ? -1 : 1;
+                            c = latestTime ? -compare(times, time, b.time)
+                                           : compare(times, time, b.time);
+                        if (c == 0) c = record < b.record ? -1 : 1;
                         if (c >= 0) return;
                     }
-                    best.store = std::string(date.v) + std::string(time.v);
-                    best.date = {date.null, std::string_view(best.store).substr(0, date.v.size())};
-                    best.time = {time.null, std::string_view(best.store).substr(date.v.size())};
-                    best.record = record;
-                    best.page =
-                        file.null ? std::nullopt : std::optional<std::string>(std::string(file.v));
+                    b = FirstHit{true, date, time, file, record};
                 };
                 if (wEntry) keep(entries, false);
                 if (wExit) keep(exits, true);
             }
             if (wUser) {
-                auto [it, added] = users.try_emplace(Key({user}));
-                UserRow& u = it->second;
-                if (added) {
-                    if (!file.null) u.file = std::string(file.v);
-                    if (!type.null) u.type = std::string(type.v);
+                UserRow& u = Slot(userRows, user);
+                if (!u.seen) {
+                    u.seen = true;
+                    u.file = file;
+                    u.type = type;
                 }
-                u.count += !user.null;
-                u.sum.Add(st, 8);
-                if (!file.null && st.ColumnType(9) != kSqliteNull && st.Int64(9) == 0 &&
-                    ToLower(file.v).find("robot") != std::string::npos)
+                u.count += user >= 0;
+                u.sum.Add(bytes);
+                if ((ff & kRobot) && st.ColumnType(9) != kSqliteNull && st.Int64(9) == 0)
                     ++u.robotHits;
             }
         }
@@ -345,85 +394,125 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
     store::Transaction tx(db);
     QUILL_RETURN_IF_ERROR(tx.status());
     try {
-        auto countSums = [&](const char* name, const std::string& columns,
-                             const std::unordered_map<std::string, CountSum>& map,
-                             bool withSum) -> Status {
+        // One row per value that occurred (slot 0 is the null value, present when it occurred).
+        auto perValue = [&](const char* name, const std::string& columns,
+                            const std::vector<CountSum>& slots, const Dictionary& dict,
+                            bool withSum) -> Status {
             Writer w(db, name, columns);
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [key, cs] : map) {
-                for (const auto& part : Unpack(key)) w.Text(part);
-                w.Int(cs.count);
+            for (size_t i = 0; i < slots.size(); ++i) {
+                const CountSum& cs = slots[i];
+                if (cs.rows == 0) continue;
+                w.Text(dict.Value(static_cast<int32_t>(i) - 1)).Int(cs.count);
                 if (withSum) w.Total(cs.sum);
                 w.Row();
             }
             return Status::Ok();
         };
-        if (wDate) QUILL_RETURN_IF_ERROR(countSums("date", "d, hits, bw", byDate, true));
+        auto pairs = [&](const char* name, const std::string& columns,
+                         const std::unordered_map<uint64_t, CountSum>& map, const Dictionary& a,
+                         const Dictionary& b) -> Status {
+            Writer w(db, name, columns);
+            QUILL_RETURN_IF_ERROR(w.status());
+            for (const auto& [key, cs] : map)
+                w.Text(a.Value(First(key)))
+                    .Text(b.Value(Second(key)))
+                    .Int(cs.count)
+                    .Total(cs.sum)
+                    .Row();
+            return Status::Ok();
+        };
+        if (wDate) QUILL_RETURN_IF_ERROR(perValue("date", "d, hits, bw", byDate, dates, true));
         if (wHour) {
+            // The leading whole number of "HH:MM:SS" is the hour (as CAST(LOG_TIME AS INTEGER)).
+            std::unordered_map<int64_t, CountSum> perHour;
+            CountSum nullHour;
+            bool anyNull = false;
+            for (size_t i = 0; i < byTime.size(); ++i) {
+                const CountSum& cs = byTime[i];
+                if (cs.rows == 0) continue;
+                if (i == 0) {
+                    if (cs.rows > 0) {
+                        nullHour = cs;
+                        anyNull = true;
+                    }
+                    continue;
+                }
+                CountSum& h = perHour[std::strtoll(times.Text(static_cast<int32_t>(i) - 1).c_str(),
+                                                   nullptr, 10)];
+                h.rows += cs.rows;
+                h.count += cs.count;
+                h.sum.whole += cs.sum.whole;
+                h.sum.real += cs.sum.real;
+                h.sum.any |= cs.sum.any;
+                h.sum.isReal |= cs.sum.isReal;
+            }
             Writer w(db, "hour", "h, hits, bw");
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [key, cs] : byHour) {
-                if (key == "N")
-                    w.Text(std::nullopt);
-                else
-                    w.Int(std::stoll(key));
-                w.Int(cs.count).Total(cs.sum).Row();
-            }
+            for (const auto& [hour, cs] : perHour) w.Int(hour).Int(cs.count).Total(cs.sum).Row();
+            if (anyNull) w.Null().Int(0).Total(nullHour.sum).Row();
         }
-        if (wCountry) QUILL_RETURN_IF_ERROR(countSums("country", "c, hits, bw", byCountry, true));
+        if (wCountry)
+            QUILL_RETURN_IF_ERROR(perValue("country", "c, hits, bw", byCountry, countries, true));
         if (wUserCountry) {
             Writer w(db, "usercountry", "u, c");
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const std::string& key : userCountries) {
-                for (const auto& part : Unpack(key)) w.Text(part);
-                w.Row();
-            }
+            for (uint64_t key : userCountries)
+                w.Text(users.Value(First(key))).Text(countries.Value(Second(key))).Row();
         }
         if (wSession) {
-            std::unordered_map<std::string, int64_t> perDate;
-            for (const auto& [key, f] : sessions) {
-                ++perDate[Unpack(key)[1].value_or("")];
-                totals.unknownSessions += f.unknown;
-                totals.domesticSessions += f.domestic;
-                totals.foreignSessions += f.foreign;
+            std::unordered_map<int32_t, int64_t> perDate;
+            for (const auto& [key, flags] : sessions) {
+                ++perDate[Second(key)];
+                totals.unknownSessions += (flags & kUnknown) != 0;
+                totals.domesticSessions += (flags & kDomestic) != 0;
+                totals.foreignSessions += (flags & kForeign) != 0;
             }
             totals.sessions = static_cast<int64_t>(sessions.size());
             Writer w(db, "session", "d, sessions");
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [d, n] : perDate) w.Text(d).Int(n).Row();
+            for (const auto& [date, n] : perDate) w.Text(dates.Value(date)).Int(n).Row();
         }
-        if (wPage) QUILL_RETURN_IF_ERROR(countSums("page", "f, hits, bw", byPage, true));
+        if (wPage) QUILL_RETURN_IF_ERROR(perValue("page", "f, hits, bw", byPage, files, true));
         if (wPageCountry)
-            QUILL_RETURN_IF_ERROR(countSums("pagecountry", "f, c, hits, bw", byPageCountry, true));
-        if (wDownload) QUILL_RETURN_IF_ERROR(countSums("download", "f, n, bw", byDownload, true));
+            QUILL_RETURN_IF_ERROR(
+                pairs("pagecountry", "f, c, hits, bw", byPageCountry, files, countries));
+        if (wDownload)
+            QUILL_RETURN_IF_ERROR(perValue("download", "f, n, bw", byDownload, files, true));
         if (wDownloadCountry)
             QUILL_RETURN_IF_ERROR(
-                countSums("downloadcountry", "f, c, n, bw", byDownloadCountry, true));
+                pairs("downloadcountry", "f, c, n, bw", byDownloadCountry, files, countries));
         if (wFileType)
-            QUILL_RETURN_IF_ERROR(countSums("filetype", "t, hits, bw", byFileType, true));
+            QUILL_RETURN_IF_ERROR(perValue("filetype", "t, hits, bw", byType, types, true));
         if (wReferrer)
-            QUILL_RETURN_IF_ERROR(countSums("referrer", "r, hits, bw", byReferrer, true));
-        if (wPlatform) QUILL_RETURN_IF_ERROR(countSums("platform", "p, hits", byPlatform, false));
-        if (wCode) QUILL_RETURN_IF_ERROR(countSums("code", "code, hits", byCode, false));
-        if (wNotFound) QUILL_RETURN_IF_ERROR(countSums("notfound", "f, hits", byNotFound, false));
-        for (auto [name, map, on] :
+            QUILL_RETURN_IF_ERROR(perValue("referrer", "r, hits, bw", byReferrer, referrers, true));
+        if (wPlatform)
+            QUILL_RETURN_IF_ERROR(perValue("platform", "p, hits", byPlatform, platforms, false));
+        if (wCode) QUILL_RETURN_IF_ERROR(perValue("code", "code, hits", byCode, codes, false));
+        if (wNotFound)
+            QUILL_RETURN_IF_ERROR(perValue("notfound", "f, hits", byNotFound, files, false));
+        for (auto [name, best, on] :
              {std::tuple{"entry", &entries, wEntry}, std::tuple{"exit", &exits, wExit}}) {
             if (!on) continue;
             Writer w(db, name, "Page");
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [user, hit] : *map) w.Text(hit.page).Row();
+            for (const FirstHit& hit : *best)
+                if (hit.set) w.Text(files.Value(hit.file)).Row();
         }
         if (wUser) {
             Writer w(db, "user", "u, hits, bw, robotHits, f, t");
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [key, u] : users)
-                w.Text(Unpack(key)[0])
+            for (size_t i = 0; i < userRows.size(); ++i) {
+                const UserRow& u = userRows[i];
+                if (!u.seen) continue;
+                w.Text(users.Value(static_cast<int32_t>(i) - 1))
                     .Int(u.count)
                     .Total(u.sum)
                     .Int(u.robotHits)
-                    .Text(u.file)
-                    .Text(u.type)
+                    .Text(files.Value(u.file))
+                    .Text(types.Value(u.type))
                     .Row();
+            }
         }
     } catch (const Error& e) {
         return e.status();
