@@ -61,26 +61,31 @@ struct CountSum {
     }
 };
 
-struct StringViewHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // The distinct values of one column, numbered from 0 in order of appearance; a null is -1.
-// Aggregates are then kept per number (a vector) or per pair of numbers.
+// Aggregates are then kept per number (a vector) or per pair of numbers. Open addressing
+// with the hash kept beside each number: a look-up touches one slot and, on a hash match,
+// one string. The last value is remembered, since neighbouring hits often share it.
 class Dictionary {
 public:
+    Dictionary() : m_slots(1024) {}
     int32_t Id(const Statement& st, int col) {
         if (st.ColumnType(col) == kSqliteNull) return -1;
         std::string_view v = st.TextView(col);
-        auto it = m_ids.find(v);
-        if (it != m_ids.end()) return it->second;
-        int32_t id = static_cast<int32_t>(m_values.size());
-        m_values.emplace_back(v);
-        m_ids.emplace(m_values.back(), id);
-        return id;
+        if (m_last >= 0 && v == m_values[static_cast<size_t>(m_last)]) return m_last;
+        const uint64_t h = std::hash<std::string_view>{}(v) | 1;  // 0 marks an empty slot
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = m_slots[i];
+            if (s.hash == 0) {
+                const int32_t id = static_cast<int32_t>(m_values.size());
+                m_values.emplace_back(v);
+                s = {h, id};
+                if (m_values.size() * 2 > m_slots.size()) Grow();
+                return m_last = id;
+            }
+            if (s.hash == h && m_values[static_cast<size_t>(s.id)] == v) return m_last = s.id;
+        }
     }
-    size_t size() const { return m_values.size(); }
     std::optional<std::string> Value(int32_t id) const {
         return id < 0 ? std::nullopt
                       : std::optional<std::string>(m_values[static_cast<size_t>(id)]);
@@ -88,8 +93,24 @@ public:
     const std::string& Text(int32_t id) const { return m_values[static_cast<size_t>(id)]; }
 
 private:
-    std::unordered_map<std::string, int32_t, StringViewHash, std::equal_to<>> m_ids;
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t id = -1;
+    };
+    void Grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.hash == 0) continue;
+            size_t i = s.hash & mask;
+            while (m_slots[i].hash != 0) i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+    std::vector<Slot> m_slots;
     std::vector<std::string> m_values;
+    int32_t m_last = -1;
 };
 
 // Per-value tables indexed by id + 1 (slot 0 holds the null value).
