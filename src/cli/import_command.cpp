@@ -14,10 +14,12 @@ namespace quill::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quillorbit import --site NAME [--format common|w3c|windows|iis] FILE...\n"
+    "Usage: quillorbit import --site NAME [--format common|w3c|windows|iis] [--batch-rows N]\n"
+    "                         FILE...\n"
     "Imports access-log files (plain or .zip) into the site's hits. Without --format the\n"
     "site's log format is used; a site set to \"prompt\" needs --format. Lines already stored\n"
-    "(same visitor, file, date and time) are counted as duplicates and not stored again.\n";
+    "(same visitor, file, date and time) are counted as duplicates and not stored again.\n"
+    "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n";
 
 // A progress bar on a terminal, and the speed and commit lines of the status window.
 class CliImportProgress : public import::ImportProgress {
@@ -96,7 +98,8 @@ int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
 int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv, {{"site"}, {"format"}}, kUsage, args, code)) return code;
+    if (!ParseOrUsage(ctx, argv, {{"site"}, {"format"}, {"batch-rows"}}, kUsage, args, code))
+        return code;
     if (!args.Has("site") || args.Positional().empty()) {
         ctx.err << kUsage;
         return kExitUsage;
@@ -116,6 +119,14 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
 
     import::ImportSettings settings = import::ImportSettings::From(snap);
     if (format) settings.logFormat = static_cast<int>(*format);
+    if (auto rows = args.Value("batch-rows")) {
+        long long n = 0;
+        if (!ParseInt(*rows, n) || n < 1) {
+            ctx.err << "quillorbit: --batch-rows takes a positive number\n";
+            return kExitUsage;
+        }
+        settings.batchRows = n;
+    }
     if (settings.logFormat < 1 || settings.logFormat > 4) {
         ctx.err << "quillorbit: the site's log format is \"prompt\": give --format\n";
         return kExitUsage;

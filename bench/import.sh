@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Import benchmark (not a test). Run through scripts/bench.sh import, or directly with
+# QUILL_BUILD_DIR pointing at a build that has quillorbit and quill_loggen.
+#   BENCH_LINES   lines of the Combined log (default 1000000)
+#   BENCH_BIG     hits of the large site for the daily-log case and the memory check
+#                 (default 5000000; 0 skips both)
+#   BENCH_DAILY   lines of the daily log (default 30000)
+# Prints lines per second and peak memory of our import, the wall times of goaccess and
+# webalizer on the same file, and the ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QUILL_BUILD_DIR:-build-bench}
+quill=$build/bin/quillorbit
+loggen=$build/bin/quill_loggen
+lines=${BENCH_LINES:-1000000}
+big=${BENCH_BIG:-5000000}
+daily=${BENCH_DAILY:-30000}
+work=$(mktemp -d /tmp/quill-bench-import.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+for tool in goaccess webalizer /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+done
+
+# wall seconds and peak RSS (MB) of a command: sets $wall and $rss
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; return 1; }
+  read -r wall rss_kb <"$work/time.txt"
+  rss=$((rss_kb / 1024))
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }'; }
+
+ws=$work/ws
+"$quill" --workspace "$ws" sites add bench --http www.site.example --ftp ftp.site.example --user u >/dev/null 2>&1
+log=$work/access.log
+"$loggen" --format combined --lines "$lines" --seed 1 -o "$log"
+echo "file: $lines lines, $(($(stat -c %s "$log") / 1048576)) MB (Combined)"
+
+measure "$quill" --workspace "$ws" import --site bench "$log"
+first=$wall
+echo "first import:  ${first} s, $(rate "$lines" "$first") lines/s, peak ${rss} MB"
+grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
+
+measure "$quill" --workspace "$ws" import --site bench "$log"
+again=$wall
+echo "same file again (all duplicates): ${again} s, $(rate "$lines" "$again") lines/s, peak ${rss} MB"
+
+measure goaccess "$log" --log-format=COMBINED --no-global-config -o "$work/goaccess.html"
+goaccess_s=$wall
+echo "goaccess HTML report: ${goaccess_s} s"
+mkdir -p "$work/webalizer"
+measure webalizer -Q -F clf -o "$work/webalizer" "$log"
+webalizer_s=$wall
+echo "webalizer report:     ${webalizer_s} s"
+echo "ratio import/goaccess:  $(ratio "$first" "$goaccess_s")   (target <= 1.0, aim <= 0.7)"
+echo "ratio import/webalizer: $(ratio "$first" "$webalizer_s")"
+echo "ratio first/again:      $(ratio "$first" "$again")   (target >= 2.0)"
+
+if [ "$big" -gt 0 ]; then
+  bigws=$work/bigws
+  "$quill" --workspace "$bigws" sites add big --http www.site.example --ftp ftp.site.example --user u >/dev/null 2>&1
+  biglog=$work/big.log
+  "$loggen" --format combined --lines "$big" --seed 2 --start 2024-01-01 --days 60 -o "$biglog"
+  measure "$quill" --workspace "$bigws" import --site big "$biglog"
+  echo "large import: $big lines in ${wall} s, $(rate "$big" "$wall") lines/s, peak ${rss} MB (target < 300 MB)"
+  rm -f "$biglog"
+  dailylog=$work/daily.log
+  "$loggen" --format combined --lines "$daily" --seed 3 --start 2024-03-01 --days 1 -o "$dailylog"
+  measure "$quill" --workspace "$bigws" import --site big "$dailylog"
+  echo "daily log: $daily lines into $big hits in ${wall} s (target < 1.5 s), peak ${rss} MB"
+  grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
+fi

@@ -1,0 +1,31 @@
+// libFuzzer entry for one line parser: the input is split into lines and each is parsed, so
+// the stateful W3C parser also sees directives followed by data lines.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "import/classify.h"
+#include "import/line_parsers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace quill::import;
+    auto parser = MakeLineParser(static_cast<LogFormat>(QUILL_FUZZ_FORMAT));
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    RawHit hit;
+    std::string reason;
+    while (!input.empty()) {
+        size_t end = input.find_first_of("\r\n");
+        std::string_view line = input.substr(0, end);
+        if (parser->Parse(line, hit, reason) == LineKind::Hit) {
+            // The stored fields keep their sizes.
+            if (hit.fileName.size() > kFileNameSize || hit.fileType.size() > kFileTypeSize ||
+                hit.referrer.size() > kReferrerSize || hit.resultCode.size() > kResultCodeSize)
+                __builtin_trap();
+            (void)IsIpAddress(hit.host);
+            (void)DomainSuffix(hit.host);
+        }
+        if (end == std::string_view::npos) break;
+        input.remove_prefix(end + 1);
+    }
+    return 0;
+}

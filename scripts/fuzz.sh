@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Fuzzes the log line parsers with libFuzzer (clang): scripts/fuzz.sh [SECONDS] [NAME…]
+# Each target runs for SECONDS (default 60) starting from the committed corpus in
+# fuzz/corpus/NAME; new inputs go to build-fuzz/corpus/NAME, crashes to build-fuzz/artifacts/.
+# Names: common w3c windows iis (all when none is given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+names=("$@")
+[ ${#names[@]} -eq 0 ] && names=(common w3c windows iis)
+dir=${QUILL_FUZZ_BUILD_DIR:-build-fuzz}
+if [ ! -f "$dir/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILL_BUILD_FUZZ=ON -DQUILL_BUILD_TESTS=OFF >/dev/null
+fi
+targets=()
+for n in "${names[@]}"; do targets+=("fuzz_${n}_line"); done
+cmake --build "$dir" --target "${targets[@]}" -- -j2
+mkdir -p "$dir/artifacts"
+status=0
+for n in "${names[@]}"; do
+  mkdir -p "$dir/corpus/$n"
+  echo "== fuzz_${n}_line for ${seconds}s"
+  "$dir/fuzz/fuzz_${n}_line" -max_total_time="$seconds" -max_len=4096 \
+    -artifact_prefix="$dir/artifacts/${n}-" "$dir/corpus/$n" "fuzz/corpus/$n" || status=1
+done
+exit $status
