@@ -20,6 +20,26 @@ Status WriteSiteSettings(Workspace& ws, const Site& site) {
     return ok ? Status::Ok() : Status::Io("cannot write " + ws.SettingsPath().string());
 }
 
+// Runs an INSERT or UPDATE of Sites whose parameters ?1..?6 are the row's fields, cut to their
+// sizes, and ?7 the name of the row to update.
+Status WriteSiteRow(Workspace& ws, const Site& site, const char* sql,
+                    const std::optional<std::string>& whereName) {
+    try {
+        Statement st = ws.db().MustPrepare(sql);
+        st.Bind(1, site.name)
+            .Bind(2, Truncate(site.httpAddress, kHttpSize))
+            .Bind(3, Truncate(site.ftpAddress, kFtpSize))
+            .Bind(4, Truncate(site.userName, kUserSize))
+            .Bind(5, site.logFileType)
+            .Bind(6, site.transferType);
+        if (whereName) st.Bind(7, *whereName);
+        st.Run();
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return Status::Ok();
+}
+
 // Removes the files (not subdirectories) of a directory and then the directory; failures
 // are ignored.
 void RemoveDirectoryFiles(const fs::path& dir) {
@@ -67,21 +87,12 @@ Status CreateSite(Workspace& ws, Site site, const std::string& password) {
         if (ToLower(Trim(s.name)) == wanted)
             return Status::Exists("You already have a site named " + site.name);
 
-    try {
-        Statement st = ws.db().MustPrepare(
-            "INSERT INTO sites_db.Sites (SITE_NAME, SITE_HTTP_ADDRESS, SITE_FTP_ADDRESS, "
-            "SITE_USER_NAME, SITE_PASSWORD, SITE_LOGFILE_TYPE, SITE_TRANSFER_TYPE) "
-            "VALUES (?1, ?2, ?3, ?4, '', ?5, ?6)");
-        st.Bind(1, site.name)
-            .Bind(2, Truncate(site.httpAddress, kHttpSize))
-            .Bind(3, Truncate(site.ftpAddress, kFtpSize))
-            .Bind(4, Truncate(site.userName, kUserSize))
-            .Bind(5, site.logFileType)
-            .Bind(6, site.transferType)
-            .Run();
-    } catch (const Error& e) {
-        return e.status();
-    }
+    QUILL_RETURN_IF_ERROR(WriteSiteRow(ws, site,
+                                       "INSERT INTO sites_db.Sites (SITE_NAME, SITE_HTTP_ADDRESS, "
+                                       "SITE_FTP_ADDRESS, SITE_USER_NAME, SITE_PASSWORD, "
+                                       "SITE_LOGFILE_TYPE, SITE_TRANSFER_TYPE) "
+                                       "VALUES (?1, ?2, ?3, ?4, '', ?5, ?6)",
+                                       std::nullopt));
     QUILL_RETURN_IF_ERROR(WriteSiteSettings(ws, site));
     if (!password.empty())
         QUILL_RETURN_IF_ERROR(ws.secrets().Write(FtpSecretKey(site.name), password));
@@ -106,22 +117,12 @@ Status EditSite(Workspace& ws, const std::string& oldName, Site site,
         if (*clash && (*clash)->name == site.name)
             return Status::Exists("You already have a site named " + site.name);
     }
-    try {
-        Statement st = ws.db().MustPrepare(
-            "UPDATE sites_db.Sites SET SITE_NAME = ?1, SITE_HTTP_ADDRESS = ?2, "
-            "SITE_FTP_ADDRESS = ?3, SITE_USER_NAME = ?4, SITE_LOGFILE_TYPE = ?5, "
-            "SITE_TRANSFER_TYPE = ?6 WHERE SITE_NAME = ?7");
-        st.Bind(1, site.name)
-            .Bind(2, Truncate(site.httpAddress, kHttpSize))
-            .Bind(3, Truncate(site.ftpAddress, kFtpSize))
-            .Bind(4, Truncate(site.userName, kUserSize))
-            .Bind(5, site.logFileType)
-            .Bind(6, site.transferType)
-            .Bind(7, oldName)
-            .Run();
-    } catch (const Error& e) {
-        return e.status();
-    }
+    QUILL_RETURN_IF_ERROR(WriteSiteRow(ws, site,
+                                       "UPDATE sites_db.Sites SET SITE_NAME = ?1, "
+                                       "SITE_HTTP_ADDRESS = ?2, SITE_FTP_ADDRESS = ?3, "
+                                       "SITE_USER_NAME = ?4, SITE_LOGFILE_TYPE = ?5, "
+                                       "SITE_TRANSFER_TYPE = ?6 WHERE SITE_NAME = ?7",
+                                       oldName));
     QUILL_RETURN_IF_ERROR(WriteSiteSettings(ws, site));
     if (site.name != oldName) {
         // The password follows the row; the directories stay under the old name.
