@@ -1,0 +1,116 @@
+// The parameter dialogs' OK and Select rules, and the SQL editor.
+#include <QCalendarWidget>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "app/query/book_dialogs.h"
+#include "app/query/parameter_dialogs.h"
+#include "query_app_fixture.h"
+
+namespace quill::app::test {
+namespace {
+
+TEST(QueryDialogs, DateRangeRefusesAReversedRange) {
+    QString error;
+    TFmGetDateRange dialog([&](QWidget*, const QString& text) { error = text; });
+    EXPECT_EQ(dialog.windowTitle(), "Select Date Range");
+    EXPECT_EQ(dialog.MonthCalendar1()->selectedDate(), QDate::currentDate());
+    dialog.MonthCalendar1()->setSelectedDate(QDate(2024, 2, 1));
+    dialog.MonthCalendar2()->setSelectedDate(QDate(2024, 1, 31));
+    dialog.okButton()->click();
+    EXPECT_EQ(error, "The ending date must be after the beginning date");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    dialog.MonthCalendar2()->setSelectedDate(QDate(2024, 2, 1));  // equal dates are fine
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Range().to.ToString(), "2024-02-01");
+}
+
+TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
+    m_ws->db().Exec("INSERT INTO LOG (USER_NAME, REFERRER) VALUES ('d', '')");
+    TFmParameterList dialog(query::ParameterList::Referrer, m_ws->db());
+    EXPECT_EQ(dialog.windowTitle(), "Select Referring Site");
+    dialog.FillAll();
+    ASSERT_EQ(dialog.model()->rowCount(), 4);
+    EXPECT_EQ(dialog.model()->Row(0).value, "");  // an empty referrer is a blank row
+    EXPECT_FALSE(dialog.selectButton()->isEnabled());
+    EXPECT_TRUE(dialog.selectButton()->isDefault());
+
+    dialog.list()->selectionModel()->select(
+        dialog.model()->index(2, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(dialog.selectButton()->isEnabled());
+    dialog.selectButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Selected()->value, "http://ref.example/x");
+
+    dialog.list()->selectionModel()->clearSelection();
+    EXPECT_FALSE(dialog.selectButton()->isEnabled());
+}
+
+TEST_F(QueryAppTest, FileNameDialogShowsAliases) {
+    m_ws->db().Exec("INSERT INTO docnames VALUES ('/i.html', 'Home page')");
+    TFmParameterList dialog(query::ParameterList::FileName, m_ws->db());
+    dialog.FillAll();
+    ASSERT_EQ(dialog.model()->rowCount(), 2);
+    EXPECT_EQ(dialog.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Document / File Name");
+    for (int r = 0; r < 2; ++r) {
+        const auto& row = dialog.model()->Row(r);
+        EXPECT_EQ(row.alias, row.value == "/i.html" ? "Home page" : "(None on File)");
+    }
+    EXPECT_EQ(dialog.statusBar()->currentMessage(), "2 Files ");
+}
+
+TEST(QueryDialogs, EditorTreeButtonsAndSave) {
+    quill::test::TempDir dir;
+    TFmSpecialQuery editor({"RECORD_NO", "USER_NAME", "LOG_DATE"},
+                           QString::fromStdString(dir.path().string()));
+    QTreeWidgetItem* root = editor.TreeView1()->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Log Table Fields");
+    ASSERT_EQ(root->childCount(), 2);  // RECORD_NO is left out
+    EXPECT_EQ(root->child(0)->text(0), "USER_NAME");
+    EXPECT_FALSE(editor.executeButton()->isEnabled());
+    editor.SetLines({"SELECT *", "FROM LOG"});
+    EXPECT_TRUE(editor.executeButton()->isEnabled());
+    QString written = editor.SaveTo(QString::fromStdString((dir.path() / "report").string()));
+    EXPECT_TRUE(written.endsWith("report.sql"));
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "SELECT *\nFROM LOG\n");
+    editor.clearButton()->click();
+    EXPECT_FALSE(editor.executeButton()->isEnabled());
+    ASSERT_TRUE(editor.LoadFrom(written));
+    EXPECT_EQ(editor.Lines(), (QStringList{"SELECT *", "FROM LOG"}));
+}
+
+TEST_F(QueryAppTest, SelectDialogSiteFilter) {
+    query::BookEntry all{"For all", query::kAllSites, "", "d1", "SELECT 1"};
+    query::BookEntry mine{"For alpha", "alpha", "", "d2", "SELECT 2"};
+    query::SaveQuery(m_ws->db(), all, nullptr);
+    query::SaveQuery(m_ws->db(), mine, nullptr);
+    TFmSelectQuery dialog(m_ws->db(), "alpha");
+    EXPECT_EQ(dialog.ListView1()->count(), 2);
+    EXPECT_EQ(dialog.Current()->name, "For all");  // the first row is current
+    dialog.rbThisSiteOnly()->click();
+    ASSERT_EQ(dialog.ListView1()->count(), 1);
+    EXPECT_EQ(dialog.Current()->name, "For alpha");
+    EXPECT_EQ(dialog.statementMemo()->toPlainText(), "SELECT 2");
+
+    TFmSelectQuery other(m_ws->db(), "beta");
+    other.ListView1()->setCurrentRow(1);
+    other.rbThisSiteOnly()->click();
+    EXPECT_EQ(other.ListView1()->count(), 0);
+    EXPECT_EQ(other.Current()->name, "For alpha");  // an empty list keeps the current query
+}
+
+}  // namespace
+}  // namespace quill::app::test
