@@ -1,0 +1,119 @@
+// The DNS cache in the desktop program: TFmDnsData ("DNS Data") shows and edits the cache and
+// deletes the unresolved entries; TFmDNSImport ("Import DNS Entries") shows an import of a
+// dns.txt file; and the commands View DNS Data, Export DNS Data and Import DNS Data.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+#include "base/progress.h"
+#include "resolve/dns_data.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace quill::store {
+class Database;
+}
+
+namespace quill::app {
+
+class TFmQOMain;
+
+// The rows of DNS in address order; "Host Name" is edited in place and written at once.
+class DnsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DnsTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    // Reads every row again (null: no rows).
+    void Load(store::Database* db);
+    const resolve::DnsEntry& Entry(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    // Errors of writes, for the dialog to show.
+    std::function<void(const QString&)> onError;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    store::Database* m_db = nullptr;
+    std::vector<resolve::DnsEntry> m_rows;
+};
+
+// The grid: can post an edit in progress (the close question).
+class DnsGrid : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    void PostEdit();
+    void CancelEdit();
+};
+
+class TFmDnsData : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmDnsData(TFmQOMain& main, QWidget* parent = nullptr);
+
+    void btnDeleteUnresolvedClick();
+    // Append and confirmed delete, as the grid's navigator offers them.
+    bool AppendEntry(const QString& ipAddress, const QString& hostName);
+    void DeleteCurrent();
+
+    DnsGrid* Grid;
+    DnsTableModel* Model;
+    QPushButton* btnAppend;
+    QPushButton* btnDelete;
+    QPushButton* btnDeleteUnresolved;
+    QLabel* StatusLine;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void Reload();
+    bool AskSaveEdit();
+    TFmQOMain& m_main;
+};
+
+class TFmDNSImport : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmDNSImport(QWidget* parent = nullptr);
+
+    QLabel* lblCurrent;
+    QLabel* lblTotal;
+    QProgressBar* ProgressBar1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;  // "Current IP"
+    QLabel* StatusPanel1;  // "Items Added"
+    QPushButton* btnCancel;
+    // The import's cancel flag.
+    Progress& progress() { return m_progress; }
+
+    // Shows one line's state (on this dialog's thread).
+    void ShowLine(int64_t current, int64_t total, const QString& ipAddress, int64_t added);
+
+private:
+    NullProgress m_progress;
+};
+
+// The commands.
+void ViewDnsData(TFmQOMain& main);
+void ExportDnsData(TFmQOMain& main);
+// `chooseFile` replaces the open-file dialog (tests); `onLine` is called on the worker after
+// every line (tests cancel from there).
+void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile = {},
+                   const std::function<void(TFmDNSImport&, int64_t line)>& onLine = {});
+
+}  // namespace quill::app
