@@ -13,9 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/import/background.h"
-#include "app/logview/log_view.h"
 #include "app/main_window.h"
+#include "app/resolve/off_thread.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
 
@@ -207,15 +206,14 @@ void TFmDNS::RunPass() {
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         addresses.push_back(ListView1->topLevelItem(i)->text(0).toStdString());
 
-    // The grid lets go of the hit table while the pass rewrites it.
-    auto* view = qobject_cast<TLogView*>(m_main.pageWidget(Page::LogData));
-    if (view) view->Detach();
+    // The views let go of the hit table while the pass rewrites it, as they do for Verify.
+    emit m_main.queriesMustClose();
     const store::WorkspaceSnapshot snapshot = ws.Snapshot();
     const std::vector<std::string> codes = ws.CountryCodes();
     const std::vector<std::string> names = ws.CountryNames();
     Sink sink(this);
     try {
-        m_result = RunInBackground([&]() -> Result<resolve::ResolveSummary> {
+        m_result = RunOffThread([&]() -> Result<resolve::ResolveSummary> {
             return resolve::ResolveSiteAddresses(snapshot, codes, names, &addresses, m_progress,
                                                  &sink);
         });
@@ -227,9 +225,9 @@ void TFmDNS::RunPass() {
     ProgressBar1->setValue(0);
     StatusPanel1->setText(QStringLiteral("Done"));
     m_main.PlayCue(QStringLiteral("alert.wav"));
-    if (view) view->Attach();
+    // The site's tables are read again by every view.
+    emit m_main.activeSiteChanged();
     m_main.RefreshLogStatus();
-    if (view) emit view->statusChanged(view->StatusText());
     btnStartLookup->setEnabled(true);
     m_running = false;
     Finish();

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/import/background.h"
+#include "app/resolve/off_thread.h"
 #include "resolve/whois.h"
 #include "resolve/whois_servers.h"
 #include "store/workspace.h"
@@ -123,7 +123,7 @@ void TFmWhois::btnQueryClick() {
     };
     SetStatus(QStringLiteral("Getting Registrar Information..."));
     resolve::WhoisAnswer answer =
-        RunInBackground([&] { return resolve::RunWhoisQuery(server, domain, limit, status); });
+        RunOffThread([&] { return resolve::RunWhoisQuery(server, domain, limit, status); });
     memoRegistrar->setPlainText(AnswerText(answer.registrar));
     memoRegistrant->setPlainText(AnswerText(answer.registrant));
     Animate1->setVisible(false);
