@@ -1,0 +1,70 @@
+// TFmReportGenerator: the Build Report dialog. It collects the date range and the sections,
+// runs reports::BuildReport on a worker thread with a connection of its own, and shows the
+// build log, the gauge of the current section ("This") and of the whole build ("All").
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace quill::app {
+
+class TFmQOMain;
+
+class TFmReportGenerator : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmReportGenerator(TFmQOMain& main, QWidget* parent = nullptr);
+    ~TFmReportGenerator() override;
+
+    QLabel* Label4 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    QListWidget* CheckListBox1 = nullptr;
+    QPushButton* Button1 = nullptr;    // Build Now
+    QPushButton* Button3 = nullptr;    // Preview
+    QPushButton* btnCancel = nullptr;  // Cancel Build
+    QPushButton* Button2 = nullptr;    // Close
+    QPushButton* Button4 = nullptr;    // Select All
+    QPushButton* Button5 = nullptr;    // Deselect All
+    QProgressBar* ThisGauge = nullptr;
+    QProgressBar* AllGauge = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // The first activation's work: the date range of the site's hits.
+    void ExtractDates();
+    // Build Now. Returns at once; the build goes on on a worker thread.
+    void Button1Click();
+    bool Building() const { return m_building; }
+    // Waits for a running build (tests, closing).
+    void WaitForBuild();
+
+signals:
+    void buildFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    class Progress;
+    void UpdateBuildNow();
+    void SetAll(bool checked);
+    void Finish(bool ok, const QString& error, const QString& defaultHtm, bool previewAvailable);
+
+    TFmQOMain& m_main;
+    std::string m_site;
+    std::thread m_worker;
+    std::shared_ptr<Progress> m_progress;
+    bool m_building = false;
+};
+
+}  // namespace quill::app

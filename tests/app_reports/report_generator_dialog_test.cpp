@@ -1,0 +1,137 @@
+#include "app/reports/report_generator_dialog.h"
+
+#include <gtest/gtest.h>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/app_fixture.h"
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "base/paths.h"
+
+namespace quill::app {
+namespace {
+
+class ReportDialogTest : public test::AppTest {
+protected:
+    void SetUpSite(bool withHits) {
+        AddSite("Shop");
+        ASSERT_TRUE(m_ws->SelectActiveSite("Shop").ok());
+        if (!withHits) return;
+        for (const char* date : {"2024-03-04", "2024-03-06"})
+            ASSERT_TRUE(
+                m_ws->db()
+                    .Exec(std::string(
+                              "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME,"
+                              " FILE_TYPE, LOG_DATE, LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED,"
+                              " IS_IPADDRESS, REFERRER, PLATFORM) VALUES ('a.example.com', 'com',"
+                              " 'US Commercial', '/index.html', '.html', '") +
+                          date + "', '10:00:00', '200', 100, 0, '-', 'Windows')")
+                    .ok());
+    }
+    static int Checked(const TFmReportGenerator& d) {
+        int n = 0;
+        for (int i = 0; i < d.CheckListBox1->count(); ++i)
+            n += d.CheckListBox1->item(i)->checkState() == Qt::Checked;
+        return n;
+    }
+    static void Check(TFmReportGenerator& d, std::initializer_list<int> items) {
+        for (int i = 0; i < d.CheckListBox1->count(); ++i)
+            d.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+        for (int i : items) d.CheckListBox1->item(i)->setCheckState(Qt::Checked);
+    }
+};
+
+TEST_F(ReportDialogTest, StoredSelectionAndDates) {
+    SetUpSite(true);
+    WriteFile(m_ws->ReportsIniPath(), "[Shop]\nReportsSelected=1010\n");
+    TFmReportGenerator dialog(Window());
+    EXPECT_EQ(dialog.windowTitle(), "Quillorbit Report Generator");
+    EXPECT_EQ(dialog.CheckListBox1->count(), 27);
+    EXPECT_EQ(dialog.CheckListBox1->item(26)->text(), "Summary Report");
+    EXPECT_EQ(dialog.CheckListBox1->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.CheckListBox1->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(Checked(dialog), 2);
+    EXPECT_TRUE(dialog.Button1->isEnabled());
+    EXPECT_FALSE(dialog.Button3->isEnabled());
+    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+
+    dialog.ExtractDates();
+    EXPECT_EQ(dialog.Label4->text(), "Valid dates are 03/04/2024 through 03/06/2024");
+    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate(2024, 3, 4));
+    EXPECT_EQ(dialog.DateTimePicker2->date(), QDate(2024, 3, 6));
+
+    dialog.Button5->click();
+    EXPECT_FALSE(dialog.Button1->isEnabled());
+    dialog.CheckListBox1->item(7)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.Button1->isEnabled());
+    dialog.Button4->click();
+    EXPECT_EQ(Checked(dialog), 27);
+    Check(dialog, {7, 26});
+    dialog.Button2->click();  // Close stores the selection
+    EXPECT_NE(m_ws->ReportsIniPath(), std::filesystem::path());
+    std::string ini;
+    ReadFile(m_ws->ReportsIniPath(), ini);
+    EXPECT_NE(ini.find("ReportsSelected=000000010000000000000000001"), std::string::npos) << ini;
+}
+
+TEST_F(ReportDialogTest, WithoutStoredSelectionOrHits) {
+    SetUpSite(false);
+    TFmReportGenerator dialog(Window());
+    EXPECT_EQ(Checked(dialog), 0);
+    EXPECT_FALSE(dialog.Button1->isEnabled());
+    dialog.ExtractDates();
+    EXPECT_EQ(dialog.Label4->text(), "Log File contains no data");
+    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate::currentDate());
+}
+
+TEST_F(ReportDialogTest, RefusedBuilds) {
+    SetUpSite(true);
+    TFmReportGenerator dialog(Window());
+    Check(dialog, {0, 26});
+    dialog.DateTimePicker1->setDate(QDate(2024, 3, 6));
+    dialog.DateTimePicker2->setDate(QDate(2024, 3, 4));
+    dialog.Button1Click();
+    EXPECT_TRUE(HasEvent("error The Beginning date is after the ending date !"));
+    EXPECT_EQ(CueBefore("error The Beginning date is after the ending date !"), "cue alert.wav");
+
+    dialog.DateTimePicker2->setDate(QDate(2024, 3, 6));
+    Check(dialog, {26});
+    dialog.Button1Click();
+    EXPECT_TRUE(HasEvent(
+        "warning You must select at least one other item in order to generate a summary report"));
+    EXPECT_FALSE(dialog.Building());
+    EXPECT_FALSE(FileExists(m_ws->SiteHtmlDir("Shop") / "default.htm"));
+}
+
+TEST_F(ReportDialogTest, BuildAndPreview) {
+    SetUpSite(true);
+    TFmQOMain& main = Window();
+    EXPECT_FALSE(main.IsCommandEnabled(Command::PreviewReport));
+    TFmReportGenerator dialog(main);
+    dialog.ExtractDates();
+    Check(dialog, {0, 26});
+    dialog.Button1Click();
+    EXPECT_TRUE(dialog.Building());
+    dialog.Button1Click();  // a second Build Now while one runs does nothing
+    dialog.WaitForBuild();
+    EXPECT_FALSE(dialog.Building());
+    EXPECT_EQ(dialog.Memo1->toPlainText().count("Report Build Complete"), 1);
+    EXPECT_TRUE(dialog.Memo1->toPlainText().contains("Extracting Data for: Hits by Date"));
+    const std::filesystem::path defaultHtm = m_ws->SiteHtmlDir("Shop") / "default.htm";
+    EXPECT_TRUE(FileExists(defaultHtm));
+    EXPECT_EQ(main.LastReportPath().toStdString(), defaultHtm.string());
+    EXPECT_TRUE(main.IsCommandEnabled(Command::PreviewReport));
+    EXPECT_TRUE(dialog.Button3->isEnabled());
+    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+    dialog.Button3->click();
+    EXPECT_TRUE(HasEvent(
+        "open " +
+        QUrl::fromLocalFile(QString::fromStdString(defaultHtm.string())).toString().toStdString()));
+}
+
+}  // namespace
+}  // namespace quill::app
