@@ -4,21 +4,82 @@
 // InstallImportCommands installs the handlers with main.SetHandler(Command::..., ...).
 // CreateLogDataPage builds the page content (nullptr keeps the placeholder). Commands of this file:
 // ImportOnly, Purge (and the Log Data page: grid, order, dates, layouts, Save Grid).
+#include <QLabel>
+#include <QPointer>
+#include <QStatusBar>
 #include <QWidget>
 
 #include "app/commands/command_files.h"
+#include "app/import/import_only.h"
+#include "app/import/purge_dialog.h"
+#include "app/logview/log_view.h"
 #include "app/main_window.h"
+#include "app/worker.h"
+#include "store/workspace.h"
 
 namespace quill::app {
 
-bool ImportCommandsAvailable() {
-    return false;
+namespace {
+
+TLogView* LogViewOf(TFmQOMain& main) {
+    return qobject_cast<TLogView*>(main.pageWidget(Page::LogData));
 }
 
-void InstallImportCommands(TFmQOMain& /*main*/) {}
+// The Log Data status line shows the grid's own count (filtered when the date filter is on).
+void ShowLogStatus(TFmQOMain& main, const QString& text) {
+    QWidget* page = main.pageWidget(Page::LogData);
+    if (!page || !page->parentWidget()) return;
+    if (auto* bar = page->parentWidget()->findChild<QStatusBar*>())
+        if (auto* label = bar->findChild<QLabel*>()) label->setText(text);
+}
 
-QWidget* CreateLogDataPage(TFmQOMain& /*main*/) {
-    return nullptr;
+}  // namespace
+
+bool ImportCommandsAvailable() {
+    return true;
+}
+
+QWidget* CreateLogDataPage(TFmQOMain& main) {
+    auto* view = new TLogView(&main);
+    view->SetConfirm(
+        [&main, view](const QString& q) { return main.Ask(QStringLiteral("alert.wav"), q, view); });
+    view->SetErrorSink([&main, view](const QString& text) {
+        main.ShowError(QStringLiteral("error.wav"), text, view);
+    });
+    // Save Grid writes on a worker with its own connection under the progress window.
+    view->SetExportRunner([&main](const auto& work) -> Result<int64_t> {
+        const store::WorkspaceSnapshot snapshot = main.workspace().Snapshot();
+        WorkOptions options;
+        options.cancellable = true;
+        return RunWithProgress(main.progressWindow(), QStringLiteral("Saving Grid..."), options,
+                               [&](Progress& p) -> Result<int64_t> {
+                                   auto db = store::Workspace::Connect(snapshot);
+                                   if (!db.ok()) return db.status();
+                                   return work(*db, p);
+                               });
+    });
+    return view;
+}
+
+void InstallImportCommands(TFmQOMain& main) {
+    TLogView* view = LogViewOf(main);
+    store::Workspace& ws = main.workspace();
+    if (view) {
+        QObject::connect(view, &TLogView::statusChanged, &main,
+                         [&main](const QString& text) { ShowLogStatus(main, text); });
+        auto attach = [&ws, view] { view->SetDatabase(ws.HasActiveSite() ? &ws.db() : nullptr); };
+        QObject::connect(&main, &TFmQOMain::activeSiteChanged, view, attach);
+        // The tables are closed under the features while Verify / Repair runs.
+        QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [view] { view->Detach(); });
+        QObject::connect(&main, &TFmQOMain::pageChanged, view, [&main, view](Page page) {
+            if (page != Page::LogData) return;
+            view->Attach();
+            ShowLogStatus(main, view->StatusText());
+        });
+        attach();
+    }
+    main.SetHandler(Command::ImportOnly, [&main, view] { ImportOnly(main, view); });
+    main.SetHandler(Command::Purge, [&main, view] { PurgeLogData(main, view); });
 }
 
 }  // namespace quill::app

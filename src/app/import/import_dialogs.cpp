@@ -1,0 +1,260 @@
+#include "app/import/import_dialogs.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "base/number_format.h"
+
+namespace quill::app {
+
+namespace {
+
+QString Count2(int64_t n) {
+    // "###,###,###,##0  ": the count with two trailing blanks.
+    return QString::fromStdString(FormatCount(n)) + QStringLiteral("  ");
+}
+
+QLabel* Panel(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumWidth(260);
+    return l;
+}
+
+}  // namespace
+
+// ---- TFileCopyAnimation ---------------------------------------------------------------------
+
+TFileCopyAnimation::TFileCopyAnimation(QWidget* parent) : QWidget(parent) {
+    m_timer = new QTimer(this);
+    m_timer->setInterval(80);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 20;
+        update();
+    });
+}
+
+void TFileCopyAnimation::showEvent(QShowEvent*) {
+    m_timer->start();
+}
+void TFileCopyAnimation::hideEvent(QHideEvent*) {
+    m_timer->stop();
+}
+
+void TFileCopyAnimation::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int h = height();
+    auto folder = [&](int x) {
+        p.setPen(QColor(120, 90, 0));
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(x, h / 2 - 8, 34, 22);
+        p.drawRect(x, h / 2 - 12, 14, 5);
+    };
+    folder(4);
+    folder(width() - 40);
+    // The sheet travels on an arc from the left folder to the right one.
+    const double t = m_step / 19.0;
+    const int x = 24 + static_cast<int>(t * (width() - 70));
+    const int y = h / 2 - 10 - static_cast<int>(std::sin(t * 3.14159) * (h / 2 - 8));
+    p.setPen(Qt::darkGray);
+    p.setBrush(Qt::white);
+    p.drawRect(x, y, 14, 18);
+    p.drawLine(x + 3, y + 5, x + 11, y + 5);
+    p.drawLine(x + 3, y + 9, x + 11, y + 9);
+    p.drawLine(x + 3, y + 13, x + 11, y + 13);
+}
+
+// ---- TFmImportStatus ------------------------------------------------------------------------
+
+// Hands the driver's reports, made on the worker thread, to the window's thread.
+class TFmImportStatus::Forwarder : public import::ImportProgress {
+public:
+    explicit Forwarder(TFmImportStatus* window) : m_window(window) {}
+    void FileStarted(const std::string& fileName, int64_t totalLines) override {
+        Post([=, w = m_window, name = QString::fromStdString(fileName)] {
+            w->ShowFile(name, totalLines);
+        });
+    }
+    void LineProgress(int64_t current, int64_t total, int /*percent*/) override {
+        Post([=, w = m_window] { w->ShowLine(current, total); });
+        if (lineHook) lineHook(current);
+    }
+    void StatusLine(const std::string& text) override {
+        Post([w = m_window, t = QString::fromStdString(text)] { w->ShowStatusLine(t); });
+    }
+    void SetCaption(const std::string& caption) override {
+        if (caption.rfind("Importing: ", 0) == 0) return;  // FileStarted shows the name
+        StatusLine(caption);
+    }
+
+    std::function<void(int64_t)> lineHook;
+
+private:
+    template <typename F>
+    void Post(F&& f) {
+        QMetaObject::invokeMethod(m_window, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    TFmImportStatus* m_window;
+};
+
+TFmImportStatus::TFmImportStatus(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_progress(std::make_unique<Forwarder>(this)) {
+    setWindowTitle(tr("File Import Status"));
+    setObjectName(QStringLiteral("FmImportStatus"));
+    pnlFileName = Panel(this);
+    pnlCurrent = Panel(this);
+    pnlTotal = Panel(this);
+    pnlCurrent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pnlTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Gauge = new QProgressBar(this);
+    Gauge->setRange(0, 100);
+    Gauge->setValue(0);
+    lblCommit = new QLabel(tr("Commit Updates..."), this);
+    lblCommit->setVisible(false);
+    btnCancel = new QPushButton(tr("Cancel"), this);
+    Animate1 = new TFileCopyAnimation(this);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Importing:"), pnlFileName);
+    form->addRow(tr("Current Record:"), pnlCurrent);
+    form->addRow(tr("Total Records:"), pnlTotal);
+    form->addRow(tr("Progress:"), Gauge);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Animate1, 0, Qt::AlignHCenter);
+    layout->addLayout(form);
+    layout->addWidget(lblCommit);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCancel);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    // Nothing else runs while files are imported.
+    setWindowModality(Qt::ApplicationModal);
+
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        m_progress->Cancel();
+        emit cancelPressed();
+    });
+}
+
+TFmImportStatus::~TFmImportStatus() = default;
+
+quill::import::ImportProgress& TFmImportStatus::progress() {
+    return *m_progress;
+}
+
+void TFmImportStatus::SetLineHook(std::function<void(int64_t)> hook) {
+    m_progress->lineHook = std::move(hook);
+}
+
+void TFmImportStatus::ShowFile(const QString& fileName, int64_t totalLines) {
+    if (!isVisible()) show();
+    pnlFileName->setText(fileName);
+    pnlTotal->setText(Count2(totalLines));
+    pnlCurrent->setText(Count2(0));
+    Gauge->setValue(0);
+}
+
+void TFmImportStatus::ShowLine(int64_t current, int64_t total) {
+    pnlCurrent->setText(Count2(current));
+    Gauge->setValue(total > 0 ? static_cast<int>(current * 100 / total) : 0);
+}
+
+void TFmImportStatus::ShowStatusLine(const QString& text) {
+    lblCommit->setText(text);
+    lblCommit->setVisible(true);
+}
+
+QString TFmImportStatus::FileName() const {
+    return pnlFileName->text();
+}
+QString TFmImportStatus::CurrentRecord() const {
+    return pnlCurrent->text();
+}
+QString TFmImportStatus::TotalRecords() const {
+    return pnlTotal->text();
+}
+QString TFmImportStatus::CommitLine() const {
+    return lblCommit->text();
+}
+bool TFmImportStatus::CommitLineVisible() const {
+    return lblCommit->isVisible();
+}
+int TFmImportStatus::Percent() const {
+    return Gauge->value();
+}
+
+void TFmImportStatus::closeEvent(QCloseEvent* event) {
+    // No border icons: the window goes when the import ends.
+    event->ignore();
+}
+
+void TFmImportStatus::reject() {
+    // Escape is Cancel.
+    btnCancel->click();
+}
+
+// ---- TFmSelectLogType -----------------------------------------------------------------------
+
+TFmSelectLogType::TFmSelectLogType(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(tr("Select Log File Type"));
+    setObjectName(QStringLiteral("FmSelectLogType"));
+    auto* group = new QGroupBox(tr("  Log File Format  "), this);
+    auto* groupLayout = new QVBoxLayout(group);
+    RadioGroup1 = new QButtonGroup(this);
+    static const char* kItems[] = {"Common or Extended Common Log Format",
+                                   "W3C Extended Log Format", "Windows Log Format",
+                                   "Microsoft IIS (Standard or Extended)"};
+    for (int i = 0; i < 4; ++i) {
+        auto* radio = new QRadioButton(tr(kItems[i]), group);
+        RadioGroup1->addButton(radio, i);
+        groupLayout->addWidget(radio);
+    }
+    RadioGroup1->button(0)->setChecked(true);
+    btnOk = new QPushButton(tr("Ok"), this);
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(tr("Cancel"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint());
+}
+
+quill::import::LogFormat TFmSelectLogType::Format() const {
+    // Item 0..3 is format 1..4.
+    return static_cast<import::LogFormat>(RadioGroup1->checkedId() + 1);
+}  // namespace quill::app
+
+void TFmSelectLogType::SetFormat(import::LogFormat format) {
+    RadioGroup1->button(static_cast<int>(format) - 1)->setChecked(true);
+}
+
+std::optional<import::LogFormat> TFmSelectLogType::Ask(QWidget* parent) {
+    TFmSelectLogType dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Format();
+}
+
+}  // namespace quill::app

@@ -1,0 +1,97 @@
+// The windows of Import Only: the status window TFmImportStatus that follows an import run on
+// a worker thread, and the format prompt TFmSelectLogType.
+#pragma once
+
+#include <QDialog>
+#include <QTime>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "import/import_driver.h"
+
+class QButtonGroup;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace quill::app {
+
+// A document flying from one folder to another while the window is shown.
+class TFileCopyAnimation : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFileCopyAnimation(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {220, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* m_timer;
+    int m_step = 0;
+};
+
+class TFmImportStatus : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmImportStatus(QWidget* parent = nullptr);
+    ~TFmImportStatus() override;
+
+    // The progress the import driver reports to; its calls may come from any thread and are
+    // shown on this window's thread. Cancel sets its cancel flag (the current file ends).
+    import::ImportProgress& progress();
+    // Called on the worker thread with each line count the driver reports (tests).
+    void SetLineHook(std::function<void(int64_t currentLine)> hook);
+
+    // What the window shows (also for tests).
+    void ShowFile(const QString& fileName, int64_t totalLines);
+    void ShowLine(int64_t current, int64_t total);
+    void ShowStatusLine(const QString& text);
+    QString FileName() const;
+    QString CurrentRecord() const;
+    QString TotalRecords() const;
+    QString CommitLine() const;
+    bool CommitLineVisible() const;
+    int Percent() const;
+
+    QLabel* pnlFileName;
+    QLabel* pnlCurrent;
+    QLabel* pnlTotal;
+    QProgressBar* Gauge;
+    QLabel* lblCommit;
+    QPushButton* btnCancel;
+    TFileCopyAnimation* Animate1;
+
+signals:
+    void cancelPressed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    class Forwarder;
+    std::unique_ptr<Forwarder> m_progress;
+};
+
+class TFmSelectLogType : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmSelectLogType(QWidget* parent = nullptr);
+    // The chosen format (the first item preselected).
+    import::LogFormat Format() const;
+    void SetFormat(import::LogFormat format);
+    // Shows the prompt modally: the chosen format, or nullopt for Cancel.
+    static std::optional<import::LogFormat> Ask(QWidget* parent);
+
+    QButtonGroup* RadioGroup1;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+};
+
+}  // namespace quill::app

@@ -1,0 +1,123 @@
+#include "app/import/import_only.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "app/commands.h"
+#include "app/import/background.h"
+#include "app/import/import_dialogs.h"
+#include "app/logview/log_view.h"
+#include "app/main_window.h"
+#include "base/number_format.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+QString DroppedLinesMessage(int64_t dropped) {
+    if (dropped <= 0) return {};
+    return QString::fromStdString(FormatCount(dropped)) +
+           (dropped == 1 ? QStringLiteral(" line could not be read and was not imported.")
+                         : QStringLiteral(" lines could not be read and were not imported."));
+}
+
+ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogView* view,
+                              const ImportOnlyHooks& hooks) {
+    ImportOnlySummary summary;
+    store::Workspace& ws = main.workspace();
+    if (!ws.HasActiveSite() || files.isEmpty()) return summary;
+    const store::WorkspaceSnapshot snapshot = ws.Snapshot();
+
+    auto connection = store::Workspace::Connect(snapshot);
+    if (!connection.ok()) {
+        main.ShowError(QStringLiteral("error.wav"),
+                       QString::fromStdString(connection.status().message()));
+        return summary;
+    }
+    store::Database& db = *connection;
+
+    import::ImportSettings settings = import::ImportSettings::From(snapshot);
+    // The prompt is asked by the worker and answered on this thread.
+    settings.promptFormat = [&]() -> std::optional<import::LogFormat> {
+        std::optional<import::LogFormat> chosen;
+        QMetaObject::invokeMethod(
+            &main,
+            [&] {
+                chosen = hooks.promptFormat ? hooks.promptFormat() : TFmSelectLogType::Ask(&main);
+            },
+            Qt::BlockingQueuedConnection);
+        return chosen;
+    };
+
+    TFmImportStatus status(&main);
+    bool runResolution = false;
+    for (int i = 0; i < files.size(); ++i) {
+        const std::filesystem::path path = files[i].toStdString();
+        if (hooks.onLine)
+            status.SetLineHook([&, i](int64_t line) { hooks.onLine(status, i, line); });
+        // The grid does not follow the inserts.
+        if (view) view->Detach();
+        import::ImportResult result;
+        try {
+            result = RunInBackground(
+                [&] { return import::ImportLogFile(db, settings, path, status.progress()); });
+        } catch (const Error& e) {
+            result.ok = false;
+            result.status = e.status();
+        }
+        QApplication::processEvents();  // the last reports of the file
+        if (view) view->Attach();
+
+        for (const import::FileResult& fr : result.files) {
+            summary.hitsStored += fr.hitsStored;
+            summary.duplicates += fr.duplicates;
+            summary.linesDropped += fr.linesDropped;
+        }
+        runResolution = runResolution || result.runResolution;
+        const bool ok = result.ok;
+        const Status why = result.status;
+        summary.results.push_back(std::move(result));
+        if (ok) {
+            ++summary.filesRead;
+            main.SetServerStatus(0, QStringLiteral("File Imported"));
+            main.RefreshLogStatus();
+            if (view) emit view->statusChanged(view->StatusText());
+            continue;
+        }
+        if (why.code() == StatusCode::kCancelled || why.code() == StatusCode::kNotFound) continue;
+        if (summary.results.back().files.empty() &&
+            QFileInfo(files[i]).suffix().toLower() == QStringLiteral("zip")) {
+            status.hide();
+            main.Warn(QStringLiteral("alert.wav"),
+                      QStringLiteral("The file was not imported.  The unzip operation failed."));
+            continue;
+        }
+        if (summary.results.back().files.empty() ||
+            !summary.results.back().files.back().error.empty()) {
+            // A file that could not be read ends the command.
+            status.hide();
+            main.ShowError(QStringLiteral("error.wav"), QString::fromStdString(why.message()));
+            break;
+        }
+    }
+    status.hide();
+    main.RefreshLogStatus();
+    if (view) emit view->statusChanged(view->StatusText());
+
+    if (summary.linesDropped > 0) main.Inform(QString(), DroppedLinesMessage(summary.linesDropped));
+    // New addresses to look up: the resolution pass runs as its own command.
+    if (runResolution && main.HasHandler(Command::ResolveIP)) main.RunCommand(Command::ResolveIP);
+    return summary;
+}
+
+void ImportOnly(TFmQOMain& main, TLogView* view) {
+    store::Workspace& ws = main.workspace();
+    if (!ws.HasActiveSite()) return;
+    const QStringList files = QFileDialog::getOpenFileNames(
+        &main, QStringLiteral("Import Only"), QString::fromStdString(ws.active().logDir.string()),
+        QStringLiteral("All Files (*)"));
+    if (files.isEmpty()) return;
+    ImportFiles(main, files, view);
+}
+
+}  // namespace quill::app

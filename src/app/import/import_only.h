@@ -1,0 +1,46 @@
+// Import Only: the user picks log files in the site's log directory; each is imported with
+// ImportLogFile on a worker thread while TFmImportStatus follows it. Cancel ends the file
+// being read (what was stored stays) and the next file goes on. After each file that was read
+// through, the Web Server status bar says "File Imported" and the Log Data status line shows
+// the new row count; at the end the lines that could not be read are counted for the user.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "import/import_driver.h"
+
+namespace quill::app {
+
+class TFmImportStatus;
+class TFmQOMain;
+class TLogView;
+
+struct ImportOnlyHooks {
+    // Answers the format prompt on the user-interface thread (default: TFmSelectLogType).
+    std::function<std::optional<import::LogFormat>()> promptFormat;
+    // Called on the worker thread at each progress report of a file: (the file's position in
+    // the selection, the current line). Tests cancel from here at an exact line.
+    std::function<void(TFmImportStatus&, int fileIndex, int64_t currentLine)> onLine;
+};
+
+struct ImportOnlySummary {
+    std::vector<import::ImportResult> results;  // one per selected file
+    int64_t hitsStored = 0;
+    int64_t duplicates = 0;
+    int64_t linesDropped = 0;
+    int filesRead = 0;  // ImportLogFile answered true
+};
+
+// The message shown at the end when lines were dropped ("" when none were).
+QString DroppedLinesMessage(int64_t dropped);
+
+// Imports the files in order. `view` (may be null) lets go of LOG while a file is imported.
+ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogView* view,
+                              const ImportOnlyHooks& hooks = {});
+
+// The command: the file dialog, then ImportFiles.
+void ImportOnly(TFmQOMain& main, TLogView* view);
+
+}  // namespace quill::app

@@ -1,0 +1,78 @@
+// TFmPurge: "Purge Log Data". Deletes every hit of the active site, or the hits of a date
+// range in committed batches on a worker thread while the dialog shows "Purging: N of M
+// Records" and a bar; Cancel stops a range purge and keeps what was deleted. The dialog
+// closes when its work ends.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "base/progress.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace quill::app {
+
+class TFmQOMain;
+class TLogView;
+
+class TFmPurge : public QDialog {
+    Q_OBJECT
+public:
+    // `view` (may be null) lets go of LOG while the purge runs and reads it again after.
+    TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent = nullptr);
+
+    void btnPurgeNowClick();
+    void CheckBox1Click();
+    // Called on the worker thread after every progress report of a range purge (tests
+    // cancel from here).
+    void SetProgressHook(std::function<void(TFmPurge&, int64_t deleted)> hook) {
+        m_hook = std::move(hook);
+    }
+    Progress& progress() { return m_progress; }
+    // What the last purge did.
+    int64_t Deleted() const { return m_deleted; }
+    bool Ran() const { return m_ran; }
+
+    QDateEdit* dtBegin;
+    QDateEdit* dtEnd;
+    QCheckBox* CheckBox1;
+    QLabel* lblProgress;
+    QProgressBar* Gauge;
+    QPushButton* btnPurgeNow;
+    QPushButton* btnCancel;
+
+protected:
+    void reject() override;
+
+private:
+    class Forwarder : public Progress {
+    public:
+        explicit Forwarder(TFmPurge* dialog) : m_dialog(dialog) {}
+        void SetPercent(int percent) override;
+        void Log(const std::string& line) override;
+        void SetCount(int64_t done, int64_t total) override;
+
+    private:
+        TFmPurge* m_dialog;
+    };
+
+    void SetRunning(bool running);
+
+    TFmQOMain& m_main;
+    TLogView* m_view;
+    Forwarder m_progress{this};
+    std::function<void(TFmPurge&, int64_t)> m_hook;
+    bool m_running = false;
+    bool m_ran = false;
+    int64_t m_deleted = 0;
+};
+
+// The command: warns when LOG is empty, else shows the dialog; refreshes the status line.
+void PurgeLogData(TFmQOMain& main, TLogView* view);
+
+}  // namespace quill::app

@@ -1,0 +1,54 @@
+#include "app/import/screenshots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/import/import_dialogs.h"
+#include "app/import/purge_dialog.h"
+#include "app/main_window.h"
+
+namespace quill::app {
+
+namespace {
+
+void Save(QWidget& w, const QDir& dir, const QString& name) {
+    w.show();
+    w.raise();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    w.grab().save(dir.filePath(name + QStringLiteral(".png")));
+    w.hide();
+}
+
+}  // namespace
+
+void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
+    {
+        TFmImportStatus status(&main);
+        status.setWindowModality(Qt::NonModal);
+        status.ShowFile(QStringLiteral("access_log.2026-03-01"), 1843211);
+        status.ShowLine(734502, 1843211);
+        status.ShowStatusLine(QStringLiteral("Importing: 41,328 records / sec"));
+        Save(status, dir, QStringLiteral("dialog-import-status"));
+    }
+    {
+        TFmSelectLogType prompt(&main);
+        Save(prompt, dir, QStringLiteral("dialog-select-log-type"));
+    }
+    {
+        TFmPurge purge(main, nullptr);
+        Save(purge, dir, QStringLiteral("dialog-purge"));
+        purge.lblProgress->setText(QStringLiteral("Purging: 12,003 of 48,211 Records"));
+        purge.lblProgress->setVisible(true);
+        purge.Gauge->setValue(24);
+        purge.Gauge->setVisible(true);
+        purge.btnPurgeNow->setEnabled(false);
+        purge.btnCancel->setEnabled(true);
+        Save(purge, dir, QStringLiteral("dialog-purge-running"));
+    }
+}
+
+}  // namespace quill::app

@@ -1,0 +1,734 @@
+#include "app/logview/log_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "app/logview/grid_export.h"
+#include "base/number_format.h"
+
+namespace quill::app {
+
+namespace {
+
+// Shows the hourglass for a scope, restored also when it is left by an exception.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString Iso(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+}  // namespace
+
+const std::vector<OrderChoice>& OrderChoices() {
+    static const std::vector<OrderChoice> choices = {
+        {"By Country", "ByCountry", LogColumnOf("DOMAIN_COUNTRY")},
+        {"By Date", "ByDate", LogColumnOf("LOG_DATE")},
+        {"By File Name", "ByFileName", LogColumnOf("FILE_NAME")},
+        {"By File Type", "ByFileType", LogColumnOf("FILE_TYPE")},
+        {"By Domain", "ByDomain", LogColumnOf("USER_NAME")},
+        {"By Result Code", "ByResultCode", LogColumnOf("RESULT_CODE")},
+        {"By Bytes Transferred", "ByBytesTransferred", LogColumnOf("BYTES_TRANSFERRED")},
+    };
+    return choices;
+}
+
+// ---- TGroupPanel ----------------------------------------------------------------------------
+
+TGroupPanel::TGroupPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("groupPanel"));
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 128));
+    pal.setColor(QPalette::WindowText, Qt::yellow);
+    setPalette(pal);
+    setMinimumHeight(30);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(6, 3, 6, 3);
+    m_hint = new QLabel(tr("Drag a column header here to group by that column"), this);
+    m_layout->addWidget(m_hint);
+    m_layout->addStretch();
+}
+
+void TGroupPanel::SetGroups(const std::vector<int>& groups) {
+    m_groups = groups;
+    Rebuild();
+}
+
+void TGroupPanel::Rebuild() {
+    while (m_layout->count() > 0) {
+        QLayoutItem* item = m_layout->takeAt(0);
+        if (item->widget() && item->widget() != m_hint) item->widget()->deleteLater();
+        delete item;
+    }
+    m_hint->setVisible(m_groups.empty());
+    m_layout->addWidget(m_hint);
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        auto* chip = new QLabel(QString::fromLatin1(LogColumns()[m_groups[i]].caption), this);
+        chip->setFrameShape(QFrame::Box);
+        chip->setMargin(3);
+        chip->setProperty("groupIndex", static_cast<int>(i));
+        chip->setToolTip(tr("Double-click to stop grouping by this column"));
+        chip->setContextMenuPolicy(Qt::CustomContextMenu);
+        chip->installEventFilter(this);
+        connect(chip, &QWidget::customContextMenuRequested, this, [this, i, chip](QPoint pos) {
+            QMenu menu;
+            QAction* remove = menu.addAction(tr("Remove from Group"));
+            if (menu.exec(chip->mapToGlobal(pos)) == remove) {
+                std::vector<int> groups = m_groups;
+                groups.erase(groups.begin() + static_cast<long>(i));
+                emit groupsChanged(groups);
+            }
+        });
+        m_layout->addWidget(chip);
+    }
+    m_layout->addStretch();
+}
+
+bool TGroupPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        int i = watched->property("groupIndex").toInt();
+        if (i >= 0 && i < static_cast<int>(m_groups.size())) {
+            std::vector<int> groups = m_groups;
+            groups.erase(groups.begin() + i);
+            emit groupsChanged(groups);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TGroupPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(MimeType())) event->acceptProposedAction();
+}
+
+void TGroupPanel::dropEvent(QDropEvent* event) {
+    bool ok = false;
+    int column = event->mimeData()->data(MimeType()).toInt(&ok);
+    if (!ok || column < 0 || column >= static_cast<int>(LogColumns().size())) return;
+    event->acceptProposedAction();
+    std::vector<int> groups = m_groups;
+    if (std::find(groups.begin(), groups.end(), column) == groups.end()) groups.push_back(column);
+    emit groupsChanged(groups);
+}
+
+// ---- TDragOutHeader -------------------------------------------------------------------------
+
+TDragOutHeader::TDragOutHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setSortIndicatorShown(true);
+    setHighlightSections(false);
+}
+
+void TDragOutHeader::mousePressEvent(QMouseEvent* event) {
+    m_pressed = logicalIndexAt(event->position().toPoint());
+    m_pressPos = event->position().toPoint();
+    QHeaderView::mousePressEvent(event);
+}
+
+void TDragOutHeader::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && pos.y() < 0 &&
+        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const int column = m_pressed;
+        m_pressed = -1;
+        // End the heading's own press first, so it neither moves nor sorts.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&release);
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setData(TGroupPanel::MimeType(), QByteArray::number(column));
+        drag->setMimeData(mime);
+        drag->setPixmap(
+            grab(QRect(sectionViewportPosition(column), 0, sectionSize(column), height())));
+        drag->exec(Qt::CopyAction);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+// ---- TLogView -------------------------------------------------------------------------------
+
+TLogView::TLogView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("logView"));
+    auto* top = new QHBoxLayout;
+    btnSaveLayout = new QPushButton(tr("Save Layout..."), this);
+    SpeedButton2 = new QPushButton(tr("Load Layout..."), this);
+    SpeedButton1 = new QPushButton(tr("Save Grid..."), this);
+    top->addWidget(btnSaveLayout);
+    top->addWidget(SpeedButton2);
+    top->addWidget(SpeedButton1);
+    top->addSpacing(16);
+
+    auto* orderLabel = new QLabel(tr("Order By:"), this);
+    ComboBox1 = new QComboBox(this);
+    for (const OrderChoice& c : OrderChoices()) ComboBox1->addItem(QString::fromLatin1(c.item));
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setMinimumContentsLength(18);
+    orderLabel->setBuddy(ComboBox1);
+    top->addWidget(orderLabel);
+    top->addWidget(ComboBox1);
+    top->addSpacing(16);
+
+    CheckBox1 = new QCheckBox(tr("Show &All Data"), this);
+    CheckBox1->setChecked(true);
+    top->addWidget(CheckBox1);
+    auto* begLabel = new QLabel(tr("&Beg. Date:"), this);
+    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
+    auto* endLabel = new QLabel(tr("&End Date:"), this);
+    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
+    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        picker->setEnabled(false);
+    }
+    begLabel->setBuddy(DateTimePicker1);
+    endLabel->setBuddy(DateTimePicker2);
+    top->addWidget(begLabel);
+    top->addWidget(DateTimePicker1);
+    top->addWidget(endLabel);
+    top->addWidget(DateTimePicker2);
+    btnApplyDate = new QToolButton(this);
+    btnApplyDate->setText(tr("Apply"));
+    btnApplyDate->setToolTip(tr("Apply Date Change"));
+    btnApplyDate->setVisible(false);
+    top->addWidget(btnApplyDate);
+    top->addStretch();
+
+    groupPanel = new TGroupPanel(this);
+
+    m_table = new LogTableModel(this);
+    m_groupModel = new LogGroupModel(this);
+
+    dxDBGrid1 = new QTableView(this);
+    dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
+    dxDBGrid1->setHorizontalHeader(new TDragOutHeader(dxDBGrid1));
+    dxDBGrid1->setModel(m_table);
+    dxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dxDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dxDBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dxDBGrid1->setWordWrap(false);
+    dxDBGrid1->verticalHeader()->setVisible(false);
+    dxDBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dxDBGrid1->verticalHeader()->setDefaultSectionSize(dxDBGrid1->fontMetrics().height() + 6);
+    dxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dxDBGrid1->viewport()->installEventFilter(this);
+    dxDBGrid1->installEventFilter(this);
+    m_vscroll = new QScrollBar(Qt::Vertical, this);
+    m_vscroll->setRange(0, 0);
+
+    groupGrid = new QTreeView(this);
+    groupGrid->setObjectName(QStringLiteral("groupGrid"));
+    groupGrid->setHeader(new TDragOutHeader(groupGrid));
+    groupGrid->setModel(m_groupModel);
+    groupGrid->setUniformRowHeights(true);
+    groupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    groupGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    groupGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    groupGrid->installEventFilter(this);
+
+    auto* flat = new QWidget(this);
+    auto* flatLayout = new QHBoxLayout(flat);
+    flatLayout->setContentsMargins(0, 0, 0, 0);
+    flatLayout->setSpacing(0);
+    flatLayout->addWidget(dxDBGrid1);
+    flatLayout->addWidget(m_vscroll);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(flat);
+    m_stack->addWidget(groupGrid);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addLayout(top);
+    layout->addWidget(groupPanel);
+    layout->addWidget(m_stack, 1);
+
+    // Default widths that fit the usual contents.
+    static const int kWidths[] = {150, 60, 110, 80, 70, 220, 70, 90, 50, 220, 90};
+    for (int i = 0; i < static_cast<int>(LogColumns().size()); ++i) {
+        dxDBGrid1->horizontalHeader()->resizeSection(i, kWidths[i]);
+        groupGrid->header()->resizeSection(i, kWidths[i]);
+    }
+
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { DateChange(); });
+    connect(DateTimePicker2, &QDateEdit::dateChanged, this, [this] { DateChange(); });
+    connect(btnApplyDate, &QToolButton::clicked, this, [this] { btnApplyDateClick(); });
+    connect(btnSaveLayout, &QPushButton::clicked, this, [this] { btnSaveLayoutClick(); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(groupPanel, &TGroupPanel::groupsChanged, this,
+            [this](const std::vector<int>& groups) { SetGroups(groups); });
+    for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()})
+        connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+            HeaderClicked(column, QApplication::keyboardModifiers() & Qt::ShiftModifier);
+        });
+    connect(m_vscroll, &QScrollBar::valueChanged, this, [this](int value) { ScrollTo(value); });
+    connect(groupGrid, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { SpanGroupRows(index); });
+    connect(m_groupModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent) { SpanGroupRows(parent); });
+}
+
+TLogView::~TLogView() = default;
+
+void TLogView::Fail(const QString& text) {
+    if (m_error)
+        m_error(text);
+    else
+        QMessageBox::critical(this, tr("Error"), text);
+}
+
+void TLogView::SetDatabase(store::Database* db) {
+    m_db = db;
+    m_query = LogQuery{};
+    ComboBox1->setCurrentIndex(-1);
+    CheckBox1->setChecked(true);
+    DateTimePicker1->setEnabled(false);
+    DateTimePicker2->setEnabled(false);
+    btnApplyDate->setVisible(false);
+    Reopen();
+}
+
+void TLogView::Refresh() {
+    Reopen();
+}
+
+void TLogView::Detach() {
+    m_detached = true;
+    m_table->SetQuery(nullptr, m_query);
+    m_groupModel->SetQuery(nullptr, m_query, m_groups);
+}
+
+void TLogView::Attach() {
+    m_detached = false;
+    Reopen();
+}
+
+void TLogView::Reopen() {
+    store::Database* db = m_detached ? nullptr : m_db;
+    try {
+        // The grid that comes up takes the columns as the user left them in the other.
+        const int page = m_groups.empty() ? 0 : 1;
+        if (m_stack->currentIndex() != page) {
+            QHeaderView* from = page ? dxDBGrid1->horizontalHeader() : groupGrid->header();
+            QHeaderView* to = page ? groupGrid->header() : dxDBGrid1->horizontalHeader();
+            to->restoreState(from->saveState());
+        }
+        if (m_groups.empty()) {
+            m_groupModel->SetQuery(nullptr, m_query, m_groups);
+            m_table->SetQuery(db, m_query);
+            m_stack->setCurrentIndex(0);
+            UpdateScrollRange();
+        } else {
+            // The group rows and counts come from the database; the flat model keeps only
+            // the count for the status line.
+            m_table->SetQuery(db, m_query);
+            m_groupModel->SetQuery(db, m_query, m_groups);
+            m_stack->setCurrentIndex(1);
+            SpanGroupRows({});
+        }
+    } catch (const Error& e) {
+        m_table->SetQuery(nullptr, m_query);
+        m_groupModel->SetQuery(nullptr, m_query, m_groups);
+        Fail(QString::fromStdString(e.status().message()));
+    }
+    ShowSortIndicator();
+    emit statusChanged(StatusText());
+}
+
+int64_t TLogView::RecordCount() const {
+    return m_table->Count();
+}
+
+QString TLogView::StatusText() const {
+    if (!m_db) return {};
+    return QString::fromStdString(FormatCount(RecordCount())) + QStringLiteral(" Log Records");
+}
+
+// ---- scrolling the window of rows -----------------------------------------------------------
+
+int TLogView::VisibleRows() const {
+    const int rowHeight = std::max(1, dxDBGrid1->verticalHeader()->defaultSectionSize());
+    return std::max(1, dxDBGrid1->viewport()->height() / rowHeight);
+}
+
+void TLogView::UpdateScrollRange() {
+    const int visible = VisibleRows();
+    // One row more than fits, so the last one shows partly as in any grid.
+    m_table->SetWindow(m_table->Offset(), visible + 1);
+    const int64_t max = std::max<int64_t>(0, m_table->Count() - visible);
+    QSignalBlocker block(m_vscroll);
+    m_vscroll->setRange(0, static_cast<int>(std::min<int64_t>(max, INT32_MAX)));
+    m_vscroll->setPageStep(visible);
+    m_vscroll->setSingleStep(1);
+    m_vscroll->setValue(static_cast<int>(m_table->Offset()));
+}
+
+void TLogView::ScrollTo(int64_t offset) {
+    const int64_t max = m_vscroll->maximum();
+    offset = std::clamp<int64_t>(offset, 0, max);
+    if (offset == m_table->Offset()) return;
+    // Selection follows the rows, not the screen positions.
+    const QModelIndex current = dxDBGrid1->currentIndex();
+    const int64_t currentPos = current.isValid() ? m_table->Offset() + current.row() : -1;
+    const int column = current.isValid() ? current.column() : 0;
+    m_table->SetWindow(offset, m_table->WindowRows());
+    dxDBGrid1->clearSelection();
+    if (currentPos >= offset && currentPos < offset + m_table->rowCount()) {
+        dxDBGrid1->selectionModel()->setCurrentIndex(
+            m_table->index(static_cast<int>(currentPos - offset), column),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QSignalBlocker block(m_vscroll);
+    m_vscroll->setValue(static_cast<int>(offset));
+}
+
+bool TLogView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dxDBGrid1->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            UpdateScrollRange();
+        } else if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const int steps = wheel->angleDelta().y() / 40;  // three rows a notch
+            ScrollTo(m_table->Offset() - steps);
+            return true;
+        }
+    } else if (watched == dxDBGrid1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = dxDBGrid1->currentIndex();
+        const int row = current.isValid() ? current.row() : 0;
+        const int column = current.isValid() ? current.column() : 0;
+        const int visible = VisibleRows();
+        int64_t pos = m_table->Offset() + row;
+        bool moved = true;
+        switch (key->key()) {
+            case Qt::Key_Down:
+                ++pos;
+                break;
+            case Qt::Key_Up:
+                --pos;
+                break;
+            case Qt::Key_PageDown:
+                pos += visible;
+                break;
+            case Qt::Key_PageUp:
+                pos -= visible;
+                break;
+            case Qt::Key_Home:
+                if (key->modifiers() & Qt::ControlModifier)
+                    pos = 0;
+                else
+                    moved = false;
+                break;
+            case Qt::Key_End:
+                if (key->modifiers() & Qt::ControlModifier)
+                    pos = m_table->Count() - 1;
+                else
+                    moved = false;
+                break;
+            case Qt::Key_Delete:
+                DeleteSelected();
+                return true;
+            default:
+                moved = false;
+        }
+        if (moved) {
+            pos = std::clamp<int64_t>(pos, 0, std::max<int64_t>(0, m_table->Count() - 1));
+            int64_t offset = m_table->Offset();
+            if (pos < offset) offset = pos;
+            if (pos >= offset + visible) offset = pos - visible + 1;
+            ScrollTo(offset);
+            if (pos - m_table->Offset() < m_table->rowCount())
+                dxDBGrid1->selectionModel()->setCurrentIndex(
+                    m_table->index(static_cast<int>(pos - m_table->Offset()), column),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+    } else if (watched == groupGrid && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            DeleteSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- order, date filter, groups -------------------------------------------------------------
+
+void TLogView::ComboBox1Change() {
+    const int i = ComboBox1->currentIndex();
+    if (i < 0) return;
+    const OrderChoice& choice = OrderChoices()[static_cast<size_t>(i)];
+    const LogColumn& col = LogColumns()[choice.column];
+    BusyCursor busy;
+    m_query.order = {{choice.column, col.descending}};
+    Reopen();
+}
+
+void TLogView::SetOrder(const std::vector<SortKey>& order) {
+    m_query.order = order;
+    int choice = -1;
+    if (order.size() == 1)
+        for (size_t i = 0; i < OrderChoices().size(); ++i)
+            if (OrderChoices()[i].column == order[0].column &&
+                LogColumns()[order[0].column].descending == order[0].descending)
+                choice = static_cast<int>(i);
+    ComboBox1->setCurrentIndex(choice);
+    BusyCursor busy;
+    Reopen();
+}
+
+void TLogView::HeaderClicked(int column, bool addKey) {
+    std::vector<SortKey> order = addKey ? m_query.order : std::vector<SortKey>{};
+    auto found = std::find_if(m_query.order.begin(), m_query.order.end(),
+                              [&](const SortKey& k) { return k.column == column; });
+    // A second click on a sorted heading turns its direction.
+    bool desc = found != m_query.order.end() ? !found->descending : false;
+    std::erase_if(order, [&](const SortKey& k) { return k.column == column; });
+    order.push_back({column, desc});
+    SetOrder(order);
+}
+
+void TLogView::ShowSortIndicator() {
+    for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()}) {
+        if (m_query.order.empty() || m_query.order[0].column < 0)
+            header->setSortIndicator(-1, Qt::AscendingOrder);
+        else
+            header->setSortIndicator(m_query.order[0].column, m_query.order[0].descending
+                                                                  ? Qt::DescendingOrder
+                                                                  : Qt::AscendingOrder);
+    }
+}
+
+void TLogView::CheckBox1Click() {
+    const bool all = CheckBox1->isChecked();
+    DateTimePicker1->setEnabled(!all);
+    DateTimePicker2->setEnabled(!all);
+    if (all) {
+        m_query.dateRange.reset();
+        btnApplyDate->setVisible(false);
+    } else {
+        m_query.dateRange = {Iso(DateTimePicker1->date()).toStdString(),
+                             Iso(DateTimePicker2->date()).toStdString()};
+        btnApplyDate->setVisible(true);
+    }
+    BusyCursor busy;
+    Reopen();
+}
+
+void TLogView::DateChange() {
+    btnApplyDate->setVisible(true);
+}
+
+void TLogView::btnApplyDateClick() {
+    m_query.dateRange = {Iso(DateTimePicker1->date()).toStdString(),
+                         Iso(DateTimePicker2->date()).toStdString()};
+    BusyCursor busy;
+    Reopen();
+}
+
+void TLogView::SetGroups(const std::vector<int>& groups) {
+    // The hourglass stays until the groups are rebuilt.
+    BusyCursor busy;
+    m_groups = groups;
+    groupPanel->SetGroups(groups);
+    Reopen();
+}
+
+void TLogView::SpanGroupRows(const QModelIndex& parent) {
+    if (m_groups.empty() || !m_groupModel->rowCount(parent)) return;
+    if (!m_groupModel->IsGroupRow(m_groupModel->index(0, 0, parent))) return;
+    const int rows = std::min(m_groupModel->rowCount(parent), 20000);
+    for (int r = 0; r < rows; ++r) groupGrid->setFirstColumnSpanned(r, parent, true);
+}
+
+// ---- layouts --------------------------------------------------------------------------------
+
+QHeaderView* TLogView::ActiveHeader() const {
+    return m_groups.empty() ? dxDBGrid1->horizontalHeader() : groupGrid->header();
+}
+
+std::vector<int> TLogView::VisibleColumns() const {
+    std::vector<int> columns;
+    QHeaderView* header = ActiveHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical)) columns.push_back(logical);
+    }
+    return columns;
+}
+
+GridLayout TLogView::CurrentLayout() const {
+    GridLayout layout;
+    QHeaderView* header = ActiveHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        int logical = header->logicalIndex(v);
+        layout.columns.push_back(
+            {logical, header->sectionSize(logical), !header->isSectionHidden(logical)});
+    }
+    layout.groups = m_groups;
+    layout.sort = m_query.order;
+    return layout;
+}
+
+void TLogView::ApplyLayout(const GridLayout& layout) {
+    for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()}) {
+        for (size_t v = 0; v < layout.columns.size(); ++v) {
+            const GridLayout::Column& c = layout.columns[v];
+            header->moveSection(header->visualIndex(c.column), static_cast<int>(v));
+            if (c.width > 0) header->resizeSection(c.column, c.width);
+            header->setSectionHidden(c.column, !c.visible);
+        }
+    }
+    m_groups = layout.groups;
+    groupPanel->SetGroups(m_groups);
+    SetOrder(layout.sort);
+}
+
+Status TLogView::SaveLayoutTo(const QString& fileName) {
+    return SaveGridLayout(CurrentLayout(), LayoutFileName(fileName.toStdString()));
+}
+
+Status TLogView::LoadLayoutFrom(const QString& fileName) {
+    auto layout = LoadGridLayout(fileName.toStdString());
+    if (!layout.ok()) return layout.status();
+    // The grid lets the data go while the layout changes, and takes it back after.
+    BusyCursor busy;
+    Detach();
+    ApplyLayout(*layout);
+    Attach();
+    return Status::Ok();
+}
+
+void TLogView::btnSaveLayoutClick() {
+    const QString filter = tr("Grid Layout Files (*.glf)");
+    QString name = QFileDialog::getSaveFileName(this, tr("Save Layout"), QString(), filter);
+    if (name.isEmpty()) return;
+    Status s = SaveLayoutTo(name);
+    if (!s.ok()) Fail(QString::fromStdString(s.message()));
+}
+
+void TLogView::SpeedButton2Click() {
+    const QString filter = tr("Grid Layout Files (*.glf)");
+    QString name = QFileDialog::getOpenFileName(this, tr("Load Layout"), QString(), filter);
+    if (name.isEmpty()) return;
+    QApplication::processEvents();
+    Status s = LoadLayoutFrom(name);
+    if (!s.ok()) Fail(QString::fromStdString(s.message()));
+}
+
+// ---- Save Grid ------------------------------------------------------------------------------
+
+Result<int64_t> TLogView::SaveGridTo(const QString& fileName) {
+    if (!m_db) return Status::NotFound("no site is active");
+    LogQuery query = m_query;
+    // The grid shows its groups first, then the order within them.
+    if (!m_groups.empty()) {
+        std::vector<SortKey> order;
+        for (int g : m_groups) {
+            bool desc = false;
+            for (const SortKey& k : m_query.order)
+                if (k.column == g) desc = k.descending;
+            order.push_back({g, desc});
+        }
+        for (const SortKey& k : m_query.order)
+            if (std::find(m_groups.begin(), m_groups.end(), k.column) == m_groups.end())
+                order.push_back(k);
+        query.order = order;
+    }
+    const std::vector<int> columns = VisibleColumns();
+    const std::filesystem::path file = fileName.toStdString();
+    auto work = [query, columns, file](store::Database& db, Progress& progress) {
+        return SaveGrid(db, query, columns, file, "Log Data", &progress);
+    };
+    if (m_exportRunner) return m_exportRunner(work);
+    NullProgress progress;
+    return work(*m_db, progress);
+}
+
+void TLogView::SpeedButton1Click() {
+    const QString filters = tr("Excel Files (*.xlsx);;Html Files (*.htm *.html)");
+    QString name = QFileDialog::getSaveFileName(this, tr("Save Grid to Excel or Html File"),
+                                                QString(), filters);
+    if (name.isEmpty()) return;
+    QApplication::processEvents();
+    BusyCursor busy;
+    auto written = SaveGridTo(name);
+    if (!written.ok() && written.status().code() != StatusCode::kCancelled)
+        Fail(QString::fromStdString(written.status().message()));
+}
+
+// ---- deleting -------------------------------------------------------------------------------
+
+void TLogView::DeleteSelected() {
+    if (!m_db) return;
+    std::set<int64_t> records;
+    if (m_groups.empty()) {
+        for (const QModelIndex& i : dxDBGrid1->selectionModel()->selectedRows())
+            if (int64_t r = m_table->RecordNo(i.row()); r >= 0) records.insert(r);
+    } else {
+        for (const QModelIndex& i : groupGrid->selectionModel()->selectedRows())
+            if (int64_t r = m_groupModel->RecordNo(i); r >= 0) records.insert(r);
+    }
+    if (records.empty()) return;
+    const QString question =
+        records.size() == 1 ? tr("Delete record?") : tr("Delete all selected records?");
+    bool yes = m_confirm
+                   ? m_confirm(question)
+                   : QMessageBox::question(this, tr("Confirm"), question,
+                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!yes) return;
+    try {
+        store::Transaction tx(*m_db);
+        store::Statement del = m_db->MustPrepare("DELETE FROM LOG WHERE RECORD_NO = ?");
+        for (int64_t r : records) {
+            del.Bind(1, r);
+            del.Run();
+            del.Reset();
+        }
+        Status s = tx.Commit();
+        if (!s.ok()) Fail(QString::fromStdString(s.message()));
+    } catch (const Error& e) {
+        Fail(QString::fromStdString(e.status().message()));
+    }
+    const int64_t offset = m_table->Offset();
+    Reopen();
+    if (m_groups.empty()) {
+        UpdateScrollRange();
+        ScrollTo(offset);
+    }
+}
+
+}  // namespace quill::app

@@ -1,0 +1,180 @@
+// TLogView: the content of the "L&og Data" page. The hit table LOG in a grid read page by
+// page, the "Order By:" list, "Show &All Data" with the two date pickers and Apply, a group
+// panel into which column headings are dragged, and the buttons "Save Layout...",
+// "Load Layout..." and "Save Grid...". The page's status line belongs to the main window:
+// the view reports its text through statusChanged().
+#pragma once
+
+#include <QDate>
+#include <QFrame>
+#include <QHeaderView>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "app/logview/grid_layout.h"
+#include "app/logview/log_models.h"
+#include "base/progress.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeView;
+
+namespace quill::app {
+
+// The group panel: navy, yellow text; a column heading dropped on it groups by that column.
+// A grouped column's chip is removed by a double click (or its menu).
+class TGroupPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TGroupPanel(QWidget* parent = nullptr);
+    void SetGroups(const std::vector<int>& groups);
+    const std::vector<int>& Groups() const { return m_groups; }
+    static const char* MimeType() { return "application/x-quillorbit-log-column"; }
+
+signals:
+    void groupsChanged(const std::vector<int>& groups);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Rebuild();
+    std::vector<int> m_groups;
+    QHBoxLayout* m_layout;
+    QLabel* m_hint;
+};
+
+// A heading that can be dragged out of the header (upwards) onto the group panel; dragged
+// sideways it moves the column as usual.
+class TDragOutHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TDragOutHeader(QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    int m_pressed = -1;
+    QPoint m_pressPos;
+};
+
+class TLogView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLogView(QWidget* parent = nullptr);
+    ~TLogView() override;
+
+    // Shows LOG of `db` (nullptr when no site is active). A new database is a new site:
+    // the order and the date filter start afresh; the pickers keep their dates.
+    void SetDatabase(store::Database* db);
+    // Reads the table again with the same order and filter (after imports and purges).
+    void Refresh();
+    // Lets the grid go while work writes to LOG, and takes it back.
+    void Detach();
+    void Attach();
+
+    // How the view asks before deleting rows and reports failures (the main window's
+    // prompter when installed; message boxes otherwise).
+    void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
+    void SetErrorSink(std::function<void(const QString&)> sink) { m_error = std::move(sink); }
+    // Runs Save Grid's writing (on a worker with a progress window when installed; inline
+    // otherwise). The runner gets the work and the query to write.
+    using ExportRunner = std::function<Result<int64_t>(
+        const std::function<Result<int64_t>(store::Database&, Progress&)>&)>;
+    void SetExportRunner(ExportRunner runner) { m_exportRunner = std::move(runner); }
+
+    // The row count of the grid's query, and the status line text made of it.
+    int64_t RecordCount() const;
+    QString StatusText() const;
+    const LogQuery& Query() const { return m_query; }
+
+    // Commands (the widgets' handlers; tests call them).
+    void ComboBox1Change();
+    void CheckBox1Click();
+    void DateChange();
+    void btnApplyDateClick();
+    void SetOrder(const std::vector<SortKey>& order);
+    void SetGroups(const std::vector<int>& groups);
+    void HeaderClicked(int column, bool addKey);
+    void btnSaveLayoutClick();
+    void SpeedButton2Click();
+    void SpeedButton1Click();
+    // The layout of the grid, and its restoration.
+    GridLayout CurrentLayout() const;
+    void ApplyLayout(const GridLayout& layout);
+    Status SaveLayoutTo(const QString& fileName);  // writes LayoutFileName(fileName)
+    Status LoadLayoutFrom(const QString& fileName);
+    // Writes every row; the name as GridExportFileName makes it.
+    Result<int64_t> SaveGridTo(const QString& fileName);
+    // Deletes the selected hits after confirmation.
+    void DeleteSelected();
+    // The visible columns in the order shown.
+    std::vector<int> VisibleColumns() const;
+    // The flat grid's window: first row shown, and scrolling to another.
+    int64_t FirstRowShown() const { return m_table->Offset(); }
+    void ScrollTo(int64_t offset);
+
+    QComboBox* ComboBox1;
+    QCheckBox* CheckBox1;
+    QDateEdit* DateTimePicker1;
+    QDateEdit* DateTimePicker2;
+    QToolButton* btnApplyDate;
+    QPushButton* btnSaveLayout;
+    QPushButton* SpeedButton2;
+    QPushButton* SpeedButton1;
+    TGroupPanel* groupPanel;
+    QTableView* dxDBGrid1;
+    QTreeView* groupGrid;
+    LogTableModel* tableModel() const { return m_table; }
+    LogGroupModel* groupModel() const { return m_groupModel; }
+
+signals:
+    void statusChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Reopen();
+    int VisibleRows() const;
+    void UpdateScrollRange();
+    void ShowSortIndicator();
+    void SpanGroupRows(const QModelIndex& parent);
+    QHeaderView* ActiveHeader() const;
+    void Fail(const QString& text);
+
+    store::Database* m_db = nullptr;
+    bool m_detached = false;
+    LogQuery m_query;
+    std::vector<int> m_groups;
+    LogTableModel* m_table;
+    LogGroupModel* m_groupModel;
+    QStackedWidget* m_stack;
+    QScrollBar* m_vscroll;
+    std::function<bool(const QString&)> m_confirm;
+    std::function<void(const QString&)> m_error;
+    ExportRunner m_exportRunner;
+};
+
+// The items of "Order By:" and their indexes.
+struct OrderChoice {
+    const char* item;   // "By Country"
+    const char* index;  // "ByCountry"
+    int column;         // grid column of the index's field
+};
+const std::vector<OrderChoice>& OrderChoices();
+
+}  // namespace quill::app

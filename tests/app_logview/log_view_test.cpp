@@ -1,0 +1,230 @@
+// The Log Data page's view: the date filter and its status line, the order list, groups with
+// their summaries, Save Grid read back by another program, deleting with confirmation.
+#include "app/logview/log_view.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/logview/grid_export.h"
+#include "app_logview/log_fixture.h"
+#include "base/number_format.h"
+
+namespace quill::app {
+namespace {
+
+using test::LogFixture;
+
+struct ViewFixture : LogFixture {
+    ViewFixture(int rows = 3000) {
+        Fill(rows);
+        view.resize(1000, 600);
+        view.SetDatabase(&db);
+        view.show();
+        QObject::connect(&view, &TLogView::statusChanged,
+                         [this](const QString& text) { status = text; });
+    }
+    TLogView view;
+    QString status;
+};
+
+QString Records(int64_t n) {
+    return QString::fromStdString(FormatCount(n)) + QStringLiteral(" Log Records");
+}
+
+TEST(LogView, OneDayFilterShowsThatDaysHitsAndCountsThem) {
+    ViewFixture f(30000);  // 1,500 hits a day: the count needs its separator
+    EXPECT_FALSE(f.view.DateTimePicker1->isEnabled());
+    EXPECT_FALSE(f.view.btnApplyDate->isVisible());
+    f.view.DateTimePicker1->setDate(QDate(2026, 3, 5));
+    f.view.DateTimePicker2->setDate(QDate(2026, 3, 5));
+    f.view.CheckBox1->setChecked(false);
+    f.view.CheckBox1Click();
+    const int64_t day = f.Count("LOG_DATE = '2026-03-05'");
+    ASSERT_EQ(day, 1500);
+    EXPECT_EQ(f.status, QStringLiteral("1,500 Log Records"));
+    EXPECT_EQ(f.view.RecordCount(), day);
+    EXPECT_TRUE(f.view.DateTimePicker1->isEnabled());
+    EXPECT_TRUE(f.view.btnApplyDate->isVisible());
+    for (int r = 0; r < f.view.tableModel()->rowCount(); ++r)
+        EXPECT_EQ(f.view.tableModel()->index(r, LogColumnOf("LOG_DATE")).data().toString(),
+                  QStringLiteral("2026-03-05"));
+
+    // Checking the box again shows everything and hides Apply.
+    f.view.CheckBox1->setChecked(true);
+    f.view.CheckBox1Click();
+    EXPECT_EQ(f.status, QStringLiteral("30,000 Log Records"));
+    EXPECT_FALSE(f.view.btnApplyDate->isVisible());
+    EXPECT_FALSE(f.view.DateTimePicker2->isEnabled());
+}
+
+TEST(LogView, APickerChangeWithoutApplyChangesNothing) {
+    ViewFixture f;
+    f.view.DateTimePicker1->setDate(QDate(2026, 3, 2));
+    f.view.DateTimePicker2->setDate(QDate(2026, 3, 3));
+    f.view.CheckBox1->setChecked(false);
+    f.view.CheckBox1Click();
+    const QString twoDays = f.status;
+    EXPECT_EQ(twoDays, Records(f.Count("LOG_DATE BETWEEN '2026-03-02' AND '2026-03-03'")));
+
+    f.view.DateTimePicker2->setDate(QDate(2026, 3, 9));
+    EXPECT_TRUE(f.view.btnApplyDate->isVisible());
+    EXPECT_EQ(f.status, twoDays);
+    EXPECT_EQ(f.view.Query().dateRange->second, "2026-03-03");
+
+    f.view.btnApplyDateClick();
+    EXPECT_EQ(f.status, Records(f.Count("LOG_DATE BETWEEN '2026-03-02' AND '2026-03-09'")));
+    EXPECT_TRUE(f.view.btnApplyDate->isVisible());  // Apply stays
+}
+
+TEST(LogView, ByBytesTransferredShowsTheLargestFirst) {
+    ViewFixture f;
+    EXPECT_EQ(f.view.ComboBox1->currentIndex(), -1);
+    f.view.ComboBox1->setCurrentText(QStringLiteral("By Bytes Transferred"));
+    f.view.ComboBox1Change();
+    const int bytes = LogColumnOf("BYTES_TRANSFERRED");
+    const int64_t max = f.db.QueryInt("SELECT MAX(BYTES_TRANSFERRED) FROM LOG").value();
+    LogTableModel* m = f.view.tableModel();
+    ASSERT_GT(m->rowCount(), 5);
+    EXPECT_EQ((*m->RowAt(0))[bytes + 1].integer, max);
+    for (int r = 1; r < m->rowCount(); ++r)
+        EXPECT_GE((*m->RowAt(r - 1))[bytes + 1].integer, (*m->RowAt(r))[bytes + 1].integer);
+    // Scrolled to the end: the smallest.
+    f.view.ScrollTo(m->Count());
+    const int64_t min = f.db.QueryInt("SELECT MIN(BYTES_TRANSFERRED) FROM LOG").value();
+    EXPECT_EQ((*m->RowAt(m->rowCount() - 1))[bytes + 1].integer, min);
+}
+
+TEST(LogView, GroupRowsCountTheirHits) {
+    ViewFixture f;
+    const int code = LogColumnOf("RESULT_CODE");
+    f.view.SetGroups({code});
+    EXPECT_TRUE(f.view.groupGrid->isVisible());
+    LogGroupModel* m = f.view.groupModel();
+    ASSERT_EQ(m->rowCount(), 4);  // 200, 304, 404, 500
+    const QModelIndex ok = m->index(0, 0);
+    const int64_t n200 = f.Count("RESULT_CODE = '200'");
+    EXPECT_EQ(ok.data().toString(), QStringLiteral("Result : 200") + GroupSummary(n200));
+    EXPECT_EQ(GroupSummary(1234567), QStringLiteral("   [ 1,234,567 Item(s) ]"));
+    // Hits are read as the group is scrolled into.
+    EXPECT_TRUE(m->canFetchMore(ok));
+    m->fetchMore(ok);
+    EXPECT_EQ(m->rowCount(ok), std::min<int64_t>(n200, 500));
+    EXPECT_EQ(m->index(0, code, ok).data().toString(), QStringLiteral("200"));
+    // A second level.
+    f.view.SetGroups({code, LogColumnOf("DOMAIN_COUNTRY")});
+    int64_t sum = 0;
+    const QModelIndex first = m->index(0, 0);
+    for (int r = 0; r < m->rowCount(first); ++r) sum += m->GroupCount(m->index(r, 0, first));
+    EXPECT_EQ(sum, n200);
+    f.view.SetGroups({});
+    EXPECT_TRUE(f.view.dxDBGrid1->isVisible());
+}
+
+TEST(LogView, DeletingAsksFirst) {
+    ViewFixture f;
+    const int64_t before = f.Count();
+    QString asked;
+    bool answer = false;
+    f.view.SetConfirm([&](const QString& q) {
+        asked = q;
+        return answer;
+    });
+    const int64_t record = f.view.tableModel()->RecordNo(2);
+    f.view.dxDBGrid1->selectRow(2);
+    f.view.DeleteSelected();
+    EXPECT_EQ(asked, QStringLiteral("Delete record?"));
+    EXPECT_EQ(f.Count(), before);
+    answer = true;
+    f.view.DeleteSelected();
+    EXPECT_EQ(f.Count(), before - 1);
+    EXPECT_EQ(f.Count("RECORD_NO = " + std::to_string(record)), 0);
+    EXPECT_EQ(f.status, Records(before - 1));
+}
+
+// Reads a workbook's first sheet with openpyxl (Debian's python3-openpyxl): one line per row,
+// cells separated by tabs.
+std::vector<std::string> ReadXlsx(const std::filesystem::path& file) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                             "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
+                             "    print('\\t'.join('' if v is None else str(v) for v in row))\n"),
+              QString::fromStdString(file.string())});
+    EXPECT_TRUE(py.waitForFinished(60000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    std::vector<std::string> lines;
+    std::stringstream out(py.readAllStandardOutput().toStdString());
+    std::string line;
+    while (std::getline(out, line)) lines.push_back(line);
+    return lines;
+}
+
+TEST(LogView, SaveGridWritesEveryRowOfTheOrderAndFilter) {
+    ViewFixture f(2500);
+    f.view.ComboBox1->setCurrentText(QStringLiteral("By Domain"));
+    f.view.ComboBox1Change();
+    f.view.DateTimePicker1->setDate(QDate(2026, 3, 1));
+    f.view.DateTimePicker2->setDate(QDate(2026, 3, 10));
+    f.view.CheckBox1->setChecked(false);
+    f.view.CheckBox1Click();
+
+    // The rows as the table holds them, in the grid's order.
+    std::vector<std::string> expected;
+    store::Statement st = f.db.MustPrepare(
+        "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, LOG_DATE, LOG_TIME, FILE_NAME, "
+        "FILE_TYPE, BYTES_TRANSFERRED, RESULT_CODE, REFERRER, PLATFORM FROM LOG WHERE LOG_DATE "
+        "BETWEEN '2026-03-01' AND '2026-03-10' ORDER BY USER_NAME, RECORD_NO");
+    while (st.Step()) {
+        std::string line;
+        for (int c = 0; c < st.ColumnCount(); ++c) line += (c ? "\t" : "") + st.Text(c);
+        expected.push_back(line);
+    }
+    ASSERT_EQ(static_cast<int64_t>(expected.size()), f.view.RecordCount());
+    ASSERT_GT(expected.size(), 1000u);
+
+    // A name ending in .xls is written as .xlsx.
+    auto written = f.view.SaveGridTo(QString::fromStdString((f.dir / "grid.xls").string()));
+    ASSERT_TRUE(written.ok()) << written.status().ToString();
+    EXPECT_EQ(*written, static_cast<int64_t>(expected.size()));
+    ASSERT_TRUE(std::filesystem::exists(f.dir / "grid.xlsx"));
+    std::vector<std::string> sheet = ReadXlsx(f.dir / "grid.xlsx");
+    ASSERT_EQ(sheet.size(), expected.size() + 1);
+    EXPECT_EQ(sheet[0],
+              "User\tDomain\tCountry\tDate\tTime\tFile or Document\tFile Type\tBandwidth\tResult"
+              "\tReferrer\tPlatform");
+    sheet.erase(sheet.begin());
+    EXPECT_EQ(sheet, expected);
+
+    // HTML: one table row per hit plus the heading, every value escaped.
+    ASSERT_TRUE(f.view.SaveGridTo(QString::fromStdString((f.dir / "grid.htm").string())).ok());
+    std::ifstream in(f.dir / "grid.htm");
+    std::string html((std::istreambuf_iterator<char>(in)), {});
+    size_t rows = 0;
+    for (size_t at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, expected.size() + 1);
+    EXPECT_EQ(html.find("<script>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
+}
+
+TEST(GridExport, FileNames) {
+    EXPECT_EQ(GridExportFileName("a/grid.xls"), "a/grid.xlsx");
+    EXPECT_EQ(GridExportFileName("grid.XLS"), "grid.XLS");
+    EXPECT_TRUE(GridExportIsExcel("grid.xlsx"));
+    EXPECT_FALSE(GridExportIsExcel("grid.XLSX"));  // compared exactly: HTML
+    EXPECT_FALSE(GridExportIsExcel("grid.htm"));
+}
+
+}  // namespace
+}  // namespace quill::app
