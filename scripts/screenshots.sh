@@ -21,6 +21,23 @@ echo demo-password | "$bin" --workspace "$demo" sites add example.org --http www
 echo demo-password | "$bin" --workspace "$demo" sites add intranet --http intranet.example.net \
   --ftp ftp.example.net --user logs --password-stdin >/dev/null
 "$bin" --workspace "$demo" sites select example.org >/dev/null
+# A few hundred hits so the Log Data page has rows to show.
+/usr/bin/python3 - "$demo/sample.log" <<'PY'
+import random, sys
+random.seed(4)
+hosts = ["192.0.2.%d" % i for i in range(1, 40)] + ["host%d.example.%s" % (i, t) for i, t in
+         enumerate(["com", "de", "fr", "org", "net", "jp", "nl"] * 4)]
+pages = ["/index.html", "/products.html", "/images/logo.gif", "/css/site.css", "/about.html",
+         "/contact.html", "/download/tool.zip", "/missing.html"]
+with open(sys.argv[1], "w") as out:
+    for i in range(600):
+        page = random.choice(pages)
+        code = 404 if page == "/missing.html" else random.choice([200, 200, 200, 304])
+        out.write('%s - - [%02d/Mar/2026:%02d:%02d:%02d +0000] "GET %s HTTP/1.1" %d %d "-" '
+                  '"Mozilla/5.0 (Windows NT 10.0)"\n' % (random.choice(hosts), 1 + i // 60,
+                  (i * 7) % 24, i % 60, (i * 13) % 60, page, code, random.randint(200, 90000)))
+PY
+"$bin" --workspace "$demo" import --site example.org --format common "$demo/sample.log" >/dev/null
 
 QUILLORBIT_SCREENSHOTS=$out QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x900x24" "$bin" --workspace "$demo"

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include "app/about_dialog.h"
+#include "app/import/screenshots.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/progress_window.h"
@@ -130,6 +131,9 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
         menu->grab().save(dir.filePath(QStringLiteral("menu-select-web-site.png")));
         menu->hide();
     }
+
+    // Import status, format prompt, purge (the log view feature's windows).
+    WriteImportScreenshots(main, dir);
 }
 
 }  // namespace quill::app

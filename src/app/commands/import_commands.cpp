@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -69,8 +70,19 @@ void InstallImportCommands(TFmQOMain& main) {
                          [&main](const QString& text) { ShowLogStatus(main, text); });
         auto attach = [&ws, view] { view->SetDatabase(ws.HasActiveSite() ? &ws.db() : nullptr); };
         QObject::connect(&main, &TFmQOMain::activeSiteChanged, view, attach);
-        // The tables are closed under the features while Verify / Repair runs.
-        QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [view] { view->Detach(); });
+        // The tables are closed under the features while Verify / Repair runs; the grid takes
+        // LOG back once it has ended.
+        QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [&main, view] {
+            view->Detach();
+            auto* poll = new QTimer(view);
+            poll->setInterval(200);
+            QObject::connect(poll, &QTimer::timeout, view, [&main, view, poll] {
+                if (main.Verifying()) return;
+                poll->deleteLater();
+                view->Attach();
+            });
+            poll->start();
+        });
         QObject::connect(&main, &TFmQOMain::pageChanged, view, [&main, view](Page page) {
             if (page != Page::LogData) return;
             view->Attach();

@@ -9,6 +9,7 @@
 
 #include "app/import/import_dialogs.h"
 #include "app/import/purge_dialog.h"
+#include "app/logview/log_view.h"
 #include "app/main_window.h"
 
 namespace quill::app {
@@ -26,6 +27,14 @@ void Save(QWidget& w, const QDir& dir, const QString& name) {
 }  // namespace
 
 void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
+    // The Log Data page grouped by country, then as it was.
+    if (auto* view = qobject_cast<TLogView*>(main.pageWidget(Page::LogData))) {
+        main.ShowPage(Page::LogData);
+        view->SetGroups({LogColumnOf("COUNTRY_NAME")});
+        QApplication::processEvents();
+        main.grab().save(dir.filePath(QStringLiteral("page-log-data-grouped.png")));
+        view->SetGroups({});
+    }
     {
         TFmImportStatus status(&main);
         status.setWindowModality(Qt::NonModal);
