@@ -497,7 +497,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
         return result;
     }
     db.Exec(std::string("PRAGMA ") + LogSchema() + ".synchronous = NORMAL");
-    db.Exec(std::string("PRAGMA ") + LogSchema() + ".cache_size = -98304");
+    db.Exec(std::string("PRAGMA ") + LogSchema() + ".cache_size = -131072");
     db.Exec("PRAGMA threads = 2");
 
     std::unordered_set<std::string> candidates;
