@@ -13,6 +13,11 @@
 #include "store/sound_cue.h"
 #include "store/workspace.h"
 
+// The icon lives in the static library's resources, which need registering by hand.
+static void InitAppResources() {
+    Q_INIT_RESOURCE(app);
+}
+
 namespace quill::app {
 
 int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspace) {
@@ -20,6 +25,7 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
     QApplication::setApplicationName(QStringLiteral("Quillorbit"));
     QApplication::setOrganizationName(QStringLiteral("Quillorbit"));
     QApplication::setDesktopFileName(QStringLiteral("quillorbit"));
+    InitAppResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
     const QString screenshotDir = qEnvironmentVariable("QUILLORBIT_SCREENSHOTS");
 

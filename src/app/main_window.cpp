@@ -43,6 +43,11 @@
 #include "store/verify.h"
 #include "store/workspace.h"
 
+// The icon lives in the static library's resources, which need registering by hand.
+static void InitAppResources() {
+    Q_INIT_RESOURCE(app);
+}
+
 namespace quill::app {
 namespace {
 
@@ -73,6 +78,7 @@ QLabel* TitleLine(const QString& text, QWidget* parent) {
 
 TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
     : QMainWindow(parent), m_ws(ws), m_prompter(std::make_unique<MessageBoxPrompter>()) {
+    InitAppResources();
     setObjectName(QStringLiteral("FmQOMain"));
     setWindowTitle(QStringLiteral("Quillorbit"));
     setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));

@@ -1,0 +1,98 @@
+// Preferences, About and the version data.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <fstream>
+
+#include "app/about_dialog.h"
+#include "app/options_dialog.h"
+#include "app/version_info.h"
+#include "app_fixture.h"
+#include "base/status.h"
+#include "store/secrets.h"
+
+namespace quill::app::test {
+namespace {
+
+TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
+    TFmQOMain& w = Window();
+    TFmOptions d(w);
+    EXPECT_EQ(d.windowTitle(), "Quill Orbit Preferences");
+    auto* dns = d.findChild<QCheckBox*>("cbDnsTimeout");
+    auto* dnsTimeout = d.findChild<QSpinBox*>("ebDnsTimeout");
+    ASSERT_TRUE(dns && dnsTimeout);
+    EXPECT_TRUE(dns->isChecked());
+    EXPECT_EQ(dnsTimeout->value(), 4);
+    EXPECT_EQ(d.findChild<QSpinBox*>("seFtpTimeout")->value(), 20);
+    EXPECT_FALSE(d.findChild<QComboBox*>("cbDialupService")->isEnabled());
+    dns->click();
+    EXPECT_FALSE(dnsTimeout->isEnabled());
+
+    d.findChild<QLineEdit*>("ebOutgoingMailServer")->setText("mail.example.org");
+    d.findChild<QLineEdit*>("ebMailPassword")->setText("hush");
+    d.findChild<QCheckBox*>("cbDisableSounds")->setChecked(true);
+    ASSERT_TRUE(d.Apply());
+    const store::Settings saved = store::LoadSettings(m_ws->SettingsPath());
+    EXPECT_FALSE(saved.useDnsTimeout);
+    EXPECT_EQ(saved.outgoingMailServer, "mail.example.org");
+    EXPECT_TRUE(saved.disableSounds);
+    EXPECT_EQ(m_ws->secrets().Read(store::kMailSecretKey).value(), "hush");
+    // The password is not in the settings file.
+    std::ifstream in(m_ws->SettingsPath());
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("hush"), std::string::npos);
+}
+
+TEST_F(AppTest, DialupWithoutServicesWarnsAndTurningItOffClearsTheService) {
+    TFmQOMain& w = Window();
+    {
+        TFmOptions d(w);
+        d.findChild<QCheckBox*>("cbUseDialup")->click();
+        const std::string warning =
+            "warning You cannot use dialup networking, there not services configured for your "
+            "system.";
+        EXPECT_TRUE(HasEvent(warning));
+        EXPECT_EQ(CueBefore(warning), "cue error.wav");
+    }
+    m_ws->settings().useDialupNetworking = true;
+    m_ws->settings().dialupService = "Office";
+    m_ws->settings().disconnectAfterDownload = true;
+    TFmOptions d(w, {"Home", "Office"});
+    EXPECT_EQ(d.findChild<QComboBox*>("cbDialupService")->currentText(), "Office");
+    d.findChild<QCheckBox*>("cbUseDialup")->click();
+    EXPECT_FALSE(d.findChild<QCheckBox*>("cbDisconnect")->isEnabled());
+    ASSERT_TRUE(d.Apply());
+    EXPECT_FALSE(m_ws->settings().useDialupNetworking);
+    EXPECT_EQ(m_ws->settings().dialupService, "");
+    EXPECT_FALSE(m_ws->settings().disconnectAfterDownload);
+}
+
+TEST_F(AppTest, AboutBoxShowsTheBuildVersion) {
+    TFmQOMain& w = Window();
+    TFmAbout about(w);
+    EXPECT_EQ(about.windowTitle(), "About Quillorbit");
+    const TVersionInfo info;
+    EXPECT_TRUE(about.versionLabel()->text().startsWith("Version " + info.FileVersion()));
+    EXPECT_TRUE(info.FileVersion().startsWith(info.ProductVersion()));
+    EXPECT_FALSE(info.ProductVersion().isEmpty());
+    TFmSplash splash;
+    EXPECT_EQ(splash.BuildText(), "Build: " + info.FileVersion());
+}
+
+TEST(VersionInfo, OtherFilesHaveNoVersionData) {
+    try {
+        TVersionInfo info("/etc/hostname-that-is-not-there");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot retrieve Version Information for /etc/hostname-that-is-not-there");
+    }
+    TVersionInfo self(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(self.ProductName(), "Quillorbit");
+}
+
+}  // namespace
+}  // namespace quill::app::test

@@ -1,0 +1,350 @@
+// The main window: first start, enabling rules, keys, pages, status lines, Verify / Repair,
+// the raw log view and help.
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "app/progress_window.h"
+#include "app/web_sites_dialog.h"
+#include "app_fixture.h"
+
+namespace quill::app::test {
+namespace {
+
+const std::string kSetUpQuestion =
+    "ask You must set up your website information before using Quillorbit.  Do you want to set up "
+    "the "
+    "information now ?";
+
+TEST_F(AppTest, FirstStartWithoutSitesAsksAndYesOpensWebSiteMaintenance) {
+    TFmQOMain& w = Window();
+    m_prompter->answers = {true};
+    QString seenCaption;
+    // The dialog is modal: look at it from the event loop and close it.
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TFmWebSites*>(QApplication::activeModalWidget())) {
+            seenCaption = dialog->windowTitle();
+            dialog->btnCloseClick();
+        }
+    });
+    w.FirstActivation();
+    EXPECT_EQ(seenCaption, "Web Site Maintenance");
+    EXPECT_TRUE(HasEvent(kSetUpQuestion));
+    EXPECT_EQ(CueBefore(kSetUpQuestion), "cue alert.wav");
+    EXPECT_FALSE(w.action(Command::ConnectToServer)->isEnabled());
+
+    // Asked once only.
+    ClearEvents();
+    w.FirstActivation();
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(AppTest, FirstStartAnsweredNoOpensNothingAndWithSitesAsksNothing) {
+    {
+        TFmQOMain& w = Window();
+        m_prompter->answers = {false};
+        bool opened = false;
+        QTimer::singleShot(0, [&] { opened = QApplication::activeModalWidget() != nullptr; });
+        w.FirstActivation();
+        QApplication::processEvents();
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(HasEvent(kSetUpQuestion));
+    }
+    m_window.reset();
+    AddSite("alpha");
+    ClearEvents();
+    Window().FirstActivation();
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(AppTest, StartWithoutSitesDisablesImportResolveAndTheButtonBars) {
+    TFmQOMain& w = Window();
+    // Handlers as the features would install them.
+    for (Command c : {Command::ImportOnly, Command::ResolveIP, Command::QueryRun, Command::MapDraw,
+                      Command::ChartRefresh, Command::BuildReport}) {
+        w.SetHandler(c, [] {});
+        // Whatever state a feature gave the command, only the rules under test decide here.
+        if (c != Command::ImportOnly && c != Command::ResolveIP) w.SetCommandEnabled(c, true);
+    }
+    EXPECT_FALSE(w.action(Command::ImportOnly)->isEnabled());
+    EXPECT_FALSE(w.action(Command::ResolveIP)->isEnabled());
+    EXPECT_FALSE(w.action(Command::DownloadAndImport)->isEnabled());
+    EXPECT_FALSE(w.action(Command::QueryRun)->isEnabled());
+    EXPECT_FALSE(w.action(Command::MapDraw)->isEnabled());
+    EXPECT_FALSE(w.action(Command::ChartRefresh)->isEnabled());
+    EXPECT_FALSE(w.selectSiteMenuItem()->isEnabled());
+    EXPECT_TRUE(w.action(Command::BuildReport)->isEnabled());
+    EXPECT_EQ(w.windowTitle(), "Quillorbit");
+    EXPECT_EQ(w.LogStatus(), "");
+
+    AddSite("alpha");
+    w.ActiveSiteChanged();
+    w.ApplyEnablingRules();
+    EXPECT_TRUE(w.action(Command::QueryRun)->isEnabled());
+    EXPECT_TRUE(w.action(Command::MapDraw)->isEnabled());
+    EXPECT_TRUE(w.action(Command::ChartRefresh)->isEnabled());
+    EXPECT_TRUE(w.selectSiteMenuItem()->isEnabled());
+    EXPECT_TRUE(w.action(Command::ImportOnly)->isEnabled());
+    EXPECT_EQ(w.windowTitle(), "Quillorbit [ alpha ]");
+    EXPECT_EQ(w.LogStatus(), "0 Log Records");
+}
+
+TEST_F(AppTest, CommandsOfUnbuiltFeaturesStayDisabledAndOwnCommandsWork) {
+    AddSite("alpha");
+    TFmQOMain& w = Window();
+    // Built here.
+    for (Command c : {Command::SiteMaintenance, Command::SelectWebSite, Command::Preferences,
+                      Command::VerifyRepair, Command::Help, Command::About, Command::OpenLog,
+                      Command::CloseLog})
+        EXPECT_TRUE(w.action(c)->isEnabled()) << int(c);
+    // Download waits for a connection, preview and distribution for a built report.
+    for (Command c :
+         {Command::DownloadAndImport, Command::DownloadOnly, Command::PreviewReport,
+          Command::DistributeReport, Command::PublishReportToWeb, Command::PublishingOptionsMenu})
+        EXPECT_FALSE(w.action(c)->isEnabled()) << int(c);
+    w.SetHandler(Command::PreviewReport, [] {});
+    EXPECT_FALSE(w.action(Command::PreviewReport)->isEnabled());
+    w.SetCommandEnabled(Command::PreviewReport, true);
+    EXPECT_TRUE(w.action(Command::PreviewReport)->isEnabled());
+}
+
+TEST_F(AppTest, FunctionKeysFollowThePage) {
+    AddSite("alpha");
+    TFmQOMain& w = Window();
+    std::vector<std::string> ran;
+    auto record = [&](const char* name) { return [&ran, name] { ran.push_back(name); }; };
+    w.SetHandler(Command::QueryOpen, record("query open"));
+    w.SetHandler(Command::QueryRun, record("query run"));
+    w.SetHandler(Command::QueryPrint, record("query print"));
+    w.SetHandler(Command::MapPrint, record("map print"));
+    w.SetHandler(Command::MapDraw, record("map draw"));
+    w.SetHandler(Command::MapSelect, record("map select"));
+    w.SetHandler(Command::ChartRefresh, record("chart refresh"));
+    w.SetHandler(Command::ChartSelect, record("chart select"));
+    // Installed features may keep commands off until they have something to work on.
+    for (Command c :
+         {Command::QueryOpen, Command::QueryRun, Command::QueryPrint, Command::MapPrint,
+          Command::MapDraw, Command::MapSelect, Command::ChartRefresh, Command::ChartSelect})
+        w.SetCommandEnabled(c, true);
+
+    struct Case {
+        Page page;
+        Qt::Key key;
+        const char* expected;  // nullptr: nothing runs
+    };
+    const Case cases[] = {
+        {Page::LogData, Qt::Key_F4, nullptr},        {Page::WebServer, Qt::Key_F2, nullptr},
+        {Page::Queries, Qt::Key_F2, "query open"},   {Page::Queries, Qt::Key_F4, "query run"},
+        {Page::Queries, Qt::Key_F8, "query print"},  {Page::Queries, Qt::Key_F9, nullptr},
+        {Page::WorldMap, Qt::Key_F2, "map print"},   {Page::WorldMap, Qt::Key_F4, "map draw"},
+        {Page::WorldMap, Qt::Key_F6, "map select"},  {Page::WorldMap, Qt::Key_F7, nullptr},
+        {Page::Charts, Qt::Key_F3, "chart refresh"}, {Page::Charts, Qt::Key_F4, "chart select"},
+        {Page::Charts, Qt::Key_F5, nullptr},         {Page::RawLog, Qt::Key_F3, nullptr},
+    };
+    for (const Case& c : cases) {
+        w.ShowPage(c.page);
+        ran.clear();
+        QTest::keyRelease(&w, c.key);
+        if (c.expected) {
+            EXPECT_EQ(ran, std::vector<std::string>{c.expected}) << int(c.page) << " " << c.key;
+        } else {
+            EXPECT_TRUE(ran.empty()) << int(c.page) << " " << c.key;
+        }
+    }
+
+    // A disabled Run button: F4 on the Queries page does nothing ...
+    w.SetCommandEnabled(Command::QueryRun, false);
+    w.ShowPage(Page::Queries);
+    ran.clear();
+    QTest::keyRelease(&w, Qt::Key_F4);
+    EXPECT_TRUE(ran.empty());
+    // ... while F4 on the map page draws even with the map buttons disabled.
+    w.SetCommandEnabled(Command::MapDraw, false);
+    w.ShowPage(Page::WorldMap);
+    QTest::keyRelease(&w, Qt::Key_F4);
+    EXPECT_EQ(ran, std::vector<std::string>{"map draw"});
+    // A key press alone runs nothing.
+    ran.clear();
+    QTest::keyPress(&w, Qt::Key_F4);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(AppTest, AltKeysChangePagesWithTheirRules) {
+    AddSite("alpha");
+    TFmQOMain& w = Window();
+    int shown = 0, closed = 0;
+    w.SetLegendHooks([&] { ++closed; }, [&] { ++shown; });
+
+    struct Case {
+        Qt::Key key;
+        Page page;
+    };
+    for (const Case& c : {Case{Qt::Key_W, Page::WebServer}, Case{Qt::Key_Q, Page::Queries},
+                          Case{Qt::Key_C, Page::Charts}, Case{Qt::Key_M, Page::WorldMap},
+                          Case{Qt::Key_O, Page::LogData}}) {
+        QTest::keyPress(&w, c.key, Qt::AltModifier);
+        EXPECT_EQ(w.CurrentPage(), c.page);
+        EXPECT_TRUE(w.viewButton(c.page)->isChecked());
+        EXPECT_TRUE(w.viewMenuItem(c.page)->isChecked());
+    }
+    // Map not drawn: no legend.
+    EXPECT_EQ(shown, 0);
+
+    w.SetMapDrawn(true);
+    QTest::keyPress(&w, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(shown, 1);
+    closed = 0;
+    QTest::keyPress(&w, Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(w.LogStatus(), "0 Log Records");
+
+    // The View menu's Map View shows the page and leaves the legends alone.
+    shown = closed = 0;
+    w.ChooseViewMenu(Page::WorldMap);
+    EXPECT_EQ(w.CurrentPage(), Page::WorldMap);
+    EXPECT_TRUE(w.viewButton(Page::WorldMap)->isChecked());
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(closed, 0);
+
+    // Letter case does not matter; Alt+L is left to the menu buttons.
+    QTest::keyPress(&w, Qt::Key_Q, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.CurrentPage(), Page::Queries);
+    EXPECT_FALSE(w.HandleKeyPress(Qt::Key_L, Qt::AltModifier));
+}
+
+TEST_F(AppTest, WebServerPageEnablesConnectOnlyWithAnActiveSite) {
+    TFmQOMain& w = Window();
+    w.SetHandler(Command::ConnectToServer, [] {});
+    w.ShowPage(Page::WebServer);
+    EXPECT_FALSE(w.action(Command::ConnectToServer)->isEnabled());
+    AddSite("alpha");
+    w.ShowPage(Page::WebServer);
+    EXPECT_TRUE(w.action(Command::ConnectToServer)->isEnabled());
+}
+
+TEST_F(AppTest, SiteSubmenuSelectsTheSite) {
+    AddSite("beta");
+    AddSite("alpha");  // created last: active
+    TFmQOMain& w = Window();
+    w.SetServerStatus(0, "File Imported");
+    QStringList captions;
+    QAction* beta = nullptr;
+    for (QAction* a : w.siteMenu()->actions()) {
+        captions << a->text();
+        if (a->text() == "beta") beta = a;
+        EXPECT_EQ(a->isChecked(), a->text() == "alpha");
+    }
+    EXPECT_EQ(captions, QStringList({"alpha", "beta"}));
+    ASSERT_TRUE(beta);
+    int changed = 0;
+    QObject::connect(&w, &TFmQOMain::activeSiteChanged, [&] { ++changed; });
+    beta->trigger();
+    EXPECT_EQ(m_ws->active().name, "beta");
+    EXPECT_EQ(w.windowTitle(), "Quillorbit [ beta ]");
+    EXPECT_TRUE(beta->isChecked());
+    EXPECT_EQ(w.ServerStatus(0), "");
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
+    AddSite("alpha");
+    TFmQOMain& w = Window();
+    TFmQueryProgress& progress = w.progressWindow();
+    const QString before = progress.Caption();
+    QStringList captions;
+    bool shownDuringRun = false;
+    struct TitleSpy : QObject {
+        QStringList* captions;
+        bool* shown;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowTitleChange) {
+                captions->append(static_cast<QWidget*>(o)->windowTitle());
+                *shown = *shown || static_cast<QWidget*>(o)->isVisible();
+            }
+            return false;
+        }
+    } spy;
+    spy.captions = &captions;
+    spy.shown = &shownDuringRun;
+    progress.installEventFilter(&spy);
+
+    m_prompter->answers = {true};
+    w.VerifyRepair();
+    progress.removeEventFilter(&spy);
+
+    const std::string question =
+        "ask This procedure will test the integrity of your data files and repair corrupt data, if "
+        "necessary.\nFor large databases, this procedure may take several minutes.  Do you want to "
+        "continue ?";
+    EXPECT_TRUE(HasEvent(question));
+    EXPECT_TRUE(captions.contains("Verifying Sites.DAT...")) << captions.join("|").toStdString();
+    EXPECT_TRUE(captions.contains("Verifying log.DAT..."));
+    EXPECT_TRUE(shownDuringRun);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(progress.Caption(), before);
+    EXPECT_FALSE(w.Verifying());
+    EXPECT_EQ(events().back(), "cue alert.wav");
+    EXPECT_FALSE(w.LastVerifyResult().checked.empty());
+
+    // No: nothing runs.
+    ClearEvents();
+    m_prompter->answers = {false};
+    w.VerifyRepair();
+    EXPECT_EQ(events().size(), 2u);  // the cue and the question
+}
+
+TEST_F(AppTest, RawLogViewLoadsCountsAndCloses) {
+    TFmQOMain& w = Window();
+    const auto file = m_dir.path() / "access.log";
+    std::ofstream(file) << "line one\nline two\r\nline three\n";
+    EXPECT_TRUE(w.LoadRawLog(QString::fromStdString(file.string())));
+    EXPECT_EQ(w.RawLogStatus(), "3 Lines");
+    EXPECT_TRUE(w.rawLogView()->toPlainText().startsWith("line one"));
+    EXPECT_TRUE(w.rawLogView()->isReadOnly());
+    EXPECT_EQ(w.rawLogView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // A file that cannot be read: the message, and the lines still in the view are counted.
+    ClearEvents();
+    EXPECT_FALSE(w.LoadRawLog(QString::fromStdString((m_dir.path() / "missing.log").string())));
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[0], "cue alert.wav");
+    EXPECT_EQ(events()[1].rfind("warning Error loading file: ", 0), 0u) << events()[1];
+    EXPECT_EQ(w.RawLogStatus(), "3 Lines");
+
+    w.action(Command::CloseLog)->trigger();
+    EXPECT_TRUE(w.rawLogView()->toPlainText().isEmpty());
+    EXPECT_EQ(w.RawLogStatus(), "");
+}
+
+TEST_F(AppTest, HelpOpensTheShippedPages) {
+    TFmQOMain& w = Window();
+    std::filesystem::create_directories(m_ws->HelpDir());
+    std::ofstream(m_ws->HelpDir() / "index.html") << "<html></html>";
+    w.action(Command::Help)->trigger();
+    const std::string expected =
+        "open " +
+        QUrl::fromLocalFile(QString::fromStdString((m_ws->HelpDir() / "index.html").string()))
+            .toString()
+            .toStdString();
+    EXPECT_TRUE(HasEvent(expected));
+}
+
+TEST_F(AppTest, WindowStateIsKeptInTheSettingsFile) {
+    {
+        TFmQOMain& w = Window();
+        w.resize(640, 480);
+        w.SaveWindowState();
+    }
+    m_window.reset();
+    TFmQOMain& again = Window();
+    again.RestoreWindowState();
+    EXPECT_EQ(again.size(), QSize(640, 480));
+}
+
+}  // namespace
+}  // namespace quill::app::test
