@@ -14,7 +14,7 @@ namespace {
 
 // A filtered read that selects at most this many rows walks the filter's index and sorts
 // them; a larger one walks the order's index and tests the filter row by row.
-constexpr int64_t kSmallSelection = 50000;
+constexpr int64_t kSmallSelection = 250000;
 
 std::string FieldOf(int column) {
     return column < 0 ? std::string("RECORD_NO") : std::string(LogColumns()[column].field);
