@@ -111,7 +111,7 @@ TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
     UpdateCaption();
     ApplyEnablingRules();
     m_viewButtons[int(Page::LogData)]->setChecked(true);
-    resize(1100, 720);
+    resize(1240, 760);
 }
 
 TFmQOMain::~TFmQOMain() {
