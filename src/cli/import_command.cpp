@@ -1,4 +1,5 @@
 // quillorbit import --site NAME [--format common|w3c|windows|iis] FILE…
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "base/strings.h"
 #include "cli/command.h"
 #include "import/import_driver.h"
+#include "resolve/resolution_pass.h"
 #include "store/schema.h"
 #include "store/workspace.h"
 
@@ -15,11 +17,13 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: quillorbit import --site NAME [--format common|w3c|windows|iis] [--batch-rows N]\n"
-    "                         FILE...\n"
+    "                         [--resolve | --no-resolve] FILE...\n"
     "Imports access-log files (plain or .zip) into the site's hits. Without --format the\n"
     "site's log format is used; a site set to \"prompt\" needs --format. Lines already stored\n"
     "(same visitor, file, date and time) are counted as duplicates and not stored again.\n"
-    "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n";
+    "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n"
+    "When the site resolves addresses after import (or with --resolve), the new visitor\n"
+    "addresses are then looked up by reverse DNS; --no-resolve leaves them for later.\n";
 
 // A progress bar on a terminal, and the speed and commit lines of the status window.
 class CliImportProgress : public import::ImportProgress {
@@ -98,8 +102,15 @@ int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
 int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv, {{"site"}, {"format"}, {"batch-rows"}}, kUsage, args, code))
+    if (!ParseOrUsage(
+            ctx, argv,
+            {{"site"}, {"format"}, {"batch-rows"}, {"resolve", false}, {"no-resolve", false}},
+            kUsage, args, code))
         return code;
+    if (args.Has("resolve") && args.Has("no-resolve")) {
+        ctx.err << "quillorbit: --resolve and --no-resolve exclude each other\n";
+        return kExitUsage;
+    }
     if (!args.Has("site") || args.Positional().empty()) {
         ctx.err << kUsage;
         return kExitUsage;
@@ -161,9 +172,26 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
         runResolution = runResolution || r.runResolution;
         candidates.insert(candidates.end(), r.candidates.begin(), r.candidates.end());
     }
-    if (runResolution) {
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    // The site's AutoResolveIP runs the pass after an import that stored hits; --resolve asks
+    // for it anyway, --no-resolve leaves it for later.
+    bool resolve = !args.Has("no-resolve") && (runResolution || args.Has("resolve"));
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (resolve && !candidates.empty()) {
+        TerminalProgress passProgress(ctx);
+        passProgress.SetCaption("Resolving IP addresses");
+        Result<resolve::ResolveSummary> pass = resolve::ResolveSiteAddresses(
+            snap, ws->CountryCodes(), ws->CountryNames(), &candidates, passProgress);
+        passProgress.Finish();
+        if (!pass) {
+            ctx.err << "quillorbit: resolution pass: " << pass.status().message() << "\n";
+            return kExitFailure;
+        }
+        ctx.out << FormatCount(pass->rows) << " addresses: " << FormatCount(pass->resolved)
+                << " resolved, " << FormatCount(pass->notResolved) << " not resolved, "
+                << FormatCount(pass->hitsUpdated) << " hits updated"
+                << (pass->cancelled ? " (cancelled)" : "") << "\n";
+    } else if (!candidates.empty()) {
         ctx.out << FormatCount(static_cast<int64_t>(candidates.size()))
                 << " addresses wait for reverse look-up (quillorbit resolve --site "
                 << snap.site.name << ")\n";
