@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/html.h"
+
 #include "base/progress.h"
 #include "base/status.h"
 #include "query/row_source.h"
@@ -42,8 +44,8 @@ Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& capti
 
 // One RFC 4180 field.
 std::string CsvField(const std::string& value);
-// &, <, >, " and ' as entities.
-std::string HtmlEscape(const std::string& text);
+// HtmlEscape comes from base.
+using quill::HtmlEscape;
 
 enum class ExportFormat { Xlsx, Csv, Html };
 

@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "base/html.h"
+
 #include "base/status.h"
 #include "reports/result_set.h"
 
 namespace quill::reports {
 
-// &, <, >, " and ' as entities: safe in element text and in double-quoted attributes.
-std::string HtmlEscape(std::string_view text);
+// HtmlEscape comes from base.
+using quill::HtmlEscape;
 // The text of a web server result code ("404 - Not Found"); unknown codes give the code and
 // " - Other (not known)".
 std::string ResultCodeLabel(const std::string& code);
