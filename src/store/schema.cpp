@@ -211,7 +211,12 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     if (!db) return db.status();
     Result<std::optional<std::string>> check = db->QueryString("PRAGMA integrity_check");
     bool healthy = check.ok() && check->has_value() && **check == "ok";
-    if (healthy) return db->Exec("REINDEX");
+    if (healthy) {
+        // The schema statements only add what is missing: an index dropped by an import that
+        // was killed before it rebuilt its indexes comes back here.
+        QUILL_RETURN_IF_ERROR(db->Exec(CreateSql(table)));
+        return db->Exec("REINDEX");
+    }
 
     // Rebuild by copy: a fresh file with the current schema, every readable row copied in.
     std::filesystem::path fresh = dir / (std::string(info.fileName) + ".rebuild");

@@ -36,6 +36,18 @@ TEST(Verify, WalksTablesInOrderAndSkipsSiteTablesWithoutSite) {
     EXPECT_TRUE(ws.db().IsAttached("log_db"));
 }
 
+TEST(Verify, RestoresMissingIndexes) {
+    test::WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, test::MakeSite("site"), "pw").ok());
+    ASSERT_TRUE(ws.db().Exec("DROP INDEX log_db.ByReferrer; DROP INDEX log_db.ByDate").ok());
+    RecordingProgress p;
+    EXPECT_TRUE(store::VerifyRepair(ws, p).errors.empty());
+    auto count = ws.db().QueryInt(
+        "SELECT count(*) FROM log_db.sqlite_master WHERE type = 'index' AND name LIKE 'By%'");
+    EXPECT_EQ(*count, 11);
+}
+
 TEST(Verify, ErrorOnOneTableDoesNotStopTheOthers) {
     test::WorkspaceFixture f;
     store::Workspace& ws = f.Start();
