@@ -1,6 +1,7 @@
 #include "app/import/import_only.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -9,6 +10,7 @@
 #include "app/import/import_dialogs.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
+#include "app/resolve/resolve_dialog.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
 
@@ -51,6 +53,7 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
 
     TFmImportStatus status(&main);
     bool runResolution = false;
+    std::vector<std::string> candidates;
     for (int i = 0; i < files.size(); ++i) {
         const std::filesystem::path path = files[i].toStdString();
         if (hooks.onLine)
@@ -74,6 +77,7 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
             summary.linesDropped += fr.linesDropped;
         }
         runResolution = runResolution || result.runResolution;
+        candidates.insert(candidates.end(), result.candidates.begin(), result.candidates.end());
         const bool ok = result.ok;
         const Status why = result.status;
         summary.results.push_back(std::move(result));
@@ -105,8 +109,12 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     if (view) emit view->statusChanged(view->StatusText());
 
     if (summary.linesDropped > 0) main.Inform(QString(), DroppedLinesMessage(summary.linesDropped));
-    // New addresses to look up: the resolution pass runs as its own command.
-    if (runResolution && main.HasHandler(Command::ResolveIP)) main.RunCommand(Command::ResolveIP);
+    // The site resolves after import: the pass starts at once with the new addresses.
+    if (runResolution) {
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        ResolveAfterImport(main, candidates);
+    }
     return summary;
 }
 
