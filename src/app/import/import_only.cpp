@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "app/commands.h"
-#include "app/import/background.h"
+#include "app/run_in_background.h"
 #include "app/import/import_dialogs.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/import/background.h"
+#include "app/run_in_background.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "maint/purge.h"

@@ -17,7 +17,7 @@
 
 #include "app/main_window.h"
 #include "app/progress_window.h"
-#include "app/resolve/off_thread.h"
+#include "app/run_in_background.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
@@ -353,7 +353,7 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
     const int64_t lines = *total;
     Result<resolve::DnsImportSummary> result = Status::Internal("not run");
     try {
-        result = RunOffThread([&]() -> Result<resolve::DnsImportSummary> {
+        result = RunInBackground([&]() -> Result<resolve::DnsImportSummary> {
             auto db = store::Workspace::Connect(snapshot);
             if (!db.ok()) return db.status();
             return resolve::ImportDnsData(*db, path, lines, dialog.progress(), &sink);

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
-#include "app/resolve/off_thread.h"
+#include "app/run_in_background.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
 
@@ -213,7 +213,7 @@ void TFmDNS::RunPass() {
     const std::vector<std::string> names = ws.CountryNames();
     Sink sink(this);
     try {
-        m_result = RunOffThread([&]() -> Result<resolve::ResolveSummary> {
+        m_result = RunInBackground([&]() -> Result<resolve::ResolveSummary> {
             return resolve::ResolveSiteAddresses(snapshot, codes, names, &addresses, m_progress,
                                                  &sink);
         });

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/resolve/off_thread.h"
+#include "app/run_in_background.h"
 #include "resolve/whois.h"
 #include "resolve/whois_servers.h"
 #include "store/workspace.h"
@@ -123,7 +123,7 @@ void TFmWhois::btnQueryClick() {
     };
     SetStatus(QStringLiteral("Getting Registrar Information..."));
     resolve::WhoisAnswer answer =
-        RunOffThread([&] { return resolve::RunWhoisQuery(server, domain, limit, status); });
+        RunInBackground([&] { return resolve::RunWhoisQuery(server, domain, limit, status); });
     memoRegistrar->setPlainText(AnswerText(answer.registrar));
     memoRegistrant->setPlainText(AnswerText(answer.registrant));
     Animate1->setVisible(false);

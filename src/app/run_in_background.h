@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -29,6 +30,7 @@ auto RunInBackground(F&& work) -> std::invoke_result_t<F> {
         } catch (...) {
             failure = std::current_exception();
         }
+        // Queued behind every report the work posted, so they are all shown first.
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
