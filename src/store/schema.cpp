@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "base/paths.h"
 
 namespace quill::store {
@@ -101,6 +103,14 @@ CREATE TABLE IF NOT EXISTS Queries (
     return "";
 }
 
+// Only effective on an empty file. LOG grows to millions of rows in twelve indexes: larger
+// pages make a bulk import and its index builds a good deal faster (fewer pages to link and
+// fewer I/O calls); the other tables keep the default.
+Status SetPageSize(Database& db, Table table) {
+    if (table != Table::Log) return Status::Ok();
+    return db.Exec("PRAGMA page_size=16384");
+}
+
 // Upgrades from version N to N+1, per table. Version 1 is the first; nothing to do yet.
 const char* UpgradeSql(Table /*table*/, int /*fromVersion*/) {
     return nullptr;
@@ -130,6 +140,7 @@ Status CreateTable(Table table, const std::filesystem::path& dir) {
     if (!ForceDirectories(dir)) return Status::Io("cannot create directory " + dir.string());
     Result<Database> db = Database::Open(file);
     if (!db) return db.status();
+    QUILL_RETURN_IF_ERROR(SetPageSize(*db, table));
     // WAL lets readers (the grid, reports) go on while an import or a pass writes.
     QUILL_RETURN_IF_ERROR(db->Exec("PRAGMA journal_mode=WAL"));
     QUILL_RETURN_IF_ERROR(db->Exec("BEGIN"));
@@ -203,6 +214,49 @@ Status CloseTable(Database& db, Table table) {
     return db.Detach(info.schema);
 }
 
+Result<int64_t> RemoveDuplicateHits(Database& db, const std::string& schema) {
+    // The index holds the key in order, and equal keys in RECORD_NO order: every row whose
+    // key equals the one before it is a later copy.
+    Result<Statement> scan = db.Prepare(fmt::format(
+        "SELECT RECORD_NO, USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME FROM {}.LOG INDEXED BY "
+        "ByDomainDateTimeFileName ORDER BY USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME, RECORD_NO",
+        schema));
+    if (!scan) return scan.status();
+    std::vector<int64_t> copies;
+    std::string previous[4];
+    bool havePrevious = false;
+    try {
+        while (scan->Step()) {
+            bool same = havePrevious;
+            bool anyNull = false;
+            for (int i = 0; i < 4; ++i) {
+                // A NULL equals nothing, as in the import's look-up.
+                if (scan->IsNull(i + 1)) anyNull = true;
+                if (same && scan->TextView(i + 1) != previous[i]) same = false;
+            }
+            if (same && !anyNull) {
+                copies.push_back(scan->Int64(0));
+                continue;
+            }
+            for (int i = 0; i < 4; ++i) previous[i].assign(scan->TextView(i + 1));
+            havePrevious = !anyNull;
+        }
+        *scan = Statement();
+        if (copies.empty()) return int64_t{0};
+        Result<Statement> del =
+            db.Prepare(fmt::format("DELETE FROM {}.LOG WHERE RECORD_NO = ?1", schema));
+        if (!del) return del.status();
+        for (int64_t record : copies) {
+            del->Reset();
+            del->Bind(1, record);
+            del->Run();
+        }
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return static_cast<int64_t>(copies.size());
+}
+
 Status RepairTable(Table table, const std::filesystem::path& dir) {
     const TableInfo& info = Info(table);
     std::filesystem::path file = dir / info.fileName;
@@ -214,7 +268,15 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     if (healthy) {
         // The schema statements only add what is missing: an index dropped by an import that
         // was killed before it rebuilt its indexes comes back here.
+        Result<int64_t> hasKey = db->QueryInt(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+            "'ByDomainDateTimeFileName'");
+        if (!hasKey) return hasKey.status();
         QUILL_RETURN_IF_ERROR(db->Exec(CreateSql(table)));
+        if (table == Table::Log && *hasKey == 0) {
+            Result<int64_t> removed = RemoveDuplicateHits(*db, "main");
+            if (!removed) return removed.status();
+        }
         return db->Exec("REINDEX");
     }
 
@@ -225,6 +287,7 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     {
         Result<Database> out = Database::Open(fresh);
         if (!out) return out.status();
+        QUILL_RETURN_IF_ERROR(SetPageSize(*out, table));
         QUILL_RETURN_IF_ERROR(out->Exec(CreateSql(table)));
         QUILL_RETURN_IF_ERROR(
             out->Exec(fmt::format("PRAGMA user_version={}", CurrentVersion(table))));

@@ -52,6 +52,12 @@ Status OpenOrUpgradeTable(Database& db, Table table, const std::filesystem::path
 // Detaches the table's file when attached.
 Status CloseTable(Database& db, Table table);
 
+// LOG holds one hit per key (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME). An import that
+// builds the key's index ByDomainDateTimeFileName at its end stores every line and removes
+// the later copies afterwards; so does the repair of a table that lost that index. Keeps the
+// lowest RECORD_NO of each key and returns how many rows were deleted. Needs the index.
+Result<int64_t> RemoveDuplicateHits(Database& db, const std::string& schema);
+
 // Checks one table's file (integrity check) and repairs it: REINDEX, and when the check
 // fails, a rebuild by copying every readable row into a fresh file. The file must not be
 // attached to any connection that writes meanwhile.

@@ -48,6 +48,35 @@ TEST(Verify, RestoresMissingIndexes) {
     EXPECT_EQ(*count, 11);
 }
 
+TEST(Verify, RemovesCopiesOfAKeyWhenItsIndexWasMissing) {
+    // An import killed while the duplicate key's index was put off may leave copies.
+    test::WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, test::MakeSite("site"), "pw").ok());
+    ASSERT_TRUE(ws.db().Exec("DROP INDEX log_db.ByDomainDateTimeFileName").ok());
+    ASSERT_TRUE(ws.db()
+                    .Exec("INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME, REFERRER) "
+                          "VALUES ('a','/x','2024-03-01','10:00:00','first'),"
+                          "('a','/x','2024-03-01','10:00:01','other second'),"
+                          "('a','/x','2024-03-01','10:00:00','copy'),"
+                          "('b',NULL,'2024-03-01','10:00:00','no file'),"
+                          "('b',NULL,'2024-03-01','10:00:00','no file either'),"
+                          "('a','/x','2024-03-01','10:00:00','copy')")
+                    .ok());
+    RecordingProgress p;
+    EXPECT_TRUE(store::VerifyRepair(ws, p).errors.empty());
+    auto referrers = ws.db().Prepare("SELECT REFERRER FROM LOG ORDER BY RECORD_NO");
+    ASSERT_TRUE(referrers.ok());
+    std::vector<std::string> kept;
+    while (referrers->Step()) kept.push_back(referrers->Text(0));
+    // A NULL in the key equals nothing, as in the import's look-up.
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "other second", "no file",
+                                              "no file either"}));
+    EXPECT_EQ(*ws.db().QueryInt("SELECT count(*) FROM log_db.sqlite_master WHERE name = "
+                                "'ByDomainDateTimeFileName'"),
+              1);
+}
+
 TEST(Verify, ErrorOnOneTableDoesNotStopTheOthers) {
     test::WorkspaceFixture f;
     store::Workspace& ws = f.Start();
