@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,7 +16,9 @@
 #include "base/number_format.h"
 #include "base/strings.h"
 #include "import/classify.h"
+#include "import/hit_writer.h"
 #include "import/line_reader.h"
+#include "import/parse_thread.h"
 #include "import/zip_archive.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
@@ -61,11 +64,6 @@ FileStamp StampOf(const fs::path& path) {
     return s;
 }
 
-void ThrowIfError(sqlite3* db, int rc, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw Error(Status::Database(std::string(what) + ": " + sqlite3_errmsg(db)));
-}
-
 void ExecOrThrow(store::Database& db, const std::string& sql) {
     Status s = db.Exec(sql);
     if (!s.ok()) throw Error(s);
@@ -105,57 +103,6 @@ private:
     store::Statement m_dns;
     std::unordered_map<std::string, std::optional<std::string>> m_cache;
     std::unordered_map<std::string, std::string> m_countries;
-};
-
-// Inserts a hit unless its key (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME) is stored already:
-// one statement, one look-up in the duplicate index.
-class HitWriter {
-public:
-    explicit HitWriter(store::Database& db) : m_db(db.handle()) {
-        const char* sql =
-            "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, "
-            "LOG_DATE, LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM) "
-            "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12 WHERE NOT EXISTS ("
-            "SELECT 1 FROM LOG INDEXED BY ByDomainDateTimeFileName WHERE USER_NAME = ?1 AND "
-            "FILE_NAME = ?4 AND LOG_DATE = ?6 AND LOG_TIME = ?7)";
-        ThrowIfError(m_db,
-                     sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr),
-                     "prepare insert");
-    }
-    ~HitWriter() { sqlite3_finalize(m_stmt); }
-    HitWriter(const HitWriter&) = delete;
-    HitWriter& operator=(const HitWriter&) = delete;
-
-    // 1 stored, 0 duplicate; an error leaves `error` set and returns -1.
-    int Write(const HostClass& host, const RawHit& hit, const std::string& date,
-              const std::string& time, std::string& error) {
-        Text(1, host.userName);
-        Text(2, host.domainCountry);
-        Text(3, host.countryName);
-        Text(4, hit.fileName);
-        Text(5, hit.fileType);
-        Text(6, date);
-        Text(7, time);
-        Text(8, hit.resultCode);
-        sqlite3_bind_int64(m_stmt, 9, hit.bytes);
-        sqlite3_bind_int(m_stmt, 10, host.isIpAddress ? 1 : 0);
-        Text(11, hit.referrer);
-        Text(12, hit.platform);
-        int rc = sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        if (rc != SQLITE_DONE) {
-            error = sqlite3_errmsg(m_db);
-            return -1;
-        }
-        return sqlite3_changes(m_db) > 0 ? 1 : 0;
-    }
-
-private:
-    void Text(int i, const std::string& s) {
-        sqlite3_bind_text(m_stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-    }
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
 };
 
 struct IndexDef {
@@ -213,6 +160,39 @@ std::set<std::string> ExistingLogIndexes(store::Database& db) {
     return names;
 }
 
+// Creates the index in the log schema; for the duplicate key, removes the copies that were
+// stored while it was missing (unless none can be there). Returns how many rows that removed.
+int64_t CreateLogIndex(store::Database& db, const IndexDef& def, bool mayHoldCopies = true) {
+    ExecOrThrow(db, QualifiedCreate(def));
+    if (def.name != kDuplicateIndex || !mayHoldCopies) return 0;
+    Result<int64_t> removed = store::RemoveDuplicateHits(db, LogSchema());
+    if (!removed) throw Error(removed.status());
+    return *removed;
+}
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+uint64_t Mix(uint64_t h, std::string_view part) {
+    // boost-style combine over 64 bits; the length keeps "ab"+"c" apart from "a"+"bc"
+    const uint64_t v = std::hash<std::string_view>{}(part) ^ (part.size() * 0x9E3779B97F4A7C15ull);
+    return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 12) + (h >> 4));
+}
+
+uint64_t KeyHash(const HostClass& host, const ParsedLine& line) {
+    uint64_t h = 0;
+    for (std::string_view part : {std::string_view(host.userName),
+                                  std::string_view(line.hit.fileName), std::string_view(line.date),
+                                  std::string_view(line.time)})
+        h = Mix(h, part);
+    return h;
+}
+
+// Up to this many keys are hashed (8 bytes each); a larger file is checked by the scan.
+constexpr size_t kMaxKeyHashes = 8'000'000;
+
 class FileImporter {
 public:
     FileImporter(store::Database& db, const ImportSettings& settings, LogFormat format,
@@ -222,8 +202,7 @@ public:
           m_format(format),
           m_progress(progress),
           m_candidates(candidates),
-          m_lookup(db),
-          m_writer(db) {}
+          m_lookup(db) {}
 
     // Fatal errors (the file cannot be opened, the database fails) come back as a Status
     // or an exception; everything about single lines is counted in the result.
@@ -234,7 +213,10 @@ private:
     void Commit(bool begin);
     void DropLine(FileResult& fr, const std::string& reason);
     bool DeferIndexes(int64_t lineCount);
-    void RestoreIndexes();
+    void RestoreIndexes(FileResult& fr);
+    void StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started);
+    const HostClass& Classify(std::string_view host);
+    bool KeysMayRepeat();
 
     store::Database& m_db;
     const ImportSettings& m_settings;
@@ -242,7 +224,13 @@ private:
     ImportProgress& m_progress;
     std::unordered_set<std::string>& m_candidates;
     TableLookup m_lookup;
-    HitWriter m_writer;
+    // Visitors repeat from line to line: each is classified once (until the memo is cleared).
+    std::unordered_map<std::string, HostClass, StringHash, std::equal_to<>> m_hosts;
+    std::optional<HitWriter> m_writer;
+    // While the duplicate key's index is put off: hashes of the keys stored, when the table
+    // was empty before the file. Without two equal hashes there is no copy to look for.
+    bool m_hashKeys = false;
+    std::vector<uint64_t> m_keyHashes;
     bool m_somethingImported = false;
     std::vector<IndexDef> m_deferred;
 };
@@ -258,29 +246,129 @@ void FileImporter::DropLine(FileResult& fr, const std::string& reason) {
         fr.dropReasons.push_back("line " + std::to_string(fr.linesRead) + ": " + reason);
 }
 
-// Maintaining eleven indexes row by row costs several times more than building them once
+// Maintaining twelve indexes row by row costs several times more than building them once
 // at the end; that pays only when the file brings more rows than the table holds. The
-// duplicate index stays, since every line is tested against it.
+// duplicate test then moves to the end as well: every line is stored, and when the key's
+// index is built, the later copies of a key are deleted (RestoreIndexes).
 bool FileImporter::DeferIndexes(int64_t lineCount) {
     if (!m_settings.allowDeferredIndexes || lineCount < 20000) return false;
-    auto span = m_db.QueryInt("SELECT COALESCE(MAX(RECORD_NO) - MIN(RECORD_NO) + 1, 0) FROM LOG");
+    // Two sub-queries: each of MIN and MAX alone is one step down the table's tree, the two
+    // in one expression are a scan of the whole table.
+    auto span = m_db.QueryInt(
+        "SELECT COALESCE((SELECT MAX(RECORD_NO) FROM LOG) - (SELECT MIN(RECORD_NO) FROM LOG) + 1, "
+        "0)");
     if (!span.ok() || *span * 2 > lineCount) return false;
+    m_hashKeys = *span == 0;
+    m_keyHashes.clear();
     const std::set<std::string> existing = ExistingLogIndexes(m_db);
     for (const IndexDef& def : CanonicalLogIndexes()) {
-        if (def.name == kDuplicateIndex || !existing.count(def.name)) continue;
+        if (!existing.count(def.name)) continue;
         ExecOrThrow(m_db, std::string("DROP INDEX ") + LogSchema() + ".\"" + def.name + "\"");
         m_deferred.push_back(def);
     }
+    if (m_deferred.empty()) m_hashKeys = false;
     return !m_deferred.empty();
 }
 
-void FileImporter::RestoreIndexes() {
+void FileImporter::RestoreIndexes(FileResult& fr) {
     if (m_deferred.empty()) return;
     m_progress.StatusLine("Building Indexes...");
+    // The duplicate key first: its copies are deleted before the other indexes hold them.
+    std::stable_partition(m_deferred.begin(), m_deferred.end(),
+                          [](const IndexDef& d) { return d.name == kDuplicateIndex; });
+    const bool mayRepeat = KeysMayRepeat();
     ExecOrThrow(m_db, "BEGIN");
-    for (const IndexDef& def : m_deferred) ExecOrThrow(m_db, QualifiedCreate(def));
+    for (const IndexDef& def : m_deferred) {
+        const int64_t removed = CreateLogIndex(m_db, def, mayRepeat);
+        fr.hitsStored -= removed;
+        fr.duplicates += removed;
+    }
     ExecOrThrow(m_db, "COMMIT");
     m_deferred.clear();
+}
+
+const HostClass& FileImporter::Classify(std::string_view host) {
+    if (auto it = m_hosts.find(host); it != m_hosts.end()) return it->second;
+    if (m_hosts.size() > 200000) m_hosts.clear();
+    HostClass c = ClassifyHost(host, m_lookup, m_settings.dontDoUnresolved);
+    if (c.candidate) m_candidates.insert(c.userName);
+    return m_hosts.emplace(std::string(host), std::move(c)).first->second;
+}
+
+// False when the hashes of the keys stored prove them all different (and the table held
+// nothing else); true when a copy may be stored.
+bool FileImporter::KeysMayRepeat() {
+    if (!m_hashKeys) return true;
+    std::sort(m_keyHashes.begin(), m_keyHashes.end());
+    const bool repeat =
+        std::adjacent_find(m_keyHashes.begin(), m_keyHashes.end()) != m_keyHashes.end();
+    m_keyHashes = {};
+    m_hashKeys = false;
+    return repeat;
+}
+
+void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started) {
+    int64_t sinceCommit = 0;
+    auto lastCommit = Clock::now();
+    auto lastSpeed = Clock::now();
+    std::string error;
+    for (;;) {
+        if (m_progress.Cancelled()) {
+            fr.cancelled = true;
+            return;
+        }
+        const ParsedLine* line = lines.Next();
+        if (!line) return;
+        ++fr.linesRead;
+        if (line->kind == LineKind::NotAHit || line->otherHost) {
+            ++fr.linesSkipped;
+        } else if (line->kind == LineKind::Dropped) {
+            DropLine(fr, line->reason);
+        } else {
+            const HostClass& host = Classify(line->hit.host);
+            int written = m_writer->Write(host, *line, error);
+            if (written < 0) {
+                if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
+                    throw Error(Status::Database("insert failed: " + error));
+                DropLine(fr, "not stored: " + error);
+            } else if (written == 1) {
+                ++fr.hitsStored;
+                ++sinceCommit;
+                if (m_hashKeys) {
+                    if (m_keyHashes.size() < kMaxKeyHashes)
+                        m_keyHashes.push_back(KeyHash(host, *line));
+                    else
+                        m_hashKeys = false;
+                }
+            } else {
+                ++fr.duplicates;
+            }
+        }
+        if (fr.linesRead % kProgressEvery == 0) {
+            const int64_t total = std::max(fr.lineCount, fr.linesRead);
+            m_progress.LineProgress(fr.linesRead, total,
+                                    static_cast<int>(fr.linesRead * 100 / total));
+            const double elapsed = SecondsSince(started);
+            if (SecondsSince(lastSpeed) >= 2.0 && elapsed > 0) {
+                lastSpeed = Clock::now();
+                m_progress.StatusLine("Importing: " +
+                                      FormatFloat("###,###,##0", fr.linesRead / elapsed) +
+                                      " records / sec");
+            }
+            if (sinceCommit > 0 && fr.lineCount - fr.linesRead > 100 &&
+                (sinceCommit >= m_settings.batchRows ||
+                 SecondsSince(lastCommit) >= m_settings.batchSeconds)) {
+                m_progress.StatusLine(
+                    "Commit Updates on " +
+                    FormatFloat("###,###,###,##0  ", static_cast<double>(sinceCommit)) +
+                    " records...");
+                m_writer->Flush();
+                Commit(true);
+                sinceCommit = 0;
+                lastCommit = Clock::now();
+            }
+        }
+    }
 }
 
 Status FileImporter::Import(const fs::path& file, FileResult& fr) {
@@ -308,94 +396,39 @@ Status FileImporter::Import(const fs::path& file, FileResult& fr) {
         QUILL_RETURN_IF_ERROR(reader.Rewind());
     }
 
-    DeferIndexes(fr.lineCount);
+    const bool deferred = DeferIndexes(fr.lineCount);
+    // Rows are appended and the indexes built by sorting: a small page cache does (it keeps
+    // memory low and the copying cheap). Live index updates want their pages at hand.
+    ExecOrThrow(m_db, std::string("PRAGMA ") + LogSchema() + ".cache_size = " +
+                          (deferred ? "-2048" : "-131072"));
     ExecOrThrow(m_db, "BEGIN");
-    int64_t sinceCommit = 0;
-    auto lastCommit = Clock::now();
-    auto lastSpeed = Clock::now();
-    RawHit hit;
-    std::string reason, error, date, time;
-    std::string_view line;
     try {
-        for (;;) {
-            if (m_progress.Cancelled()) {
-                fr.cancelled = true;
-                break;
-            }
-            if (!reader.Next(line)) break;
-            ++fr.linesRead;
-            reason.clear();
-            LineKind kind =
-                reader.overlong() ? LineKind::Dropped : parser->Parse(line, hit, reason);
-            if (reader.overlong())
-                reason = "line longer than " + std::to_string(LineReader::kMaxLine) + " bytes";
-            if (kind == LineKind::NotAHit) {
-                ++fr.linesSkipped;
-            } else if (kind == LineKind::Dropped) {
-                DropLine(fr, reason);
-            } else if (parser->HasServerHost() &&
-                       !HostFilterKeeps(m_settings.filterOnHostname, hit.serverHost,
-                                        m_settings.httpAddress)) {
-                ++fr.linesSkipped;
-            } else {
-                HostClass host = ClassifyHost(hit.host, m_lookup, m_settings.dontDoUnresolved);
-                if (host.candidate) m_candidates.insert(host.userName);
-                DateTime moment = AdjustTime({hit.date, hit.time}, m_settings.timeAdjustment);
-                date = moment.date.ToString();
-                time = moment.time.ToString();
-                int written = m_writer.Write(host, hit, date, time, error);
-                if (written < 0) {
-                    if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
-                        throw Error(Status::Database("insert failed: " + error));
-                    DropLine(fr, "not stored: " + error);
-                } else if (written == 1) {
-                    ++fr.hitsStored;
-                    ++sinceCommit;
-                    m_somethingImported = true;
-                } else {
-                    ++fr.duplicates;
-                }
-            }
-            if (fr.linesRead % kProgressEvery == 0) {
-                const int64_t total = std::max(fr.lineCount, fr.linesRead);
-                m_progress.LineProgress(fr.linesRead, total,
-                                        static_cast<int>(fr.linesRead * 100 / total));
-                const double elapsed = SecondsSince(started);
-                if (SecondsSince(lastSpeed) >= 2.0 && elapsed > 0) {
-                    lastSpeed = Clock::now();
-                    m_progress.StatusLine(
-                        "Importing: " + FormatFloat("###,###,##0", fr.linesRead / elapsed) +
-                        " records / sec");
-                }
-                if (sinceCommit > 0 && fr.lineCount - fr.linesRead > 100 &&
-                    (sinceCommit >= m_settings.batchRows ||
-                     SecondsSince(lastCommit) >= m_settings.batchSeconds)) {
-                    m_progress.StatusLine(
-                        "Commit Updates on " +
-                        FormatFloat("###,###,###,##0  ", static_cast<double>(sinceCommit)) +
-                        " records...");
-                    Commit(true);
-                    sinceCommit = 0;
-                    lastCommit = Clock::now();
-                }
-            }
-        }
-        if (!reader.error().ok()) fr.error = reader.error().message();
+        m_writer.emplace(m_db, !deferred);
+        ParseThread lines(reader, *parser,
+                          {m_settings.filterOnHostname, m_settings.httpAddress,
+                           m_settings.timeAdjustment});
+        StoreLines(lines, fr, started);
+        m_writer->Flush();
+        lines.Stop();
+        if (Status read = lines.readError(); !read.ok()) fr.error = read.message();
+        m_writer.reset();
         m_progress.StatusLine(m_format == LogFormat::Common ? "Commit Transactions..."
                                                             : "Commit Updates...");
         Commit(false);
-        RestoreIndexes();
+        RestoreIndexes(fr);
     } catch (...) {
+        m_writer.reset();
         if (!sqlite3_get_autocommit(m_db.handle())) {
             // Keep what was stored: the failure was not the commit itself.
             if (!m_db.Exec("COMMIT").ok()) (void)m_db.Exec("ROLLBACK");
         }
         try {
-            RestoreIndexes();
+            RestoreIndexes(fr);
         } catch (...) {
         }
         throw;
     }
+    if (fr.hitsStored > 0) m_somethingImported = true;
     reader.Close();
     const int64_t total = std::max(fr.lineCount, fr.linesRead);
     m_progress.LineProgress(fr.linesRead, total,
@@ -445,16 +478,23 @@ const char* FormatName(LogFormat format) {
 
 Status EnsureLogIndexes(store::Database& db, Progress* progress) {
     const std::set<std::string> existing = ExistingLogIndexes(db);
-    bool captioned = false;
-    for (const IndexDef& def : CanonicalLogIndexes()) {
-        if (existing.count(def.name)) continue;
-        if (progress && !captioned) {
-            progress->SetCaption("Building Indexes...");
-            captioned = true;
-        }
-        QUILL_RETURN_IF_ERROR(db.Exec(QualifiedCreate(def)));
+    std::vector<IndexDef> missing;
+    for (const IndexDef& def : CanonicalLogIndexes())
+        if (!existing.count(def.name)) missing.push_back(def);
+    if (missing.empty()) return Status::Ok();
+    if (progress) progress->SetCaption("Building Indexes...");
+    // The duplicate key first: an import killed while it was missing may have left copies.
+    std::stable_partition(missing.begin(), missing.end(),
+                          [](const IndexDef& d) { return d.name == kDuplicateIndex; });
+    // One transaction: the key's index never stands without its copies removed.
+    QUILL_RETURN_IF_ERROR(db.Exec("BEGIN"));
+    try {
+        for (const IndexDef& def : missing) CreateLogIndex(db, def);
+    } catch (const Error& e) {
+        (void)db.Exec("ROLLBACK");
+        return e.status();
     }
-    return Status::Ok();
+    return db.Exec("COMMIT");
 }
 
 ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
@@ -497,8 +537,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
         return result;
     }
     db.Exec(std::string("PRAGMA ") + LogSchema() + ".synchronous = NORMAL");
-    db.Exec(std::string("PRAGMA ") + LogSchema() + ".cache_size = -131072");
-    db.Exec("PRAGMA threads = 2");
+    db.Exec("PRAGMA threads = 4");
 
     std::unordered_set<std::string> candidates;
     FileImporter importer(db, settings, format, progress, candidates);

@@ -89,8 +89,9 @@ struct ImportSettings {
     // re-import completes the rest through the duplicate test.
     int64_t batchRows = 200000;
     double batchSeconds = 10.0;
-    // A file much larger than the table is imported with the secondary indexes built at the
-    // end instead of maintained row by row.
+    // A file much larger than the table is imported with every index built at the end
+    // instead of maintained row by row; the duplicate test then happens at the end too (the
+    // later copies of a key are deleted when its index is built), with the same result.
     bool allowDeferredIndexes = true;
 
     static ImportSettings From(const store::WorkspaceSnapshot& snapshot);

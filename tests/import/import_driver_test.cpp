@@ -348,16 +348,21 @@ TEST(ImportDriverTest, BatchCommitsAndStatusLines) {
 }
 
 TEST(ImportDriverTest, LargeFileIntoEmptySiteEndsWithEveryIndex) {
+    // Large enough for the indexes to be built at the end, the duplicate key's included;
+    // the file repeats some of its own lines, so the copies are removed at the end.
     SiteFixture f;
     const auto indexes = f.IndexNames();
     ASSERT_GE(indexes.size(), 11u);
     fs::path big = f.root() / "big.log";
     {
         std::ofstream out(big);
-        for (int i = 0; i < 30000; ++i)
+        auto line = [&](int i, int bytes) {
             out << "host" << i % 997 << ".example.de - - [0" << 1 + i % 9
                 << "/Mar/2024:" << 10 + i % 13 << ":" << 10 + i % 50 << ":" << 10 + i % 47
-                << " +0000] \"GET /page" << i % 1000 << ".html HTTP/1.1\" 200 " << i << "\n";
+                << " +0000] \"GET /page" << i % 1000 << ".html HTTP/1.1\" 200 " << bytes << "\n";
+        };
+        for (int i = 0; i < 30000; ++i) line(i, i);
+        for (int i = 0; i < 700; ++i) line(i * 7, 999999);  // later copies of a key
     }
     ImportSettings s = f.Settings();
     s.batchRows = 5000;
@@ -365,15 +370,33 @@ TEST(ImportDriverTest, LargeFileIntoEmptySiteEndsWithEveryIndex) {
     ImportResult r = ImportLogFile(f.db(), s, big, progress);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(f.IndexNames(), indexes);
-    EXPECT_GT(r.files[0].hitsStored, 20000);
+    EXPECT_EQ(r.files[0].hitsStored + r.files[0].duplicates, 30700);
+    EXPECT_GE(r.files[0].duplicates, 700);
+    EXPECT_EQ(f.Count(), r.files[0].hitsStored);
     EXPECT_NE(
         std::find(progress.statusLines.begin(), progress.statusLines.end(), "Building Indexes..."),
         progress.statusLines.end());
     EXPECT_EQ(f.db().QueryString("PRAGMA log_db.integrity_check")->value_or(""), "ok");
-    // An index lost (an import killed while its indexes were put off) comes back.
-    ASSERT_TRUE(f.db().Exec("DROP INDEX log_db.ByReferrer").ok());
+
+    // The same rows as an import that tests every line as it goes: the first of each key.
+    SiteFixture live;
+    s = live.Settings();
+    s.allowDeferredIndexes = false;
+    ImportResult l = ImportLogFile(live.db(), s, big, progress);
+    EXPECT_EQ(l.files[0].duplicates, r.files[0].duplicates);
+    EXPECT_EQ(live.Hits(), f.Hits());
+
+    // An index lost (an import killed while its indexes were put off) comes back; lost with
+    // the duplicate key's index, copies stored meanwhile go.
+    ASSERT_TRUE(
+        f.db().Exec("DROP INDEX log_db.ByReferrer; DROP INDEX log_db.ByDomainDateTimeFileName").ok());
+    ASSERT_TRUE(f.db().Exec("INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME) SELECT "
+                            "USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME FROM LOG WHERE "
+                            "RECORD_NO % 100 = 0")
+                    .ok());
     ASSERT_TRUE(EnsureLogIndexes(f.db()).ok());
     EXPECT_EQ(f.IndexNames(), indexes);
+    EXPECT_EQ(live.Hits(), f.Hits());
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "import/hit_writer.h"
+
+#include "base/status.h"
+
+namespace quill::import {
+
+namespace {
+
+constexpr const char* kInsert =
+    "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, "
+    "LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM) ";
+
+void ThrowIfError(sqlite3* db, int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw Error(Status::Database(std::string(what) + ": " + sqlite3_errmsg(db)));
+}
+
+void Text(sqlite3_stmt* stmt, int i, const std::string& s) {
+    sqlite3_bind_text(stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+HitWriter::HitWriter(store::Database& db, bool testDuplicates)
+    : m_db(db.handle()), m_testDuplicates(testDuplicates) {
+    if (m_testDuplicates) {
+        const std::string sql =
+            std::string(kInsert) +
+            "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12 WHERE NOT EXISTS ("
+            "SELECT 1 FROM LOG INDEXED BY ByDomainDateTimeFileName WHERE USER_NAME = ?1 "
+            "AND FILE_NAME = ?4 AND LOG_DATE = ?6 AND LOG_TIME = ?7)";
+        ThrowIfError(m_db,
+                     sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_one,
+                                        nullptr),
+                     "prepare insert");
+    } else {
+        m_one = Prepare(1);
+        m_many = Prepare(kRowsPerStatement);
+        m_rows.resize(kRowsPerStatement);
+    }
+}
+
+HitWriter::~HitWriter() {
+    sqlite3_finalize(m_one);
+    sqlite3_finalize(m_many);
+}
+
+sqlite3_stmt* HitWriter::Prepare(int rows) {
+    std::string sql = std::string(kInsert) + "VALUES ";
+    for (int r = 0; r < rows; ++r) {
+        sql += r ? ",(" : "(";
+        for (int c = 1; c <= 12; ++c) {
+            sql += "?" + std::to_string(r * 12 + c);
+            sql += c < 12 ? "," : ")";
+        }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    ThrowIfError(m_db,
+                 sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                    nullptr),
+                 "prepare insert");
+    return stmt;
+}
+
+void HitWriter::BindRow(sqlite3_stmt* stmt, int first, const Row& row) {
+    // text[] holds columns 1-8 and 11-12 in order; 9 and 10 are numbers.
+    for (int c = 0; c < 8; ++c) Text(stmt, first + c, row.text[c]);
+    sqlite3_bind_int64(stmt, first + 8, row.bytes);
+    sqlite3_bind_int(stmt, first + 9, row.isIpAddress ? 1 : 0);
+    Text(stmt, first + 10, row.text[8]);
+    Text(stmt, first + 11, row.text[9]);
+}
+
+void HitWriter::Insert(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw Error(Status::Database(std::string("insert failed: ") + sqlite3_errmsg(m_db)));
+}
+
+int HitWriter::Write(const HostClass& host, const ParsedLine& line, std::string& error) {
+    const RawHit& hit = line.hit;
+    if (!m_testDuplicates) {
+        Row& row = m_rows[m_pending++];
+        row.text[0].assign(host.userName);
+        row.text[1].assign(host.domainCountry);
+        row.text[2].assign(host.countryName);
+        row.text[3].assign(hit.fileName);
+        row.text[4].assign(hit.fileType);
+        row.text[5].assign(line.date);
+        row.text[6].assign(line.time);
+        row.text[7].assign(hit.resultCode);
+        row.text[8].assign(hit.referrer);
+        row.text[9].assign(hit.platform);
+        row.bytes = hit.bytes;
+        row.isIpAddress = host.isIpAddress;
+        if (m_pending == kRowsPerStatement) Flush();
+        return 1;
+    }
+    Text(m_one, 1, host.userName);
+    Text(m_one, 2, host.domainCountry);
+    Text(m_one, 3, host.countryName);
+    Text(m_one, 4, hit.fileName);
+    Text(m_one, 5, hit.fileType);
+    Text(m_one, 6, line.date);
+    Text(m_one, 7, line.time);
+    Text(m_one, 8, hit.resultCode);
+    sqlite3_bind_int64(m_one, 9, hit.bytes);
+    sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
+    Text(m_one, 11, hit.referrer);
+    Text(m_one, 12, hit.platform);
+    const int rc = sqlite3_step(m_one);
+    sqlite3_reset(m_one);
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(m_db);
+        return -1;
+    }
+    return sqlite3_changes(m_db) > 0 ? 1 : 0;
+}
+
+void HitWriter::Flush() {
+    if (m_pending == kRowsPerStatement) {
+        for (int r = 0; r < kRowsPerStatement; ++r) BindRow(m_many, r * 12 + 1, m_rows[r]);
+        Insert(m_many);
+    } else {
+        for (int r = 0; r < m_pending; ++r) {
+            BindRow(m_one, 1, m_rows[r]);
+            Insert(m_one);
+        }
+    }
+    m_pending = 0;
+}
+
+}  // namespace quill::import

@@ -1,0 +1,53 @@
+// Writes hits into LOG through one prepared statement.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/classify.h"
+#include "import/parse_thread.h"
+#include "store/sqlite_db.h"
+
+namespace quill::import {
+
+class HitWriter {
+public:
+    // testDuplicates: a hit is inserted unless its key (USER_NAME, FILE_NAME, LOG_DATE,
+    // LOG_TIME) is stored already, one look-up in ByDomainDateTimeFileName per hit.
+    // Without the test (the key's index is built at the end of the file, and copies are
+    // removed then) hits are collected and inserted many rows per statement.
+    HitWriter(store::Database& db, bool testDuplicates);
+    ~HitWriter();
+    HitWriter(const HitWriter&) = delete;
+    HitWriter& operator=(const HitWriter&) = delete;
+
+    // 1 stored (or collected), 0 duplicate, -1 not stored with `error` set. Throws
+    // quill::Error when collected rows cannot be written.
+    int Write(const HostClass& host, const ParsedLine& line, std::string& error);
+    // Writes the collected rows; call before every commit.
+    void Flush();
+
+private:
+    static constexpr int kRowsPerStatement = 64;
+    struct Row {
+        std::array<std::string, 10> text;  // the text columns, in insert order
+        int64_t bytes = 0;
+        bool isIpAddress = false;
+    };
+    sqlite3_stmt* Prepare(int rows);
+    void BindRow(sqlite3_stmt* stmt, int first, const Row& row);
+    void Insert(sqlite3_stmt* stmt);
+
+    sqlite3* m_db;
+    const bool m_testDuplicates;
+    sqlite3_stmt* m_one = nullptr;
+    sqlite3_stmt* m_many = nullptr;
+    std::vector<Row> m_rows;
+    int m_pending = 0;
+};
+
+}  // namespace quill::import

@@ -1,0 +1,126 @@
+#include "import/parse_thread.h"
+
+#include "import/classify.h"
+
+namespace quill::import {
+
+namespace {
+constexpr size_t kBatchLines = 1024;
+constexpr size_t kBatches = 4;
+}  // namespace
+
+ParseThread::ParseThread(LineReader& reader, LineParser& parser, ParseOptions options)
+    : m_reader(reader), m_parser(parser), m_options(std::move(options)) {
+    for (size_t i = 0; i < kBatches; ++i) {
+        m_batches.push_back(std::make_unique<Batch>());
+        m_batches.back()->lines.resize(kBatchLines);
+        m_free.push_back(m_batches.back().get());
+    }
+    m_thread = std::thread([this] { Run(); });
+}
+
+ParseThread::~ParseThread() {
+    Stop();
+}
+
+void ParseThread::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+Status ParseThread::readError() const {
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
+    out.reason.clear();
+    out.otherHost = false;
+    if (m_reader.overlong()) {
+        out.kind = LineKind::Dropped;
+        out.reason = "line longer than " + std::to_string(LineReader::kMaxLine) + " bytes";
+        return;
+    }
+    out.kind = m_parser.Parse(line, out.hit, out.reason);
+    if (out.kind != LineKind::Hit) return;
+    if (m_parser.HasServerHost() &&
+        !HostFilterKeeps(m_options.filterOnHostname, out.hit.serverHost, m_options.httpAddress)) {
+        out.otherHost = true;
+        return;
+    }
+    const DateTime moment = AdjustTime({out.hit.date, out.hit.time}, m_options.timeAdjustment);
+    out.date = moment.date.ToString();
+    out.time = moment.time.ToString();
+}
+
+void ParseThread::Run() {
+    Status error;
+    try {
+        for (bool end = false; !end;) {
+            Batch* batch = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || !m_free.empty(); });
+                if (m_stop) return;
+                batch = m_free.front();
+                m_free.pop_front();
+            }
+            batch->size = 0;
+            std::string_view line;
+            while (batch->size < kBatchLines) {
+                if (!m_reader.Next(line)) {
+                    end = true;
+                    error = m_reader.error();
+                    break;
+                }
+                ParseOne(line, batch->lines[batch->size++]);
+            }
+            batch->last = end;
+            {
+                std::lock_guard lock(m_mutex);
+                m_full.push_back(batch);
+                if (end) m_error = error;
+            }
+            m_changed.notify_all();
+        }
+    } catch (const std::exception& e) {
+        // Out of memory or the like: the file ends here, with the reason.
+        std::lock_guard lock(m_mutex);
+        m_error = Status::Internal(std::string("reading stopped: ") + e.what());
+        m_full.push_back(nullptr);  // tells Next() that no more lines come
+    }
+    m_changed.notify_all();
+}
+
+const ParsedLine* ParseThread::Next() {
+    if (m_done) return nullptr;
+    if (m_current && m_next < m_current->size) return &m_current->lines[m_next++];
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_current) {
+            const bool last = m_current->last;
+            m_free.push_back(m_current);
+            m_current = nullptr;
+            m_changed.notify_all();
+            if (last) {
+                m_done = true;
+                return nullptr;
+            }
+        }
+        m_changed.wait(lock, [&] { return !m_full.empty(); });
+        m_current = m_full.front();
+        m_full.pop_front();
+        m_next = 0;
+        if (!m_current) {  // the thread failed
+            m_done = true;
+            return nullptr;
+        }
+        if (m_next < m_current->size) return &m_current->lines[m_next++];
+    }
+}
+
+}  // namespace quill::import

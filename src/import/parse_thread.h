@@ -1,0 +1,79 @@
+// Reads and parses the lines of one file on a thread of its own, ahead of the thread that
+// classifies and stores them: the two overlap, so an import costs about the slower of the
+// two instead of their sum. Lines come out in file order, in batches handed over under one
+// lock each.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/status.h"
+#include "import/line_parsers.h"
+#include "import/line_reader.h"
+
+namespace quill::import {
+
+struct ParsedLine {
+    LineKind kind = LineKind::NotAHit;
+    bool otherHost = false;  // a hit for another server host (the host-name filter)
+    RawHit hit;
+    std::string date, time;  // stored form, after the site's time shift
+    std::string reason;      // Dropped: why
+};
+
+struct ParseOptions {
+    bool filterOnHostname = false;
+    std::string httpAddress;
+    int timeAdjustment = 0;  // hours
+};
+
+class ParseThread {
+public:
+    // `reader` is open at the first line; reader and parser are used only by the thread
+    // until Stop() returns.
+    ParseThread(LineReader& reader, LineParser& parser, ParseOptions options);
+    ~ParseThread();
+    ParseThread(const ParseThread&) = delete;
+    ParseThread& operator=(const ParseThread&) = delete;
+
+    // The next line; nullptr at the end of the file or after a read error. The pointer is
+    // valid until the next call.
+    const ParsedLine* Next();
+    // Ends the thread (at once when the file is not read through) and joins it.
+    void Stop();
+    // Set when reading ended on an error; valid after Next() returned nullptr or Stop().
+    Status readError() const;
+
+private:
+    struct Batch {
+        std::vector<ParsedLine> lines;
+        size_t size = 0;
+        bool last = false;  // the end of the file follows this batch
+    };
+
+    void Run();
+    void ParseOne(std::string_view line, ParsedLine& out);
+
+    LineReader& m_reader;
+    LineParser& m_parser;
+    const ParseOptions m_options;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch*> m_full, m_free;
+    bool m_stop = false;
+    Status m_error;
+
+    std::vector<std::unique_ptr<Batch>> m_batches;
+    Batch* m_current = nullptr;  // the consumer's batch
+    size_t m_next = 0;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+}  // namespace quill::import
