@@ -69,4 +69,9 @@ if [ "$big" -gt 0 ]; then
   measure "$quill" --workspace "$bigws" import --site big "$dailylog"
   echo "daily log: $daily lines into $big hits in ${wall} s (target < 1.5 s), peak ${rss} MB"
   grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
+  # The first daily log after a bulk import splits the index pages that the index builds
+  # packed full; later days find room in them. The next day shows that steady state.
+  "$loggen" --format combined --lines "$daily" --seed 4 --start 2024-03-02 --days 1 -o "$dailylog"
+  measure "$quill" --workspace "$bigws" import --site big "$dailylog"
+  echo "next day's log: $daily lines in ${wall} s, peak ${rss} MB"
 fi

@@ -23,24 +23,25 @@ void Text(sqlite3_stmt* stmt, int i, const std::string& s) {
 
 HitWriter::HitWriter(store::Database& db, bool testDuplicates)
     : m_db(db.handle()), m_testDuplicates(testDuplicates) {
+    m_one = Prepare(1);
     if (m_testDuplicates) {
-        const std::string sql =
-            std::string(kInsert) +
-            "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12 WHERE NOT EXISTS ("
-            "SELECT 1 FROM LOG INDEXED BY ByDomainDateTimeFileName WHERE USER_NAME = ?1 "
-            "AND FILE_NAME = ?4 AND LOG_DATE = ?6 AND LOG_TIME = ?7)";
+        // A look-up of its own: an INSERT … SELECT WHERE NOT EXISTS opens the table and all
+        // its indexes for writing on every call, also for the duplicates it does not insert.
+        const char* probe =
+            "SELECT 1 FROM LOG INDEXED BY ByDomainDateTimeFileName WHERE USER_NAME = ?1 AND "
+            "FILE_NAME = ?2 AND LOG_DATE = ?3 AND LOG_TIME = ?4";
         ThrowIfError(m_db,
-                     sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_one,
+                     sqlite3_prepare_v3(m_db, probe, -1, SQLITE_PREPARE_PERSISTENT, &m_probe,
                                         nullptr),
-                     "prepare insert");
+                     "prepare look-up");
     } else {
-        m_one = Prepare(1);
         m_many = Prepare(kRowsPerStatement);
         m_rows.resize(kRowsPerStatement);
     }
 }
 
 HitWriter::~HitWriter() {
+    sqlite3_finalize(m_probe);
     sqlite3_finalize(m_one);
     sqlite3_finalize(m_many);
 }
@@ -97,25 +98,32 @@ int HitWriter::Write(const HostClass& host, const ParsedLine& line, std::string&
         if (m_pending == kRowsPerStatement) Flush();
         return 1;
     }
-    Text(m_one, 1, host.userName);
-    Text(m_one, 2, host.domainCountry);
-    Text(m_one, 3, host.countryName);
-    Text(m_one, 4, hit.fileName);
-    Text(m_one, 5, hit.fileType);
-    Text(m_one, 6, line.date);
-    Text(m_one, 7, line.time);
-    Text(m_one, 8, hit.resultCode);
-    sqlite3_bind_int64(m_one, 9, hit.bytes);
-    sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
-    Text(m_one, 11, hit.referrer);
-    Text(m_one, 12, hit.platform);
-    const int rc = sqlite3_step(m_one);
-    sqlite3_reset(m_one);
-    if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db);
-        return -1;
+    Text(m_probe, 1, host.userName);
+    Text(m_probe, 2, hit.fileName);
+    Text(m_probe, 3, line.date);
+    Text(m_probe, 4, line.time);
+    int rc = sqlite3_step(m_probe);
+    sqlite3_reset(m_probe);
+    if (rc == SQLITE_ROW) return 0;
+    if (rc == SQLITE_DONE) {
+        Text(m_one, 1, host.userName);
+        Text(m_one, 2, host.domainCountry);
+        Text(m_one, 3, host.countryName);
+        Text(m_one, 4, hit.fileName);
+        Text(m_one, 5, hit.fileType);
+        Text(m_one, 6, line.date);
+        Text(m_one, 7, line.time);
+        Text(m_one, 8, hit.resultCode);
+        sqlite3_bind_int64(m_one, 9, hit.bytes);
+        sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
+        Text(m_one, 11, hit.referrer);
+        Text(m_one, 12, hit.platform);
+        rc = sqlite3_step(m_one);
+        sqlite3_reset(m_one);
+        if (rc == SQLITE_DONE) return 1;
     }
-    return sqlite3_changes(m_db) > 0 ? 1 : 0;
+    error = sqlite3_errmsg(m_db);
+    return -1;
 }
 
 void HitWriter::Flush() {

@@ -17,7 +17,8 @@ namespace quill::import {
 class HitWriter {
 public:
     // testDuplicates: a hit is inserted unless its key (USER_NAME, FILE_NAME, LOG_DATE,
-    // LOG_TIME) is stored already, one look-up in ByDomainDateTimeFileName per hit.
+    // LOG_TIME) is stored already, one look-up in ByDomainDateTimeFileName per hit (the
+    // caller's transaction keeps look-up and insert together).
     // Without the test (the key's index is built at the end of the file, and copies are
     // removed then) hits are collected and inserted many rows per statement.
     HitWriter(store::Database& db, bool testDuplicates);
@@ -44,6 +45,7 @@ private:
 
     sqlite3* m_db;
     const bool m_testDuplicates;
+    sqlite3_stmt* m_probe = nullptr;
     sqlite3_stmt* m_one = nullptr;
     sqlite3_stmt* m_many = nullptr;
     std::vector<Row> m_rows;

@@ -97,6 +97,7 @@ public:
         auto it = m_countries.find(ToLower(suffix));
         return it == m_countries.end() ? std::string() : it->second;
     }
+    const std::unordered_map<std::string, std::string>& countries() const { return m_countries; }
 
 private:
     store::Database& m_db;
@@ -325,7 +326,7 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
         } else if (line->kind == LineKind::Dropped) {
             DropLine(fr, line->reason);
         } else {
-            const HostClass& host = Classify(line->hit.host);
+            const HostClass& host = line->classified ? line->host : Classify(line->hit.host);
             int written = m_writer->Write(host, *line, error);
             if (written < 0) {
                 if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
@@ -406,7 +407,8 @@ Status FileImporter::Import(const fs::path& file, FileResult& fr) {
         m_writer.emplace(m_db, !deferred);
         ParseThread lines(reader, *parser,
                           {m_settings.filterOnHostname, m_settings.httpAddress,
-                           m_settings.timeAdjustment});
+                           m_settings.timeAdjustment, m_settings.dontDoUnresolved,
+                           &m_lookup.countries()});
         StoreLines(lines, fr, started);
         m_writer->Flush();
         lines.Stop();

@@ -1,12 +1,36 @@
 #include "import/parse_thread.h"
 
+#include <pthread.h>
+
 #include "import/classify.h"
 
 namespace quill::import {
 
 namespace {
+
 constexpr size_t kBatchLines = 1024;
 constexpr size_t kBatches = 4;
+
+// The host rules for names: only the country table is asked.
+class CountryLookup : public HostLookup {
+public:
+    explicit CountryLookup(const std::unordered_map<std::string, std::string>* countries)
+        : m_countries(countries) {}
+    std::optional<std::string> CachedHostName(const std::string&) override { return {}; }
+    std::string CountryName(const std::string& suffix) override {
+        if (!m_countries) return {};
+        m_key.assign(suffix);
+        for (char& c : m_key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        auto it = m_countries->find(m_key);
+        return it == m_countries->end() ? std::string() : it->second;
+    }
+
+private:
+    const std::unordered_map<std::string, std::string>* m_countries;
+    std::string m_key;
+};
+
 }  // namespace
 
 ParseThread::ParseThread(LineReader& reader, LineParser& parser, ParseOptions options)
@@ -16,7 +40,10 @@ ParseThread::ParseThread(LineReader& reader, LineParser& parser, ParseOptions op
         m_batches.back()->lines.resize(kBatchLines);
         m_free.push_back(m_batches.back().get());
     }
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "quill-parse");
+        Run();
+    });
 }
 
 ParseThread::~ParseThread() {
@@ -40,6 +67,7 @@ Status ParseThread::readError() const {
 void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
     out.reason.clear();
     out.otherHost = false;
+    out.classified = false;
     if (m_reader.overlong()) {
         out.kind = LineKind::Dropped;
         out.reason = "line longer than " + std::to_string(LineReader::kMaxLine) + " bytes";
@@ -55,6 +83,11 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
     const DateTime moment = AdjustTime({out.hit.date, out.hit.time}, m_options.timeAdjustment);
     out.date = moment.date.ToString();
     out.time = moment.time.ToString();
+    if (!IsIpAddress(out.hit.host)) {
+        CountryLookup countries(m_options.countries);
+        out.host = ClassifyHost(out.hit.host, countries, m_options.dontDoUnresolved);
+        out.classified = true;
+    }
 }
 
 void ParseThread::Run() {

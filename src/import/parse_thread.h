@@ -10,9 +10,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/status.h"
+#include "import/classify.h"
 #include "import/line_parsers.h"
 #include "import/line_reader.h"
 
@@ -24,12 +26,19 @@ struct ParsedLine {
     RawHit hit;
     std::string date, time;  // stored form, after the site's time shift
     std::string reason;      // Dropped: why
+    // A visitor written as a name is classified here (it needs no DNS cache); an address is
+    // left to the storing thread, which owns the connection.
+    bool classified = false;
+    HostClass host;
 };
 
 struct ParseOptions {
     bool filterOnHostname = false;
     std::string httpAddress;
     int timeAdjustment = 0;  // hours
+    bool dontDoUnresolved = true;
+    // COUNTRY_NAME by lower-case top-level label; read by the thread, unchanged meanwhile.
+    const std::unordered_map<std::string, std::string>* countries = nullptr;
 };
 
 class ParseThread {

@@ -106,6 +106,39 @@ TEST(ImportDriverTest, DerivedFieldsOfOneLine) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(ImportDriverTest, CountryOfAVisitorName) {
+    struct Case {
+        const char* host;
+        const char* domainCountry;
+        const char* countryName;
+    };
+    const Case cases[] = {
+        {"WWW.Shop.SE", "se", "Sweden"},  // the label in any letter case
+        {"dialup7.provider.de", "de", "Germany"},
+        {"box.example", "example", "[Unknown]"},
+        {"localhost", "", "[Unknown]"},
+    };
+    SiteFixture f;
+    fs::path log = f.root() / "names.log";
+    {
+        std::ofstream out(log);
+        for (const Case& c : cases)
+            out << c.host << " - - [10/Oct/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1\n";
+    }
+    ImportResult r = Import(f, log, LogFormat::Common);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.candidates.empty());
+    for (const Case& c : cases) {
+        auto st = f.db().MustPrepare(
+            "SELECT DOMAIN_COUNTRY, COUNTRY_NAME, IS_IPADDRESS FROM LOG WHERE USER_NAME = ?1");
+        st.Bind(1, c.host);
+        ASSERT_TRUE(st.Step()) << c.host;
+        EXPECT_EQ(st.Text(0), c.domainCountry) << c.host;
+        EXPECT_EQ(st.Text(1), c.countryName) << c.host;
+        EXPECT_EQ(st.Int64(2), 0) << c.host;
+    }
+}
+
 TEST(ImportDriverTest, DroppedLinesAreCountedWithReasons) {
     SiteFixture f;
     ImportResult r = Import(f, Fixture("bad_lines.log"), LogFormat::Common);
