@@ -22,6 +22,7 @@
 #include "import/zip_archive.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
+#include "store/wal_checkpointer.h"
 #include "store/workspace.h"
 
 namespace quill::import {
@@ -197,8 +198,10 @@ constexpr size_t kMaxKeyHashes = 8'000'000;
 class FileImporter {
 public:
     FileImporter(store::Database& db, const ImportSettings& settings, LogFormat format,
-                 ImportProgress& progress, std::unordered_set<std::string>& candidates)
+                 ImportProgress& progress, std::unordered_set<std::string>& candidates,
+                 store::WalCheckpointer& checkpointer)
         : m_db(db),
+          m_checkpointer(checkpointer),
           m_settings(settings),
           m_format(format),
           m_progress(progress),
@@ -220,6 +223,7 @@ private:
     bool KeysMayRepeat();
 
     store::Database& m_db;
+    store::WalCheckpointer& m_checkpointer;
     const ImportSettings& m_settings;
     LogFormat m_format;
     ImportProgress& m_progress;
@@ -238,6 +242,7 @@ private:
 
 void FileImporter::Commit(bool begin) {
     ExecOrThrow(m_db, "COMMIT");
+    m_checkpointer.Committed();
     if (begin) ExecOrThrow(m_db, "BEGIN");
 }
 
@@ -278,14 +283,22 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
     std::stable_partition(m_deferred.begin(), m_deferred.end(),
                           [](const IndexDef& d) { return d.name == kDuplicateIndex; });
     const bool mayRepeat = KeysMayRepeat();
-    ExecOrThrow(m_db, "BEGIN");
-    for (const IndexDef& def : m_deferred) {
-        const int64_t removed = CreateLogIndex(m_db, def, mayRepeat);
+    // One commit per index: each one's pages are copied into the file while the next is
+    // built. An index that a kill leaves out comes back at the next import.
+    while (!m_deferred.empty()) {
+        ExecOrThrow(m_db, "BEGIN");
+        int64_t removed = 0;
+        try {
+            removed = CreateLogIndex(m_db, m_deferred.front(), mayRepeat);
+        } catch (...) {
+            (void)m_db.Exec("ROLLBACK");  // never the key's index with copies left
+            throw;
+        }
+        Commit(false);
         fr.hitsStored -= removed;
         fr.duplicates += removed;
+        m_deferred.erase(m_deferred.begin());
     }
-    ExecOrThrow(m_db, "COMMIT");
-    m_deferred.clear();
 }
 
 const HostClass& FileImporter::Classify(std::string_view host) {
@@ -542,7 +555,8 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     db.Exec("PRAGMA threads = 4");
 
     std::unordered_set<std::string> candidates;
-    FileImporter importer(db, settings, format, progress, candidates);
+    store::WalCheckpointer checkpointer(db, LogSchema());
+    FileImporter importer(db, settings, format, progress, candidates, checkpointer);
     IniFile importIni(settings.importIniPath);
     for (const fs::path& file : files) {
         FileResult fr;
