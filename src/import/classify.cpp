@@ -24,12 +24,6 @@ bool Contains(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
 }
 
-bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-    for (std::string_view w : words)
-        if (Contains(text, w)) return true;
-    return false;
-}
-
 std::optional<int> WholeNumber(std::string_view text) {
     long long v = 0;
     if (!ParseInt(text, v) || v < -1000000 || v > 1000000) return std::nullopt;
@@ -97,14 +91,29 @@ std::string PlatformOf(std::string_view agentOrLine) {
     for (char& c : t)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!Contains(t, "(")) return "Other/Unknown";
-    if (ContainsAny(t, {"win95", "windows 95", "windows+95", "win+95"})) return "Windows 95";
-    if (ContainsAny(t, {"win98", "windows 98", "windows+98", "win+98"})) return "Windows 98";
-    if (ContainsAny(t, {"winnt", "windows nt", "windows+nt", "win+nt"}))
-        return Contains(t, "5.0") ? "Windows 2000" : "Windows NT";
-    if (ContainsAny(t, {"win31", "win3.1", "windows 3.1", "windows+3.1", "win+31", "win+3.1"}))
-        return "Windows NT";
-    if (ContainsAny(t, {"win2000", "windows 2000", "windows+2000", "win+2000"}))
-        return "Windows 2000";
+    // Every Windows pattern begins with "win": look at each "win" once and note which
+    // families start there; the families are then taken in their order of precedence,
+    // wherever in the text they were found.
+    bool w95 = false, w98 = false, wnt = false, w31 = false, w2000 = false;
+    const std::string_view text(t);
+    for (size_t p = text.find("win"); p != std::string_view::npos; p = text.find("win", p + 1)) {
+        std::string_view at = text.substr(p);
+        auto any = [&](std::initializer_list<std::string_view> words) {
+            for (std::string_view w : words)
+                if (at.substr(0, w.size()) == w) return true;
+            return false;
+        };
+        w95 = w95 || any({"win95", "windows 95", "windows+95", "win+95"});
+        w98 = w98 || any({"win98", "windows 98", "windows+98", "win+98"});
+        wnt = wnt || any({"winnt", "windows nt", "windows+nt", "win+nt"});
+        w31 = w31 || any({"win31", "win3.1", "windows 3.1", "windows+3.1", "win+31", "win+3.1"});
+        w2000 = w2000 || any({"win2000", "windows 2000", "windows+2000", "win+2000"});
+    }
+    if (w95) return "Windows 95";
+    if (w98) return "Windows 98";
+    if (wnt) return Contains(t, "5.0") ? "Windows 2000" : "Windows NT";
+    if (w31) return "Windows NT";
+    if (w2000) return "Windows 2000";
     if (Contains(t, "linux")) return "Linux";
     if (Contains(t, "unix")) return "Unix";
     if (Contains(t, "macintosh")) return "MacIntosh";

@@ -57,13 +57,14 @@ class CommonLineParser : public LineParser {
 public:
     LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
         if (IsBlankLine(line)) return LineKind::NotAHit;
-        std::vector<std::string> t = TokenizeCommonLine(line);
+        std::vector<std::string_view>& t = m_tokens;
+        TokenizeCommonLine(line, t, m_dateText);
         if (t.size() < 3) {
             reason = "no date and time";
             return LineKind::Dropped;
         }
         if (!ReadDateTime(t[1], t[2], hit, reason)) return LineKind::Dropped;
-        hit.host = t[0];
+        hit.host.assign(t[0]);
         std::string rawExtension;
         if (t.size() > 3) {
             hit.fileName = Truncate(CleanName(t[3]), kFileNameSize);
@@ -82,6 +83,10 @@ public:
         hit.platform = PlatformOf(line);
         return LineKind::Hit;
     }
+
+private:
+    std::vector<std::string_view> m_tokens;
+    std::string m_dateText;
 };
 
 class WindowsLineParser : public LineParser {
@@ -165,8 +170,9 @@ private:
 
 }  // namespace
 
-std::vector<std::string> TokenizeCommonLine(std::string_view line) {
-    std::vector<std::string> t;
+void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& t,
+                        std::string& dateText) {
+    t.clear();
     std::string_view rest = line;
     auto take = [&](char c, bool keep) -> bool {
         auto p = rest.find(c);
@@ -175,47 +181,50 @@ std::vector<std::string> TokenizeCommonLine(std::string_view line) {
         rest.remove_prefix(p + 1);
         return true;
     };
-    if (!take(' ', true)) return t;   // host
-    if (!take(' ', false)) return t;  // identity
-    if (!take('[', false)) return t;  // user, whatever it holds
+    if (!take(' ', true)) return;   // host
+    if (!take(' ', false)) return;  // identity
+    if (!take('[', false)) return;  // user, whatever it holds
     {
         auto colon = rest.find(':');
-        if (colon == std::string_view::npos) return t;
+        if (colon == std::string_view::npos) return;
         std::string_view date = rest.substr(0, colon);
         auto s1 = date.find('/');
-        std::string text;
+        std::string& text = dateText;
         if (s1 == std::string_view::npos) {
-            text = std::string(date);
+            text.assign(date);
         } else {
             std::string_view day = date.substr(0, s1), after = date.substr(s1 + 1);
             auto s2 = after.find('/');
             if (s2 == std::string_view::npos) {
-                text = std::string(after);
+                text.assign(after);
             } else {
                 std::string_view month = after.substr(0, s2), year = after.substr(s2 + 1);
                 std::string number = MonthNumber(month);
-                text = number.empty() ? std::string(year)
-                                      : number + "/" + std::string(day) + "/" + std::string(year);
+                if (number.empty()) {
+                    text.assign(year);
+                } else {
+                    text.assign(number).append("/").append(day).append("/").append(year);
+                }
             }
         }
-        t.push_back(std::move(text));
+        t.push_back(text);
         rest.remove_prefix(colon + 1);
     }
-    if (!take(' ', true)) return t;   // time
-    if (!take('"', false)) return t;  // zone and "]"
-    if (!take(' ', false)) return t;  // method
-    if (!take(' ', true)) return t;   // path
+    if (!take(' ', true)) return;   // time
+    if (!take('"', false)) return;  // zone and "]"
+    if (!take(' ', false)) return;  // method
+    if (!take(' ', true)) return;   // path
     {
         auto p = rest.find("\" ");
-        if (p == std::string_view::npos) return t;
+        if (p == std::string_view::npos) return;
         rest.remove_prefix(p + 2);
     }
     {
         // status; a line that ends after it (no bytes) keeps the status as written
         auto p = rest.find(' ');
         if (p == std::string_view::npos) {
-            if (!Trim(rest).empty()) t.push_back(Trim(rest));
-            return t;
+            if (!Trim(rest).empty()) t.push_back(TrimView(rest));
+            return;
         }
         t.emplace_back(rest.substr(0, p));
         rest.remove_prefix(p + 1);
@@ -226,23 +235,30 @@ std::vector<std::string> TokenizeCommonLine(std::string_view line) {
             t.emplace_back(rest.substr(0, p));
             rest.remove_prefix(p + 1);
         } else if (!rest.empty()) {
-            t.push_back(Trim(rest));
-            return t;
+            t.push_back(TrimView(rest));
+            return;
         } else {
-            return t;
+            return;
         }
     }
-    if (!take('"', false)) return t;
-    if (!take('"', true)) return t;  // referrer
-    if (!take('"', false)) return t;
+    if (!take('"', false)) return;
+    if (!take('"', true)) return;  // referrer
+    if (!take('"', false)) return;
     {
         auto p = rest.find('"');
         if (p != std::string_view::npos)
             t.emplace_back(rest.substr(0, p));
         else if (!rest.empty())
-            t.push_back(Trim(rest));
+            t.push_back(TrimView(rest));
     }
-    return t;
+    return;
+}
+
+std::vector<std::string> TokenizeCommonLine(std::string_view line) {
+    std::vector<std::string_view> views;
+    std::string dateText;
+    TokenizeCommonLine(line, views, dateText);
+    return {views.begin(), views.end()};
 }
 
 bool W3CLineParser::IsFieldsLine(std::string_view line) {

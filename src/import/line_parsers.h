@@ -50,6 +50,9 @@ std::unique_ptr<LineParser> MakeLineParser(LogFormat format);
 // The Common tokenizer: host, date (rewritten "mm/day/year" when the month name is known),
 // time, request path, status, bytes, referrer, agent; fewer when the line ends early.
 std::vector<std::string> TokenizeCommonLine(std::string_view line);
+// The same as views of the line (the date as a view of `dateText`), reusing the buffers.
+void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& tokens,
+                        std::string& dateText);
 
 // The W3C parser keeps the declared field names and the #Date directive between lines.
 class W3CLineParser : public LineParser {

@@ -80,6 +80,12 @@ TEST(ClassifyTest, Platforms) {
         {"Wget/1.21 Linux", "Other/Unknown"},  // no "(" decides first
         {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)", "Other/Unknown"},
         {"-", "Other/Unknown"},
+        // The families take precedence in their order, not by where they stand.
+        {"Mozilla/4.0 (compatible; Windows NT; Win95)", "Windows 95"},
+        {"Mozilla/4.0 (Windows 2000; Windows+98)", "Windows 98"},
+        {"Mozilla/4.0 (Win+3.1; WinNT 4.0)", "Windows NT"},
+        {"Mozilla/4.0 (Windows 3.1; Win2000; Linux)", "Windows NT"},
+        {"Mozilla/4.0 (Windows XP; Linux)", "Linux"},
     };
     for (const Case& c : cases) EXPECT_EQ(PlatformOf(c.agent), c.platform) << c.agent;
 }
