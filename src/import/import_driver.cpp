@@ -70,7 +70,7 @@ void ExecOrThrow(store::Database& db, const std::string& sql) {
     if (!s.ok()) throw Error(s);
 }
 
-// The DNS cache and the country names, each address asked once per import.
+// The DNS cache and the country names.
 class TableLookup : public HostLookup {
 public:
     explicit TableLookup(store::Database& db) : m_db(db) {
@@ -80,8 +80,8 @@ public:
             while (st->Step()) m_countries.emplace(ToLower(st->Text(0)), st->Text(1));
         }
     }
+    // Asked once per address: the importer keeps what the host rules made of it.
     std::optional<std::string> CachedHostName(const std::string& address) override {
-        if (auto it = m_cache.find(address); it != m_cache.end()) return it->second;
         std::optional<std::string> name;
         if (m_dns) {
             m_dns.Reset();
@@ -89,9 +89,6 @@ public:
             if (m_dns.Step()) name = m_dns.Text(0);
             m_dns.Reset();
         }
-        // The memo only saves repeated look-ups; it is dropped before it grows large.
-        if (m_cache.size() > 200000) m_cache.clear();
-        m_cache.emplace(address, name);
         return name;
     }
     std::string CountryName(const std::string& suffix) override {
@@ -103,7 +100,6 @@ public:
 private:
     store::Database& m_db;
     store::Statement m_dns;
-    std::unordered_map<std::string, std::optional<std::string>> m_cache;
     std::unordered_map<std::string, std::string> m_countries;
 };
 
