@@ -70,19 +70,38 @@ void ExecOrThrow(store::Database& db, const std::string& sql) {
     if (!s.ok()) throw Error(s);
 }
 
-// COUNTRY_NAME by lower-case COUNTRY_CODE.
-std::unordered_map<std::string, std::string> LoadCountries(store::Database& db) {
-    std::unordered_map<std::string, std::string> countries;
-    if (auto st = db.Prepare("SELECT COUNTRY_CODE, COUNTRY_NAME FROM countries"); st.ok())
-        while (st->Step()) countries.emplace(ToLower(st->Text(0)), st->Text(1));
-    return countries;
-}
+// The DNS cache and the country names.
+class TableLookup : public HostLookup {
+public:
+    explicit TableLookup(store::Database& db) : m_db(db) {
+        if (auto st = db.Prepare("SELECT HOST_NAME FROM DNS WHERE IP_ADDRESS = ?1"); st.ok())
+            m_dns = std::move(st.value());
+        if (auto st = db.Prepare("SELECT COUNTRY_CODE, COUNTRY_NAME FROM countries"); st.ok()) {
+            while (st->Step()) m_countries.emplace(ToLower(st->Text(0)), st->Text(1));
+        }
+    }
+    // Asked once per address: the importer keeps what the host rules made of it.
+    std::optional<std::string> CachedHostName(const std::string& address) override {
+        std::optional<std::string> name;
+        if (m_dns) {
+            m_dns.Reset();
+            m_dns.Bind(1, address);
+            if (m_dns.Step()) name = m_dns.Text(0);
+            m_dns.Reset();
+        }
+        return name;
+    }
+    std::string CountryName(const std::string& suffix) override {
+        auto it = m_countries.find(ToLower(suffix));
+        return it == m_countries.end() ? std::string() : it->second;
+    }
+    const std::unordered_map<std::string, std::string>& countries() const { return m_countries; }
 
-// The file of an attached schema; empty when it is not attached or lives in memory.
-fs::path SchemaFile(store::Database& db, const char* schema) {
-    const char* file = sqlite3_db_filename(db.handle(), schema);
-    return file && *file ? fs::path(file) : fs::path();
-}
+private:
+    store::Database& m_db;
+    store::Statement m_dns;
+    std::unordered_map<std::string, std::string> m_countries;
+};
 
 struct IndexDef {
     std::string name;
@@ -149,6 +168,11 @@ int64_t CreateLogIndex(store::Database& db, const IndexDef& def, bool mayHoldCop
     return *removed;
 }
 
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 uint64_t Mix(uint64_t h, std::string_view part) {
     // boost-style combine over 64 bits; the length keeps "ab"+"c" apart from "a"+"bc"
     const uint64_t v = std::hash<std::string_view>{}(part) ^ (part.size() * 0x9E3779B97F4A7C15ull);
@@ -178,8 +202,7 @@ public:
           m_format(format),
           m_progress(progress),
           m_candidates(candidates),
-          m_countries(LoadCountries(db)),
-          m_dnsFile(SchemaFile(db, store::Info(store::Table::Dns).schema)) {}
+          m_lookup(db) {}
 
     // Fatal errors (the file cannot be opened, the database fails) come back as a Status
     // or an exception; everything about single lines is counted in the result.
@@ -192,6 +215,7 @@ private:
     bool DeferIndexes(int64_t lineCount);
     void RestoreIndexes(FileResult& fr);
     void StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started);
+    const HostClass& Classify(std::string_view host);
     bool KeysMayRepeat();
 
     store::Database& m_db;
@@ -200,8 +224,9 @@ private:
     LogFormat m_format;
     ImportProgress& m_progress;
     std::unordered_set<std::string>& m_candidates;
-    const std::unordered_map<std::string, std::string> m_countries;
-    const fs::path m_dnsFile;
+    TableLookup m_lookup;
+    // Visitors repeat from line to line: each is classified once (until the memo is cleared).
+    std::unordered_map<std::string, HostClass, StringHash, std::equal_to<>> m_hosts;
     std::optional<HitWriter> m_writer;
     // While the duplicate key's index is put off: hashes of the keys stored, when the table
     // was empty before the file. Without two equal hashes there is no copy to look for.
@@ -272,6 +297,14 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
     }
 }
 
+const HostClass& FileImporter::Classify(std::string_view host) {
+    if (auto it = m_hosts.find(host); it != m_hosts.end()) return it->second;
+    if (m_hosts.size() > 200000) m_hosts.clear();
+    HostClass c = ClassifyHost(host, m_lookup, m_settings.dontDoUnresolved);
+    if (c.candidate) m_candidates.insert(c.userName);
+    return m_hosts.emplace(std::string(host), std::move(c)).first->second;
+}
+
 // False when the hashes of the keys stored prove them all different (and the table held
 // nothing else); true when a copy may be stored.
 bool FileImporter::KeysMayRepeat() {
@@ -302,8 +335,7 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
         } else if (line->kind == LineKind::Dropped) {
             DropLine(fr, line->reason);
         } else {
-            const HostClass& host = line->host;
-            if (line->newCandidate) m_candidates.insert(host.userName);
+            const HostClass& host = line->classified ? line->host : Classify(line->hit.host);
             int written = m_writer->Write(host, *line, error);
             if (written < 0) {
                 if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
@@ -385,7 +417,7 @@ Status FileImporter::Import(const fs::path& file, FileResult& fr) {
         ParseThread lines(reader, *parser,
                           {m_settings.filterOnHostname, m_settings.httpAddress,
                            m_settings.timeAdjustment, m_settings.dontDoUnresolved,
-                           &m_countries, m_dnsFile});
+                           &m_lookup.countries()});
         StoreLines(lines, fr, started);
         m_writer->Flush();
         lines.Stop();

@@ -11,21 +11,12 @@ namespace {
 constexpr size_t kBatchLines = 1024;
 constexpr size_t kBatches = 4;
 
-// The host rules' questions: the DNS cache (when there is one) and the country names.
-class ThreadLookup : public HostLookup {
+// The host rules for names: only the country table is asked.
+class CountryLookup : public HostLookup {
 public:
-    ThreadLookup(store::Statement* dns,
-                 const std::unordered_map<std::string, std::string>* countries)
-        : m_dns(dns), m_countries(countries) {}
-    std::optional<std::string> CachedHostName(const std::string& address) override {
-        if (!m_dns || !*m_dns) return {};
-        std::optional<std::string> name;
-        m_dns->Reset();
-        m_dns->Bind(1, address);
-        if (m_dns->Step()) name = m_dns->Text(0);
-        m_dns->Reset();
-        return name;
-    }
+    explicit CountryLookup(const std::unordered_map<std::string, std::string>* countries)
+        : m_countries(countries) {}
+    std::optional<std::string> CachedHostName(const std::string&) override { return {}; }
     std::string CountryName(const std::string& suffix) override {
         if (!m_countries) return {};
         m_key.assign(suffix);
@@ -36,7 +27,6 @@ public:
     }
 
 private:
-    store::Statement* m_dns;
     const std::unordered_map<std::string, std::string>* m_countries;
     std::string m_key;
 };
@@ -77,7 +67,7 @@ Status ParseThread::readError() const {
 void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
     out.reason.clear();
     out.otherHost = false;
-    out.newCandidate = false;
+    out.classified = false;
     if (m_reader.overlong()) {
         out.kind = LineKind::Dropped;
         out.reason = "line longer than " + std::to_string(LineReader::kMaxLine) + " bytes";
@@ -93,38 +83,15 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
     const DateTime moment = AdjustTime({out.hit.date, out.hit.time}, m_options.timeAdjustment);
     out.date = moment.date.ToString();
     out.time = moment.time.ToString();
-    if (IsIpAddress(out.hit.host)) {
-        ClassifyAddress(out);
-    } else {
-        ThreadLookup lookup(nullptr, m_options.countries);
-        out.host = ClassifyHost(out.hit.host, lookup, m_options.dontDoUnresolved);
+    if (!IsIpAddress(out.hit.host)) {
+        CountryLookup countries(m_options.countries);
+        out.host = ClassifyHost(out.hit.host, countries, m_options.dontDoUnresolved);
+        out.classified = true;
     }
-}
-
-// Addresses repeat from line to line: each is looked up once (until the memo is cleared).
-void ParseThread::ClassifyAddress(ParsedLine& out) {
-    if (auto it = m_addresses.find(out.hit.host); it != m_addresses.end()) {
-        out.host = it->second;
-        return;
-    }
-    if (m_addresses.size() > 200000) m_addresses.clear();
-    ThreadLookup lookup(&m_dnsLookup, m_options.countries);
-    out.host = ClassifyHost(out.hit.host, lookup, m_options.dontDoUnresolved);
-    out.newCandidate = out.host.candidate;
-    m_addresses.emplace(out.hit.host, out.host);
 }
 
 void ParseThread::Run() {
     Status error;
-    if (!m_options.dnsFile.empty()) {
-        // Without the cache every address is simply unresolved.
-        if (auto db = store::Database::Open(m_options.dnsFile, true); db.ok()) {
-            m_dnsDb = std::move(*db);
-            if (auto st = m_dnsDb.Prepare("SELECT HOST_NAME FROM DNS WHERE IP_ADDRESS = ?1");
-                st.ok())
-                m_dnsLookup = std::move(*st);
-        }
-    }
     try {
         for (bool end = false; !end;) {
             Batch* batch = nullptr;

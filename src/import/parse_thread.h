@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +17,6 @@
 #include "import/classify.h"
 #include "import/line_parsers.h"
 #include "import/line_reader.h"
-#include "store/sqlite_db.h"
 
 namespace quill::import {
 
@@ -28,8 +26,10 @@ struct ParsedLine {
     RawHit hit;
     std::string date, time;  // stored form, after the site's time shift
     std::string reason;      // Dropped: why
-    HostClass host;             // the visitor's fields, by the host rules
-    bool newCandidate = false;  // an address for reverse look-up, first seen on this line
+    // A visitor written as a name is classified here (it needs no DNS cache); an address is
+    // left to the storing thread, which owns the connection.
+    bool classified = false;
+    HostClass host;
 };
 
 struct ParseOptions {
@@ -39,8 +39,6 @@ struct ParseOptions {
     bool dontDoUnresolved = true;
     // COUNTRY_NAME by lower-case top-level label; read by the thread, unchanged meanwhile.
     const std::unordered_map<std::string, std::string>* countries = nullptr;
-    // The DNS cache's file, read through a connection of the thread's own; empty: no cache.
-    std::filesystem::path dnsFile;
 };
 
 class ParseThread {
@@ -69,7 +67,6 @@ private:
 
     void Run();
     void ParseOne(std::string_view line, ParsedLine& out);
-    void ClassifyAddress(ParsedLine& out);
 
     LineReader& m_reader;
     LineParser& m_parser;
@@ -80,11 +77,6 @@ private:
     std::deque<Batch*> m_full, m_free;
     bool m_stop = false;
     Status m_error;
-
-    // The thread's own: the DNS cache, and what the host rules made of each address.
-    store::Database m_dnsDb;
-    store::Statement m_dnsLookup;
-    std::unordered_map<std::string, HostClass> m_addresses;
 
     std::vector<std::unique_ptr<Batch>> m_batches;
     Batch* m_current = nullptr;  // the consumer's batch
