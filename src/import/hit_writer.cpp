@@ -98,30 +98,38 @@ int HitWriter::Write(const HostClass& host, const ParsedLine& line, std::string&
         if (m_pending == kRowsPerStatement) Flush();
         return 1;
     }
+    if (Stored(host, line)) return 0;
+    return Insert(host, line, error);
+}
+
+bool HitWriter::Stored(const HostClass& host, const ParsedLine& line) {
     Text(m_probe, 1, host.userName);
-    Text(m_probe, 2, hit.fileName);
+    Text(m_probe, 2, line.hit.fileName);
     Text(m_probe, 3, line.date);
     Text(m_probe, 4, line.time);
-    int rc = sqlite3_step(m_probe);
+    const int rc = sqlite3_step(m_probe);
     sqlite3_reset(m_probe);
-    if (rc == SQLITE_ROW) return 0;
-    if (rc == SQLITE_DONE) {
-        Text(m_one, 1, host.userName);
-        Text(m_one, 2, host.domainCountry);
-        Text(m_one, 3, host.countryName);
-        Text(m_one, 4, hit.fileName);
-        Text(m_one, 5, hit.fileType);
-        Text(m_one, 6, line.date);
-        Text(m_one, 7, line.time);
-        Text(m_one, 8, hit.resultCode);
-        sqlite3_bind_int64(m_one, 9, hit.bytes);
-        sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
-        Text(m_one, 11, hit.referrer);
-        Text(m_one, 12, hit.platform);
-        rc = sqlite3_step(m_one);
-        sqlite3_reset(m_one);
-        if (rc == SQLITE_DONE) return 1;
-    }
+    // An error here shows again on the insert, which reports it.
+    return rc == SQLITE_ROW;
+}
+
+int HitWriter::Insert(const HostClass& host, const ParsedLine& line, std::string& error) {
+    const RawHit& hit = line.hit;
+    Text(m_one, 1, host.userName);
+    Text(m_one, 2, host.domainCountry);
+    Text(m_one, 3, host.countryName);
+    Text(m_one, 4, hit.fileName);
+    Text(m_one, 5, hit.fileType);
+    Text(m_one, 6, line.date);
+    Text(m_one, 7, line.time);
+    Text(m_one, 8, hit.resultCode);
+    sqlite3_bind_int64(m_one, 9, hit.bytes);
+    sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
+    Text(m_one, 11, hit.referrer);
+    Text(m_one, 12, hit.platform);
+    const int rc = sqlite3_step(m_one);
+    sqlite3_reset(m_one);
+    if (rc == SQLITE_DONE) return 1;
     error = sqlite3_errmsg(m_db);
     return -1;
 }

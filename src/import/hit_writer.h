@@ -29,6 +29,11 @@ public:
     // 1 stored (or collected), 0 duplicate, -1 not stored with `error` set. Throws
     // quill::Error when collected rows cannot be written.
     int Write(const HostClass& host, const ParsedLine& line, std::string& error);
+    // With the test: whether the hit's key is stored, and the insert without the look-up
+    // (1 stored, -1 not stored with `error` set).
+    bool Stored(const HostClass& host, const ParsedLine& line);
+    int Insert(const HostClass& host, const ParsedLine& line, std::string& error);
+    bool testsDuplicates() const { return m_testDuplicates; }
     // Writes the collected rows; call before every commit.
     void Flush();
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -215,6 +217,8 @@ private:
     bool DeferIndexes(int64_t lineCount);
     void RestoreIndexes(FileResult& fr);
     void StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started);
+    void ClassifyBatch(std::span<const ParsedLine> batch);
+    void FindStored(std::span<const ParsedLine> batch);
     const HostClass& Classify(std::string_view host);
     bool KeysMayRepeat();
 
@@ -228,6 +232,11 @@ private:
     // Visitors repeat from line to line: each is classified once (until the memo is cleared).
     std::unordered_map<std::string, HostClass, StringHash, std::equal_to<>> m_hosts;
     std::optional<HitWriter> m_writer;
+    // Per line of the batch at hand: the visitor's fields (null for lines that are no hit),
+    // whether the key is stored already; the hits in key order.
+    std::vector<const HostClass*> m_batchHosts;
+    std::vector<char> m_stored;
+    std::vector<uint32_t> m_order;
     // While the duplicate key's index is put off: hashes of the keys stored, when the table
     // was empty before the file. Without two equal hashes there is no copy to look for.
     bool m_hashKeys = false;
@@ -299,7 +308,6 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
 
 const HostClass& FileImporter::Classify(std::string_view host) {
     if (auto it = m_hosts.find(host); it != m_hosts.end()) return it->second;
-    if (m_hosts.size() > 200000) m_hosts.clear();
     HostClass c = ClassifyHost(host, m_lookup, m_settings.dontDoUnresolved);
     if (c.candidate) m_candidates.insert(c.userName);
     return m_hosts.emplace(std::string(host), std::move(c)).first->second;
@@ -317,65 +325,114 @@ bool FileImporter::KeysMayRepeat() {
     return repeat;
 }
 
+// The visitor's fields of every hit of the batch.
+void FileImporter::ClassifyBatch(std::span<const ParsedLine> batch) {
+    // The batch keeps pointers into the memo: it is cleared between batches only.
+    if (m_hosts.size() > 200000) m_hosts.clear();
+    m_batchHosts.assign(batch.size(), nullptr);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const ParsedLine& line = batch[i];
+        if (line.kind != LineKind::Hit || line.otherHost) continue;
+        m_batchHosts[i] = line.classified ? &line.host : &Classify(line.hit.host);
+    }
+}
+
+// The duplicate test of a batch: its keys are looked up in key order, which keeps the
+// look-ups on neighbouring pages of the index; a key that repeats within the batch is
+// looked up once, and its later lines are copies.
+void FileImporter::FindStored(std::span<const ParsedLine> batch) {
+    m_order.clear();
+    for (uint32_t i = 0; i < batch.size(); ++i)
+        if (m_batchHosts[i]) m_order.push_back(i);
+    auto key = [&](uint32_t i) {
+        return std::tie(m_batchHosts[i]->userName, batch[i].hit.fileName, batch[i].date,
+                        batch[i].time);
+    };
+    std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+        const auto ka = key(a), kb = key(b);
+        return ka < kb || (ka == kb && a < b);
+    });
+    m_stored.assign(batch.size(), 0);
+    for (size_t k = 0; k < m_order.size(); ++k) {
+        const uint32_t i = m_order[k];
+        if (k > 0 && key(m_order[k - 1]) == key(i))
+            m_stored[i] = 1;
+        else
+            m_stored[i] = m_writer->Stored(*m_batchHosts[i], batch[i]) ? 1 : 0;
+    }
+}
+
 void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started) {
     int64_t sinceCommit = 0;
     auto lastCommit = Clock::now();
     auto lastSpeed = Clock::now();
     std::string error;
+    const bool test = m_writer->testsDuplicates();
     for (;;) {
         if (m_progress.Cancelled()) {
             fr.cancelled = true;
             return;
         }
-        const ParsedLine* line = lines.Next();
-        if (!line) return;
-        ++fr.linesRead;
-        if (line->kind == LineKind::NotAHit || line->otherHost) {
-            ++fr.linesSkipped;
-        } else if (line->kind == LineKind::Dropped) {
-            DropLine(fr, line->reason);
-        } else {
-            const HostClass& host = line->classified ? line->host : Classify(line->hit.host);
-            int written = m_writer->Write(host, *line, error);
-            if (written < 0) {
-                if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
-                    throw Error(Status::Database("insert failed: " + error));
-                DropLine(fr, "not stored: " + error);
-            } else if (written == 1) {
-                ++fr.hitsStored;
-                ++sinceCommit;
-                if (m_hashKeys) {
-                    if (m_keyHashes.size() < kMaxKeyHashes)
-                        m_keyHashes.push_back(KeyHash(host, *line));
-                    else
-                        m_hashKeys = false;
-                }
+        const std::span<const ParsedLine> batch = lines.NextBatch();
+        if (batch.empty()) return;
+        ClassifyBatch(batch);
+        if (test) FindStored(batch);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (i > 0 && m_progress.Cancelled()) {
+                fr.cancelled = true;
+                return;
+            }
+            const ParsedLine& line = batch[i];
+            ++fr.linesRead;
+            if (line.kind == LineKind::NotAHit || line.otherHost) {
+                ++fr.linesSkipped;
+            } else if (line.kind == LineKind::Dropped) {
+                DropLine(fr, line.reason);
             } else {
-                ++fr.duplicates;
+                const HostClass& host = *m_batchHosts[i];
+                const int written = !test         ? m_writer->Write(host, line, error)
+                                    : m_stored[i] ? 0
+                                                  : m_writer->Insert(host, line, error);
+                if (written < 0) {
+                    if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
+                        throw Error(Status::Database("insert failed: " + error));
+                    DropLine(fr, "not stored: " + error);
+                } else if (written == 1) {
+                    ++fr.hitsStored;
+                    ++sinceCommit;
+                    if (m_hashKeys) {
+                        if (m_keyHashes.size() < kMaxKeyHashes)
+                            m_keyHashes.push_back(KeyHash(host, line));
+                        else
+                            m_hashKeys = false;
+                    }
+                } else {
+                    ++fr.duplicates;
+                }
             }
-        }
-        if (fr.linesRead % kProgressEvery == 0) {
-            const int64_t total = std::max(fr.lineCount, fr.linesRead);
-            m_progress.LineProgress(fr.linesRead, total,
-                                    static_cast<int>(fr.linesRead * 100 / total));
-            const double elapsed = SecondsSince(started);
-            if (SecondsSince(lastSpeed) >= 2.0 && elapsed > 0) {
-                lastSpeed = Clock::now();
-                m_progress.StatusLine("Importing: " +
-                                      FormatFloat("###,###,##0", fr.linesRead / elapsed) +
-                                      " records / sec");
-            }
-            if (sinceCommit > 0 && fr.lineCount - fr.linesRead > 100 &&
-                (sinceCommit >= m_settings.batchRows ||
-                 SecondsSince(lastCommit) >= m_settings.batchSeconds)) {
-                m_progress.StatusLine(
-                    "Commit Updates on " +
-                    FormatFloat("###,###,###,##0  ", static_cast<double>(sinceCommit)) +
-                    " records...");
-                m_writer->Flush();
-                Commit(true);
-                sinceCommit = 0;
-                lastCommit = Clock::now();
+            if (fr.linesRead % kProgressEvery == 0) {
+                const int64_t total = std::max(fr.lineCount, fr.linesRead);
+                m_progress.LineProgress(fr.linesRead, total,
+                                        static_cast<int>(fr.linesRead * 100 / total));
+                const double elapsed = SecondsSince(started);
+                if (SecondsSince(lastSpeed) >= 2.0 && elapsed > 0) {
+                    lastSpeed = Clock::now();
+                    m_progress.StatusLine("Importing: " +
+                                          FormatFloat("###,###,##0", fr.linesRead / elapsed) +
+                                          " records / sec");
+                }
+                if (sinceCommit > 0 && fr.lineCount - fr.linesRead > 100 &&
+                    (sinceCommit >= m_settings.batchRows ||
+                     SecondsSince(lastCommit) >= m_settings.batchSeconds)) {
+                    m_progress.StatusLine(
+                        "Commit Updates on " +
+                        FormatFloat("###,###,###,##0  ", static_cast<double>(sinceCommit)) +
+                        " records...");
+                    m_writer->Flush();
+                    Commit(true);
+                    sinceCommit = 0;
+                    lastCommit = Clock::now();
+                }
             }
         }
     }

@@ -129,9 +129,8 @@ void ParseThread::Run() {
     m_changed.notify_all();
 }
 
-const ParsedLine* ParseThread::Next() {
-    if (m_done) return nullptr;
-    if (m_current && m_next < m_current->size) return &m_current->lines[m_next++];
+std::span<const ParsedLine> ParseThread::NextBatch() {
+    if (m_done) return {};
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_current) {
@@ -141,18 +140,17 @@ const ParsedLine* ParseThread::Next() {
             m_changed.notify_all();
             if (last) {
                 m_done = true;
-                return nullptr;
+                return {};
             }
         }
         m_changed.wait(lock, [&] { return !m_full.empty(); });
         m_current = m_full.front();
         m_full.pop_front();
-        m_next = 0;
         if (!m_current) {  // the thread failed
             m_done = true;
-            return nullptr;
+            return {};
         }
-        if (m_next < m_current->size) return &m_current->lines[m_next++];
+        if (m_current->size > 0) return {m_current->lines.data(), m_current->size};
     }
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -50,12 +51,12 @@ public:
     ParseThread(const ParseThread&) = delete;
     ParseThread& operator=(const ParseThread&) = delete;
 
-    // The next line; nullptr at the end of the file or after a read error. The pointer is
-    // valid until the next call.
-    const ParsedLine* Next();
+    // The next lines, in file order; empty at the end of the file or after a read error.
+    // Valid until the next call.
+    std::span<const ParsedLine> NextBatch();
     // Ends the thread (at once when the file is not read through) and joins it.
     void Stop();
-    // Set when reading ended on an error; valid after Next() returned nullptr or Stop().
+    // Set when reading ended on an error; valid after NextBatch() came back empty or Stop().
     Status readError() const;
 
 private:
@@ -80,7 +81,6 @@ private:
 
     std::vector<std::unique_ptr<Batch>> m_batches;
     Batch* m_current = nullptr;  // the consumer's batch
-    size_t m_next = 0;
     bool m_done = false;
     std::thread m_thread;
 };

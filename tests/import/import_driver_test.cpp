@@ -210,6 +210,27 @@ TEST(ImportDriverTest, SameFileTwiceStoresItsHitsOnce) {
     EXPECT_EQ(f.Hits(), hits);
 }
 
+TEST(ImportDriverTest, CopiesWithinTheFileAreDuplicates) {
+    // The first line of a key is stored, its later copies are not: next to each other or
+    // apart, and when the key is stored already.
+    SiteFixture f;
+    fs::path log = f.root() / "copies.log";
+    {
+        std::ofstream out(log);
+        const char* a = "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /a.html HTTP/1.0\" 200 ";
+        const char* b = "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /b.html HTTP/1.0\" 200 ";
+        out << a << "1\n" << a << "2\n" << b << "3\n" << a << "4\n" << b << "5\n";
+    }
+    ImportResult r = Import(f, log, LogFormat::Common);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.files[0].hitsStored, 2);
+    EXPECT_EQ(r.files[0].duplicates, 3);
+    EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE BYTES_TRANSFERRED IN (1, 3)"), 2);
+    r = Import(f, log, LogFormat::Common);
+    EXPECT_EQ(r.files[0].hitsStored, 0);
+    EXPECT_EQ(r.files[0].duplicates, 5);
+}
+
 TEST(ImportDriverTest, ZipWithSeveralMembers) {
     SiteFixture f;
     fs::path zip = CopyToLogs(f, "three_logs.zip");
