@@ -271,6 +271,9 @@ bool FileImporter::DeferIndexes(int64_t lineCount) {
     if (!span.ok() || *span * 2 > lineCount) return false;
     m_hashKeys = *span == 0;
     m_keyHashes.clear();
+    // Sized once: growing by doubling would hold the old and the new buffer at one moment.
+    if (m_hashKeys)
+        m_keyHashes.reserve(static_cast<size_t>(std::min<int64_t>(lineCount, kMaxKeyHashes)));
     const std::set<std::string> existing = ExistingLogIndexes(m_db);
     for (const IndexDef& def : CanonicalLogIndexes()) {
         if (!existing.count(def.name)) continue;
