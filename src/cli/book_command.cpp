@@ -1,9 +1,8 @@
 // quillorbit book list|show|save|delete: the query book from the command line.
 #include <algorithm>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "base/paths.h"
 #include "cli/command.h"
 #include "query/query_book.h"
 #include "store/workspace.h"
@@ -21,15 +20,6 @@ constexpr const char* kUsage =
     "list shows every query (name, site, author); with --site only the queries saved for that\n"
     "site. save stores the statement unexpanded, for \"( All Sites )\" unless --for-site names\n"
     "a site; a query of the same name is replaced only with --overwrite.\n";
-
-bool ReadTextFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
 
 int Fail(Context& ctx, const Status& s) {
     ctx.err << "quillorbit: " << s.message() << "\n";
@@ -67,7 +57,7 @@ int BookCommand(Context& ctx, const std::vector<std::string>& argv) {
             return kExitUsage;
         }
         if (auto s = args.Value("sql")) sql = *s;
-        if (auto f = args.Value("sql-file"); f && !ReadTextFile(*f, sql)) {
+        if (auto f = args.Value("sql-file"); f && !ReadFile(*f, sql)) {
             ctx.err << "quillorbit: cannot read " << *f << "\n";
             return kExitFailure;
         }

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "base/number_format.h"
+#include "base/paths.h"
 #include "base/strings.h"
 #include "cli/command.h"
 #include "query/exports.h"
@@ -199,15 +199,6 @@ bool ReadMacroValues(const Args& args, query::MacroValues& v, std::ostream& err)
     return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
 }  // namespace
 
 int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
@@ -272,7 +263,7 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
     if (!args.Positional().empty()) {
         sql = args.Positional().front();
     } else if (auto file = args.Value("sql-file")) {
-        if (!ReadTextFile(*file, sql)) {
+        if (!ReadFile(*file, sql)) {
             ctx.err << "quillorbit: cannot read " << *file << "\n";
             return kExitFailure;
         }

@@ -160,6 +160,13 @@ std::set<std::string> ExistingLogIndexes(store::Database& db) {
     return names;
 }
 
+// The duplicate key's index ahead of the others: its copies are deleted before the other
+// indexes hold them.
+void KeyIndexFirst(std::vector<IndexDef>& defs) {
+    std::stable_partition(defs.begin(), defs.end(),
+                          [](const IndexDef& d) { return d.name == kDuplicateIndex; });
+}
+
 // Creates the index in the log schema; for the duplicate key, removes the copies that were
 // stored while it was missing (unless none can be there). Returns how many rows that removed.
 int64_t CreateLogIndex(store::Database& db, const IndexDef& def, bool mayHoldCopies = true) {
@@ -287,9 +294,7 @@ bool FileImporter::DeferIndexes(int64_t lineCount) {
 void FileImporter::RestoreIndexes(FileResult& fr) {
     if (m_deferred.empty()) return;
     m_progress.StatusLine("Building Indexes...");
-    // The duplicate key first: its copies are deleted before the other indexes hold them.
-    std::stable_partition(m_deferred.begin(), m_deferred.end(),
-                          [](const IndexDef& d) { return d.name == kDuplicateIndex; });
+    KeyIndexFirst(m_deferred);
     const bool mayRepeat = KeysMayRepeat();
     // One commit per index: each one's pages are copied into the file while the next is
     // built. An index that a kill leaves out comes back at the next import.
@@ -555,8 +560,7 @@ Status EnsureLogIndexes(store::Database& db, Progress* progress) {
     if (missing.empty()) return Status::Ok();
     if (progress) progress->SetCaption("Building Indexes...");
     // The duplicate key first: an import killed while it was missing may have left copies.
-    std::stable_partition(missing.begin(), missing.end(),
-                          [](const IndexDef& d) { return d.name == kDuplicateIndex; });
+    KeyIndexFirst(missing);
     // One transaction: the key's index never stands without its copies removed.
     QUILL_RETURN_IF_ERROR(db.Exec("BEGIN"));
     try {

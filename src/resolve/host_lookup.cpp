@@ -211,7 +211,7 @@ void TDDUOSDNS::ClearCache() {
     Cache().addressToHost.clear();
 }
 
-void TDDUOSDNS::DoFoundAddress() {
+void TDDUOSDNS::Found(const Event& handler) {
     if (m_found && m_useIPCache) {
         std::lock_guard lock(Cache().mutex);
         Cache().hostToAddress[m_host] = Address();
@@ -219,22 +219,17 @@ void TDDUOSDNS::DoFoundAddress() {
     }
     m_busy = false;
     try {
-        if (OnFoundAddress) OnFoundAddress(*this);
+        if (handler) handler(*this);
     } catch (...) {
     }
 }
 
+void TDDUOSDNS::DoFoundAddress() {
+    Found(OnFoundAddress);
+}
+
 void TDDUOSDNS::DoFoundHost() {
-    if (m_found && m_useIPCache) {
-        std::lock_guard lock(Cache().mutex);
-        Cache().hostToAddress[m_host] = Address();
-        Cache().addressToHost[Address()] = m_host;
-    }
-    m_busy = false;
-    try {
-        if (OnFoundHost) OnFoundHost(*this);
-    } catch (...) {
-    }
+    Found(OnFoundHost);
 }
 
 void TDDUOSDNS::DoTimeout() {

@@ -71,6 +71,9 @@ protected:
     virtual void DoTimeout();
 
 private:
+    // A look-up ended: the pair goes into the shared cache (when found and the cache is on),
+    // then the handler is told.
+    void Found(const Event& handler);
     void ReevaluateTimer();
     bool IsNullAddress() const;
 

@@ -21,6 +21,7 @@
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
+#include "support/installed_share.h"
 #include "support/temp_dir.h"
 
 namespace quill::app {
@@ -46,10 +47,7 @@ public:
 class DesktopFixture {
 public:
     explicit DesktopFixture(int logFormat = 1) {
-        auto data = m_share.path() / "Data";
-        EXPECT_TRUE(store::CreateCountriesTable(data).ok());
-        EXPECT_TRUE(store::CreateQueriesTable(data).ok());
-        setenv("QUILLORBIT_SHARE", m_share.path().c_str(), 1);
+        EXPECT_TRUE(test::InstallShare(m_share.path()).ok());
         ws = std::make_unique<store::Workspace>(m_root.path());
         ws->SetSecretStore(std::make_shared<store::FileSecretStore>(m_root.path() / ".secrets"));
         EXPECT_TRUE(ws->Startup().ok());

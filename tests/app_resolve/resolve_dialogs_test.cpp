@@ -21,6 +21,7 @@
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
+#include "support/installed_share.h"
 #include "support/temp_dir.h"
 
 namespace quill::app {
@@ -60,12 +61,7 @@ protected:
         s_dir.reset();
     }
     void SetUp() override {
-        auto data = m_share.path() / "Data";
-        ASSERT_TRUE(store::CreateCountriesTable(data).ok());
-        ASSERT_TRUE(store::CreateQueriesTable(data).ok());
-        auto c = store::Database::Open(data / "countries.dat");
-        ASSERT_TRUE(c->Exec("INSERT INTO countries VALUES ('de','Germany',NULL)").ok());
-        setenv("QUILLORBIT_SHARE", m_share.path().c_str(), 1);
+        ASSERT_TRUE(test::InstallShare(m_share.path(), "('de','Germany',NULL)").ok());
         ws = std::make_unique<store::Workspace>(m_root.path());
         ws->SetSecretStore(std::make_shared<store::FileSecretStore>(m_root.path() / ".secrets"));
         ASSERT_TRUE(ws->Startup().ok());

@@ -4,6 +4,7 @@
 #include "base/ini_file.h"
 #include "base/paths.h"
 #include "store/schema.h"
+#include "support/installed_share.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -13,11 +14,7 @@ namespace {
 class Cli : public ::testing::Test {
 protected:
     // An installation with empty installed tables, so start-up finds everything it needs.
-    void SetUp() override {
-        ASSERT_TRUE(store::CreateCountriesTable(share / "Data").ok());
-        ASSERT_TRUE(store::CreateQueriesTable(share / "Data").ok());
-        setenv("QUILLORBIT_SHARE", share.path().c_str(), 1);
-    }
+    void SetUp() override { ASSERT_TRUE(test::InstallShare(share.path()).ok()); }
     void TearDown() override { unsetenv("QUILLORBIT_SHARE"); }
     test::ProgramResult Run(std::vector<std::string> args, const std::string& input = {}) {
         args.insert(args.begin(), {"--workspace", ws.path().string()});

@@ -7,21 +7,15 @@
 #include "store/schema.h"
 #include "store/secrets.h"
 #include "store/sites.h"
+#include "support/installed_share.h"
 
 namespace quill::test {
 
 SiteFixture::SiteFixture(const std::string& siteName) {
-    auto data = m_share.path() / "Data";
-    EXPECT_TRUE(store::CreateCountriesTable(data).ok());
-    EXPECT_TRUE(store::CreateQueriesTable(data).ok());
-    {
-        auto countries = store::Database::Open(data / "countries.dat");
-        EXPECT_TRUE(countries
-                        ->Exec("INSERT INTO countries VALUES ('de','Germany',NULL),"
-                               "('com','US Commercial',NULL),('se','Sweden',NULL)")
-                        .ok());
-    }
-    setenv("QUILLORBIT_SHARE", m_share.path().c_str(), 1);
+    EXPECT_TRUE(
+        InstallShare(m_share.path(),
+                     "('de','Germany',NULL),('com','US Commercial',NULL),('se','Sweden',NULL)")
+            .ok());
     m_ws = std::make_unique<store::Workspace>(m_dir.path());
     m_ws->SetSecretStore(std::make_shared<store::FileSecretStore>(m_dir.path() / ".secrets"));
     Status s = m_ws->Startup();

@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "resolve/peers.h"
 #include "store/schema.h"
+#include "support/installed_share.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -25,11 +26,7 @@ protected:
         s_dir.reset();
     }
     void SetUp() override {
-        ASSERT_TRUE(store::CreateCountriesTable(share / "Data").ok());
-        ASSERT_TRUE(store::CreateQueriesTable(share / "Data").ok());
-        auto countries = store::Database::Open(share / "Data" / "countries.dat");
-        ASSERT_TRUE(countries->Exec("INSERT INTO countries VALUES ('de','Germany',NULL)").ok());
-        setenv("QUILLORBIT_SHARE", share.path().c_str(), 1);
+        ASSERT_TRUE(test::InstallShare(share.path(), "('de','Germany',NULL)").ok());
         auto add = Run({"sites", "add", "shop", "--http", "h", "--ftp", "f", "--user", "u"});
         ASSERT_EQ(add.exitCode, 0) << add.err;
         ASSERT_EQ(Run({"settings", "set", "DnsServers", s_dns->server()}).exitCode, 0);

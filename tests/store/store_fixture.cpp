@@ -5,20 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "store/schema.h"
+#include "support/installed_share.h"
 
 namespace quill::test {
 
 WorkspaceFixture::WorkspaceFixture() {
-    auto data = m_share.path() / "Data";
-    EXPECT_TRUE(store::CreateCountriesTable(data).ok());
-    EXPECT_TRUE(store::CreateQueriesTable(data).ok());
-    auto db = store::Database::Open(data / "countries.dat");
-    EXPECT_TRUE(db->Exec("INSERT INTO countries VALUES ('de','Germany',NULL),"
-                         "('com','US Commercial',NULL),"
-                         "('xy','A country name that has forty characters',NULL),"
-                         "('info','Information',NULL)")
+    EXPECT_TRUE(InstallShare(m_share.path(),
+                             "('de','Germany',NULL),"
+                             "('com','US Commercial',NULL),"
+                             "('xy','A country name that has forty characters',NULL),"
+                             "('info','Information',NULL)")
                     .ok());
-    setenv("QUILLORBIT_SHARE", m_share.path().c_str(), 1);
 }
 
 WorkspaceFixture::~WorkspaceFixture() {

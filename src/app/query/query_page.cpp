@@ -328,12 +328,8 @@ void TQueryPage::EditQuery() {
     SetTitle(m_currentName);
 }
 
-void TQueryPage::RunQuery() {
-    if (!m_currentName.isEmpty()) {
-        // The stored text of the query shown (its macros are asked again).
-        auto entry = query::FindQuery(m_main.workspace().db(), m_currentName.toStdString());
-        if (entry.ok() && entry->has_value()) m_text = FromStd(query::SplitLines((*entry)->sql));
-    }
+// Runs the query; a syntax error says so and opens the editor.
+void TQueryPage::OpenOrEdit() {
     OpenOutcome outcome = OpenQuery();
     if (outcome == OpenOutcome::Ok) {
         m_main.PlayCue(kGotIt);
@@ -341,6 +337,15 @@ void TQueryPage::RunQuery() {
         SyntaxError();
         EditQuery();
     }
+}
+
+void TQueryPage::RunQuery() {
+    if (!m_currentName.isEmpty()) {
+        // The stored text of the query shown (its macros are asked again).
+        auto entry = query::FindQuery(m_main.workspace().db(), m_currentName.toStdString());
+        if (entry.ok() && entry->has_value()) m_text = FromStd(query::SplitLines((*entry)->sql));
+    }
+    OpenOrEdit();
 }
 
 void TQueryPage::OpenFromBook() {
@@ -356,13 +361,7 @@ void TQueryPage::OpenFromBook() {
     m_currentName = Q(entry.name);
     m_text = FromStd(query::SplitLines(entry.sql));
     m_saver = m_text;
-    OpenOutcome outcome = OpenQuery();
-    if (outcome == OpenOutcome::Ok) {
-        m_main.PlayCue(kGotIt);
-    } else if (outcome == OpenOutcome::Failed) {
-        SyntaxError();
-        EditQuery();
-    }
+    OpenOrEdit();
     SetTitle(m_currentName);
 }
 

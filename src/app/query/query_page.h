@@ -80,6 +80,7 @@ public:
 private:
     enum class OpenOutcome { Ok, Failed, Cancelled };
     OpenOutcome OpenQuery();
+    void OpenOrEdit();
     void Present();
     void ShowCount(int64_t count);
     void StartCount();
