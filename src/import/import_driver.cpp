@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -105,50 +104,11 @@ private:
     std::unordered_map<std::string, std::string> m_countries;
 };
 
-struct IndexDef {
-    std::string name;
-    std::string sql;  // as created, without schema
-};
+using IndexDef = store::IndexDefinition;
 
-// The indexes of LOG as the table creator makes them, read once from a fresh table.
 const std::vector<IndexDef>& CanonicalLogIndexes() {
-    static std::vector<IndexDef> defs;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::error_code ec;
-        fs::path dir =
-            fs::temp_directory_path(ec) / ("quill-logschema-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(Clock::now().time_since_epoch().count()));
-        fs::create_directories(dir, ec);
-        if (store::CreateLogTable(dir).ok()) {
-            if (auto db =
-                    store::Database::Open(dir / store::Info(store::Table::Log).fileName, true);
-                db.ok()) {
-                if (auto st =
-                        db->Prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
-                                    "AND tbl_name = 'LOG' AND sql IS NOT NULL ORDER BY rowid");
-                    st.ok()) {
-                    while (st->Step()) defs.push_back({st->Text(0), st->Text(1)});
-                }
-            }
-        }
-        fs::remove_all(dir, ec);
-    });
+    static const std::vector<IndexDef> defs = store::TableIndexes(store::Table::Log, LogSchema());
     return defs;
-}
-
-// "CREATE INDEX ByDate ON LOG (…)" -> "CREATE INDEX IF NOT EXISTS log_db.\"ByDate\" ON LOG (…)"
-std::string QualifiedCreate(const IndexDef& def) {
-    auto on = def.sql.find(" ON ");
-    if (on == std::string::npos) on = def.sql.find(" on ");
-    if (on == std::string::npos) return {};
-    std::string head = def.sql.substr(0, on);
-    std::string kind = IStartsWith(head, "CREATE UNIQUE") ? "CREATE UNIQUE INDEX" : "CREATE INDEX";
-    std::string name = def.name;
-    std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    quoted += "\"";
-    return kind + " IF NOT EXISTS " + LogSchema() + "." + quoted + def.sql.substr(on);
 }
 
 std::set<std::string> ExistingLogIndexes(store::Database& db) {
@@ -170,7 +130,7 @@ void KeyIndexFirst(std::vector<IndexDef>& defs) {
 // Creates the index in the log schema; for the duplicate key, removes the copies that were
 // stored while it was missing (unless none can be there). Returns how many rows that removed.
 int64_t CreateLogIndex(store::Database& db, const IndexDef& def, bool mayHoldCopies = true) {
-    ExecOrThrow(db, QualifiedCreate(def));
+    ExecOrThrow(db, def.createSql);
     if (def.name != kDuplicateIndex || !mayHoldCopies) return 0;
     Result<int64_t> removed = store::RemoveDuplicateHits(db, LogSchema());
     if (!removed) throw Error(removed.status());

@@ -214,6 +214,30 @@ Status CloseTable(Database& db, Table table) {
     return db.Detach(info.schema);
 }
 
+std::vector<IndexDefinition> TableIndexes(Table table, const std::string& schema) {
+    std::vector<IndexDefinition> indexes;
+    const std::string sql = CreateSql(table);
+    for (size_t start = 0; start < sql.size();) {
+        size_t end = sql.find(';', start);
+        if (end == std::string::npos) end = sql.size();
+        std::string statement = sql.substr(start, end - start);
+        start = end + 1;
+        statement.erase(0, statement.find_first_not_of(" \n"));
+        for (const char* kind :
+             {"CREATE INDEX IF NOT EXISTS ", "CREATE UNIQUE INDEX IF NOT EXISTS "}) {
+            const std::string prefix = kind;
+            if (statement.compare(0, prefix.size(), prefix) != 0) continue;
+            const size_t nameEnd = statement.find(' ', prefix.size());
+            if (nameEnd == std::string::npos) break;
+            const std::string name = statement.substr(prefix.size(), nameEnd - prefix.size());
+            indexes.push_back({name, fmt::format("{}{}.\"{}\"{}", prefix, schema, name,
+                                                 statement.substr(nameEnd))});
+            break;
+        }
+    }
+    return indexes;
+}
+
 Result<int64_t> RemoveDuplicateHits(Database& db, const std::string& schema) {
     // The index holds the key in order, and equal keys in RECORD_NO order: every row whose
     // key equals the one before it is a later copy.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/progress.h"
 #include "base/status.h"
@@ -51,6 +52,14 @@ Status OpenOrUpgradeTable(Database& db, Table table, const std::filesystem::path
                           Progress* progress = nullptr);
 // Detaches the table's file when attached.
 Status CloseTable(Database& db, Table table);
+
+// The indexes of a table as its creator makes them, in that order: each name with a statement
+// that creates it in the file attached as `schema`, when it is missing.
+struct IndexDefinition {
+    std::string name;
+    std::string createSql;
+};
+std::vector<IndexDefinition> TableIndexes(Table table, const std::string& schema);
 
 // LOG holds one hit per key (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME). An import that
 // builds the key's index ByDomainDateTimeFileName at its end stores every line and removes
