@@ -566,13 +566,14 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
         files.push_back(path);
     }
 
+    // Index builds sort with helper threads (attaching the table already set WAL and
+    // synchronous NORMAL).
+    (void)db.Exec("PRAGMA threads = 4");
     // Indexes left out by an import that was killed before it could build them.
     if (Status s = EnsureLogIndexes(db, &progress); !s.ok()) {
         result.status = s;
         return result;
     }
-    db.Exec(std::string("PRAGMA ") + LogSchema() + ".synchronous = NORMAL");
-    db.Exec("PRAGMA threads = 4");
 
     std::unordered_set<std::string> candidates;
     store::WalCheckpointer checkpointer(db, LogSchema());
