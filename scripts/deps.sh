@@ -11,7 +11,7 @@ debs=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
   libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  iso-codes dnsmasq-base python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
+  iso-codes dnsmasq-base openssl python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
   xvfb xauth imagemagick fonts-dejavu-core zip unzip goaccess webalizer time
 )
 
