@@ -7,18 +7,7 @@ cd "$(dirname "$0")/.."
 dir=${QUILL_BUILD_DIR:-build-bench}
 rows=${REPORT_ROWS:-1000000}
 days=${REPORT_DAYS:-60}
-cmake --build "$dir" --target report_bench quillorbit >/dev/null
-gen=$(find "$dir" -name report_bench -type f -perm -u+x | head -n1)
-q="$dir/bin/quillorbit"
-ws=$(realpath "$dir")/bench-data/report-$rows-$days
-if [ ! -f "$ws/.complete" ]; then
-  echo "building a workspace with a site of $rows hits over $days days in $ws (once)..."
-  rm -rf "$ws"
-  "$q" --workspace "$ws" sites add Bench --http www.bench.example --ftp ftp.bench.example \
-    --user bench --format common </dev/null >/dev/null
-  "$gen" "$ws/Data/Bench" "$rows" "$days"
-  touch "$ws/.complete"
-fi
+source bench/bench_site.sh
 echo "command: $q --workspace $ws report --site Bench --sections all --timings"
 /usr/bin/time -f "wall %e s, peak memory %M KB" \
   "$q" --workspace "$ws" report --site Bench --sections all --timings 2>&1 >/dev/null |

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include "app/about_dialog.h"
+#include "app/charts/screenshots.h"
 #include "app/import/screenshots.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
@@ -134,6 +135,8 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
 
     // Import status, format prompt, purge (the log view feature's windows).
     WriteImportScreenshots(main, dir);
+    // Every chart of the Charts page and its dialog.
+    WriteChartScreenshots(main, dir);
 }
 
 }  // namespace quill::app

@@ -113,5 +113,6 @@ int WhoisCommand(Context& ctx, const std::vector<std::string>& argv);
 int QueryCommand(Context& ctx, const std::vector<std::string>& argv);
 int BookCommand(Context& ctx, const std::vector<std::string>& argv);
 int ReportCommand(Context& ctx, const std::vector<std::string>& argv);
+int ChartCommand(Context& ctx, const std::vector<std::string>& argv);
 
 }  // namespace quill::cli

@@ -128,6 +128,7 @@ const std::vector<Command>& Commands() {
         {"query", "run SQL (with parameter macros) over a site's hits", QueryCommand},
         {"book", "list, show, save or delete queries of the query book", BookCommand},
         {"report", "build the HTML traffic report of a site", ReportCommand},
+        {"chart", "draw a traffic chart of a site into an image file", ChartCommand},
         {"verify", "verify and repair every data table", VerifyCommand},
     };
     return commands;

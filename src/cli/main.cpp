@@ -1,8 +1,10 @@
 // The program: the desktop window without a command, the command-line front end with one.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool hasCommand = false;
+    std::string command;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--workspace") {
             ++i;
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
         }
         if (args[i].rfind("--workspace=", 0) == 0) continue;
         hasCommand = true;
+        command = args[i];
         break;
     }
 #ifdef QUILL_HAVE_APP
@@ -37,7 +41,15 @@ int main(int argc, char** argv) {
         return quill::app::RunDesktop(argc, argv, workspace);
     }
 #endif
-    QCoreApplication app(argc, argv);
+    // Commands that draw charts or maps need a GUI application; it draws offscreen unless the
+    // user chose a platform, so they run without a display.
+    std::unique_ptr<QCoreApplication> app;
+    if (command == "chart" || command == "report" || command == "map-image") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     quill::store::UseKeyringWhenAvailable();
     quill::cli::Context ctx{std::cout, std::cerr};
     ctx.stdoutIsTerminal = isatty(STDOUT_FILENO);

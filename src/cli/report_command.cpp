@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "cli/command.h"
+#include "reports/chart_images.h"
 #include "reports/report_generator.h"
 #include "store/workspace.h"
 
@@ -203,6 +204,7 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
     request.tempDir = ws->TempDir();
     request.enginesIni = ws->EnginesIniPath();
+    request.images = reports::ChartImageMaker();
     if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
         ctx.err << "quillorbit: " << valid.message() << "\n";
         return kExitUsage;

@@ -6,19 +6,27 @@
 // ChartPrint, ChartRefresh, ChartSelect, ChartSave.
 #include <QWidget>
 
+#include "app/charts/chart_page.h"
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
 
 namespace quill::app {
 
 bool ChartCommandsAvailable() {
-    return false;
+    return true;
 }
 
-void InstallChartCommands(TFmQOMain& /*main*/) {}
+QWidget* CreateChartsPage(TFmQOMain& main) {
+    return new TChartPage(main);
+}
 
-QWidget* CreateChartsPage(TFmQOMain& /*main*/) {
-    return nullptr;
+void InstallChartCommands(TFmQOMain& main) {
+    auto* page = qobject_cast<TChartPage*>(main.pageWidget(Page::Charts));
+    if (!page) return;
+    main.SetHandler(Command::ChartPrint, [page] { page->Print(); });
+    main.SetHandler(Command::ChartRefresh, [page] { page->Refresh(); });
+    main.SetHandler(Command::ChartSelect, [page] { page->Select(); });
+    main.SetHandler(Command::ChartSave, [page] { page->Save(); });
 }
 
 }  // namespace quill::app

@@ -1,20 +1,27 @@
 #include "app/reports/report_generator_dialog.h"
 
+#include <QChartView>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
+#include "charts/chart_render.h"
+#include "reports/chart_images.h"
 #include "reports/report_generator.h"
 #include "store/workspace.h"
 
@@ -94,6 +101,14 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (QPushButton* b : {Button1, Button3, btnCancel}) b->setEnabled(false);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    Chart1 = new QChartView;
+    Chart1->setObjectName("Chart1");
+    Chart1->setRenderHint(QPainter::Antialiasing);
+    Chart1->chart()->legend()->hide();
+    PageControl1->addTab(Chart1, "Charts");
+    PageControl1->setMinimumHeight(260);
     Button1->setAutoDefault(false);
 
     // The stored selection of the site.
@@ -123,7 +138,8 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(gauges);
-    layout->addWidget(Memo1);
+    layout->addWidget(PageControl1, 2);
+    layout->addWidget(Memo1, 1);
     layout->addLayout(buttons);
 
     connect(CheckListBox1, &QListWidget::itemChanged, this, [this] { UpdateBuildNow(); });
@@ -142,6 +158,12 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
 
 TFmReportGenerator::~TFmReportGenerator() {
     if (m_progress) m_progress->Cancel();
+    JoinWorker();
+}
+
+void TFmReportGenerator::JoinWorker() {
+    while (!m_workerDone.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     if (m_worker.joinable()) m_worker.join();
 }
 
@@ -190,6 +212,15 @@ void TFmReportGenerator::Button1Click() {
     request.outputDir = ws.SiteHtmlDir(m_site);
     request.tempDir = ws.TempDir();
     request.enginesIni = ws.EnginesIniPath();
+    // Each chart shows on the page "Charts" as it is made; the clipboard keeps the last one.
+    QPointer<TFmReportGenerator> self(this);
+    request.images =
+        reports::ChartImageMaker([self](const charts::ChartData& data, const QImage& image) {
+            if (!self) return;
+            self->PageControl1->setCurrentWidget(self->Chart1);
+            charts::FillChart(*self->Chart1->chart(), data, QSizeF(self->Chart1->size()));
+            QGuiApplication::clipboard()->setImage(image);
+        });
     if (request.to < request.from) {
         m_main.ShowError("alert.wav", reports::kReversedDatesMessage, this);
         return;
@@ -206,7 +237,8 @@ void TFmReportGenerator::Button1Click() {
     m_building = true;
     m_progress = std::make_shared<Progress>(this);
     store::WorkspaceSnapshot snapshot = ws.Snapshot();
-    if (m_worker.joinable()) m_worker.join();
+    JoinWorker();
+    m_workerDone = false;
     m_worker = std::thread([this, snapshot, request, progress = m_progress] {
         bool ok = false;
         QString error, defaultHtm;
@@ -233,12 +265,13 @@ void TFmReportGenerator::Button1Click() {
             this,
             [this, ok, error, defaultHtm, preview] { Finish(ok, error, defaultHtm, preview); },
             Qt::QueuedConnection);
+        m_workerDone = true;
     });
 }
 
 void TFmReportGenerator::Finish(bool ok, const QString& error, const QString& defaultHtm,
                                 bool previewAvailable) {
-    if (m_worker.joinable()) m_worker.join();
+    JoinWorker();
     m_building = false;
     btnCancel->setEnabled(false);
     if (ok) {
@@ -253,7 +286,7 @@ void TFmReportGenerator::Finish(bool ok, const QString& error, const QString& de
 }
 
 void TFmReportGenerator::WaitForBuild() {
-    if (m_worker.joinable()) m_worker.join();
+    JoinWorker();
     QCoreApplication::sendPostedEvents(this);
 }
 

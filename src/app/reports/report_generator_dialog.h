@@ -8,12 +8,14 @@
 #include <memory>
 #include <thread>
 
+class QChartView;
 class QDateEdit;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 
 namespace quill::app {
 
@@ -38,6 +40,9 @@ public:
     QProgressBar* ThisGauge = nullptr;
     QProgressBar* AllGauge = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    // Where the build shows its images as they are made: the page "Charts" holds Chart1.
+    QTabWidget* PageControl1 = nullptr;
+    QChartView* Chart1 = nullptr;
 
     // The first activation's work: the date range of the site's hits.
     void ExtractDates();
@@ -59,10 +64,13 @@ private:
     void UpdateBuildNow();
     void SetAll(bool checked);
     void Finish(bool ok, const QString& error, const QString& defaultHtm, bool previewAvailable);
+    // Joins the worker while serving the event loop: the build draws its charts on this thread.
+    void JoinWorker();
 
     TFmQOMain& m_main;
     std::string m_site;
     std::thread m_worker;
+    std::atomic<bool> m_workerDone{true};
     std::shared_ptr<Progress> m_progress;
     bool m_building = false;
 };

@@ -1,0 +1,188 @@
+#include "app/charts/chart_page.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChartView>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/charts/select_chart_dialog.h"
+#include "app/main_window.h"
+#include "app/query/parameter_dialogs.h"
+#include "app/worker.h"
+#include "base/strings.h"
+#include "charts/chart_render.h"
+#include "charts/image_file.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+namespace {
+constexpr int kMinChartHeight = 300;
+}
+
+TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(main) {
+    setObjectName("Charttab");
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(this);
+    panel->setObjectName("Panel13");
+    auto* buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    struct Button {
+        Command command;
+        const char* name;
+        const char* hint;
+    };
+    const Button kButtons[] = {
+        {Command::ChartPrint, "btnPrintChart", "Print Chart"},
+        {Command::ChartRefresh, "btnRefreshChart", "Refresh Chart"},
+        {Command::ChartSelect, "btnSelectChart", "Select Chart Type"},
+        {Command::ChartSave, "btnSaveChart", "Save Chart as Bitmap or Gif File"}};
+    for (const Button& button : kButtons) {
+        main.action(button.command)->setToolTip(button.hint);
+        main.action(button.command)->setStatusTip(button.hint);
+        QPushButton* b = main.MakeCommandButton(button.command, panel);
+        b->setObjectName(button.name);
+        b->setToolTip(button.hint);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    v->addWidget(panel);
+
+    m_view = new QChartView;
+    m_view->setObjectName("Chart1");
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->chart()->setAnimationOptions(QChart::NoAnimation);
+    m_view->chart()->legend()->hide();
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_view);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFrameShape(QFrame::StyledPanel);
+    v->addWidget(m_scroll, 1);
+
+    m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
+        return std::make_unique<DialogMacroPrompter>(
+            this, m_main.workspace().db(), [this](QWidget* parent, const QString& text) {
+                m_main.ShowError("alert.wav", text, parent);
+            });
+    };
+    m_runSelect = [](TFmSelectChart& d) { return d.exec() == QDialog::Accepted; };
+    m_chooseSave = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            "Bitmap files (*.bmp);;Gif Files (*.gif)");
+    };
+    m_choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+void TChartPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitView();
+}
+
+// The chart fills the page's width; a chart of many names grows taller and scrolls.
+void TChartPage::FitView() {
+    const int width = m_scroll->viewport()->width();
+    int height = std::max(kMinChartHeight, m_scroll->viewport()->height());
+    if (m_data) {
+        const int all = charts::HeightForAllLabels(*m_data, height);
+        if (all > height) {
+            height = all;
+            // The scroll bar takes some of the width.
+        }
+    }
+    QSize size(std::max(200, width), height);
+    if (m_view->size() != size) m_view->resize(size);
+    if (m_data) charts::FillChart(*m_view->chart(), *m_data, QSizeF(size));
+}
+
+void TChartPage::Show(const charts::ChartData& data) {
+    m_data = data;
+    FitView();
+    charts::FillChart(*m_view->chart(), data, QSizeF(m_view->size()));
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void TChartPage::Refresh() {
+    if (!m_main.workspace().HasActiveSite()) {
+        m_main.Warn("alert.wav", "There is no currently selected website.", this);
+        return;
+    }
+    std::vector<std::string> lines = charts::ChartStatementLines(m_type);
+    {
+        std::unique_ptr<query::Prompter> prompter = m_prompter();
+        query::ExpandMacros(lines, *prompter);
+    }
+    const std::string sql = query::JoinLines(lines);
+    const int type = m_type;
+    const bool multi = m_multi;
+    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Result<std::optional<charts::ChartData>> chart =
+        RunWithProgress(m_main.progressWindow(), "Generating Chart Data...", {.cancellable = true},
+                        [&](Progress& p) -> Result<std::optional<charts::ChartData>> {
+                            auto db = store::Workspace::Connect(snapshot);
+                            if (!db.ok()) return db.status();
+                            return charts::BuildChart(*db, type, multi, sql, p);
+                        });
+    QApplication::restoreOverrideCursor();
+    if (!chart.ok()) {
+        if (chart.status().code() != StatusCode::kCancelled)
+            m_main.ShowError("error.wav", QString::fromStdString(chart.status().message()), this);
+        return;
+    }
+    // A range without hits leaves the chart as it was.
+    if (*chart) Show(**chart);
+}
+
+void TChartPage::Select() {
+    TFmSelectChart dialog(this);
+    if (!m_runSelect(dialog)) return;
+    SetChart(dialog.ChartType(), dialog.MultiSeries());
+    Refresh();
+}
+
+QImage TChartPage::Picture() const {
+    QSize size = m_view->size();
+    if (!m_data) return m_view->grab().toImage();
+    return charts::RenderChart(*m_data, size);
+}
+
+Status TChartPage::SaveTo(const std::filesystem::path& file) {
+    QImage picture = Picture();
+    QApplication::clipboard()->setImage(picture);
+    if (ToLower(file.extension().string()) == ".gif") return charts::WriteGif(picture, file);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (!picture.save(QString::fromStdString(file.string()), "BMP"))
+        return Status::Io("cannot write " + file.string());
+    return Status::Ok();
+}
+
+void TChartPage::Save() {
+    const QString name = m_chooseSave();
+    if (name.isEmpty()) return;
+    Status saved = SaveTo(name.toStdString());
+    if (!saved.ok()) m_main.ShowError("error.wav", QString::fromStdString(saved.message()), this);
+}
+
+void TChartPage::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_choosePrinter(printer)) return;
+    Status printed = charts::PrintChart(m_data.value_or(charts::ChartData{}), printer);
+    if (!printed.ok())
+        m_main.ShowError("error.wav", QString::fromStdString(printed.message()), this);
+}
+
+}  // namespace quill::app

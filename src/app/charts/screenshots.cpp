@@ -1,0 +1,50 @@
+#include "app/charts/screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+
+#include "app/charts/chart_page.h"
+#include "app/charts/select_chart_dialog.h"
+#include "app/main_window.h"
+#include "query/parameter_lists.h"
+#include "reports/report_generator.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+void WriteChartScreenshots(TFmQOMain& main, const QDir& dir) {
+    auto* page = qobject_cast<TChartPage*>(main.pageWidget(Page::Charts));
+    if (!page || !main.workspace().HasActiveSite()) return;
+    auto range = reports::ExtractDateRange(main.workspace().db());
+    if (!range.ok() || !*range) return;
+    query::MacroValues values;
+    values.range = query::DateRange{(*range)->first, (*range)->second};
+    page->SetMacroPrompter([values] { return std::make_unique<query::ValuePrompter>(values); });
+    main.ShowPage(Page::Charts);
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    auto shot = [&](const QString& name) {
+        settle();
+        main.grab().save(dir.filePath(name + QStringLiteral(".png")));
+    };
+    for (int type = 0; type < charts::kChartTypeCount; ++type) {
+        page->SetChart(type, false);
+        page->Refresh();
+        shot(QStringLiteral("chart-type-%1").arg(type, 2, 10, QLatin1Char('0')));
+    }
+    page->SetChart(4, true);
+    page->Refresh();
+    shot(QStringLiteral("chart-type-04-multi"));
+
+    TFmSelectChart select(&main);
+    select.chartcombo()->setCurrentIndex(1);
+    select.show();
+    settle();
+    select.grab().save(dir.filePath(QStringLiteral("dialog-select-chart.png")));
+    select.hide();
+    main.ShowPage(Page::LogData);
+}
+
+}  // namespace quill::app

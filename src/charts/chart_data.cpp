@@ -1,0 +1,203 @@
+#include "charts/chart_data.h"
+
+#include <algorithm>
+
+#include "base/date_time.h"
+#include "query/query_runner.h"
+
+namespace quill::charts {
+
+namespace {
+
+double Number(const query::Row& row, size_t col) {
+    if (col >= row.size()) return 0;
+    const query::Cell& c = row[col];
+    if (c.type == query::CellType::Integer) return static_cast<double>(c.integer);
+    if (c.type == query::CellType::Float) return c.real;
+    return 0;
+}
+
+const query::Cell& CellAt(const query::Row& row, size_t col) {
+    static const query::Cell kNull;
+    return col < row.size() ? row[col] : kNull;
+}
+
+std::string DateLabel(const query::Cell& cell) {
+    if (cell.type == query::CellType::Null) return {};
+    std::optional<Date> d = Date::Parse(cell.text);
+    return d ? d->ToMdy() : cell.text;
+}
+
+}  // namespace
+
+ChartAggregator::ChartAggregator(int type, bool multiSeries)
+    : m_type(type), m_kind(ChartTypeAt(type).kind), m_multi(multiSeries && UsesMultiSeries(type)) {
+    if (m_kind == ChartKind::ByWeekday) m_table.assign(1, std::vector<double>(7, 0));
+}
+
+// A user counts when its name (null reads as empty) differs from the one remembered.
+bool ChartAggregator::UserChanged(const query::Cell& user) {
+    const std::string& name = user.type == query::CellType::Null ? std::string() : user.text;
+    if (name == m_user) return false;
+    m_user = name;
+    return true;
+}
+
+std::optional<int64_t> ChartAggregator::DayNumber(const query::Cell& cell) {
+    if (cell.type != query::CellType::Text) return std::nullopt;
+    if (cell.text != m_lastDateText || !m_lastDay) {
+        std::optional<Date> d = Date::Parse(cell.text);
+        m_lastDateText = cell.text;
+        m_lastDay = d ? std::optional<int64_t>(d->Days()) : std::nullopt;
+        if (!d) return std::nullopt;
+    }
+    return m_lastDay;
+}
+
+void ChartAggregator::AddByHour(const query::Row& row) {
+    std::optional<int64_t> day = DayNumber(CellAt(row, 0));
+    const query::Cell& time = CellAt(row, 1);
+    std::optional<TimeOfDay> t =
+        time.type == query::CellType::Text ? TimeOfDay::Parse(time.text) : std::nullopt;
+    if (!day || !t) return;
+    if (!m_firstDay) m_firstDay = day;
+    int64_t index = m_multi ? *day - *m_firstDay : 0;
+    if (index < 0) return;  // rows come in date order; an earlier date cannot be placed
+    if (static_cast<size_t>(index) >= m_table.size())
+        m_table.resize(static_cast<size_t>(index) + 1, std::vector<double>(24, 0));
+    double& cell = m_table[static_cast<size_t>(index)][static_cast<size_t>(t->hour())];
+    if (m_type == 7) {
+        if (UserChanged(CellAt(row, 2))) cell += 1;
+    } else {
+        cell += Number(row, 2);
+    }
+}
+
+void ChartAggregator::Add(const query::Row& row) {
+    ++m_rows;
+    switch (m_kind) {
+        case ChartKind::ByDate:
+            if (m_type == 3 && CellAt(row, 0).type == query::CellType::Null) return;
+            m_labels.push_back(DateLabel(CellAt(row, 0)));
+            m_points.push_back(Number(row, 1));
+            return;
+        case ChartKind::ByName: {
+            const query::Cell& name = CellAt(row, 0);
+            m_labels.push_back(name.type == query::CellType::Null || name.text.empty() ? "Unknown"
+                                                                                       : name.text);
+            m_points.push_back(Number(row, 1));
+            return;
+        }
+        case ChartKind::ByHour:
+            AddByHour(row);
+            return;
+        case ChartKind::SessionsByDate: {
+            std::optional<int64_t> day = DayNumber(CellAt(row, 0));
+            if (!day) return;
+            if (!m_firstDay) m_firstDay = day;
+            int64_t index = *day - *m_firstDay;
+            if (index < 0) return;
+            if (m_table.empty()) m_table.emplace_back();
+            std::vector<double>& counters = m_table[0];
+            if (static_cast<size_t>(index) >= counters.size())
+                counters.resize(static_cast<size_t>(index) + 1, 0);
+            if (UserChanged(CellAt(row, 1))) counters[static_cast<size_t>(index)] += 1;
+            return;
+        }
+        case ChartKind::SessionsByCountry: {
+            const query::Cell& c = CellAt(row, 0);
+            std::string country = c.type == query::CellType::Null ? std::string() : c.text;
+            if (!m_country) {
+                m_country = country;
+            } else if (country != *m_country) {
+                m_labels.push_back(*m_country);
+                m_points.push_back(m_counter);
+                m_counter = 0;
+                m_country = country;
+            }
+            if (UserChanged(CellAt(row, 1))) m_counter += 1;
+            return;
+        }
+        case ChartKind::ByWeekday: {
+            std::optional<int64_t> day = DayNumber(CellAt(row, m_type == 12 ? 1 : 0));
+            if (!day) return;
+            int dow = Date::FromDays(*day).DayOfWeek();
+            m_table[0][static_cast<size_t>(dow)] += m_type == 12 ? 1 : Number(row, 1);
+            return;
+        }
+    }
+}
+
+std::optional<ChartData> ChartAggregator::Finish() const {
+    if (m_rows == 0) return std::nullopt;
+    const ChartTypeInfo& info = ChartTypeAt(m_type);
+    ChartData data;
+    data.title = info.title;
+    data.style = info.style;
+    switch (m_kind) {
+        case ChartKind::ByDate:
+        case ChartKind::ByName:
+            data.pointLabels = m_labels;
+            data.values = {m_points};
+            break;
+        case ChartKind::SessionsByCountry:
+            data.pointLabels = m_labels;
+            data.values = {m_points};
+            if (m_country) {
+                data.pointLabels.push_back(*m_country);
+                data.values[0].push_back(m_counter);
+            }
+            break;
+        case ChartKind::ByHour:
+            for (int h = 0; h < 24; ++h) data.pointLabels.push_back(HourLabel(h));
+            data.values = m_table.empty()
+                              ? std::vector<std::vector<double>>{std::vector<double>(24, 0)}
+                              : m_table;
+            if (m_multi && m_firstDay)
+                for (size_t s = 0; s < data.values.size(); ++s)
+                    data.seriesLabels.push_back(
+                        Date::FromDays(*m_firstDay + static_cast<int64_t>(s)).ToMdy());
+            break;
+        case ChartKind::SessionsByDate:
+            data.values = m_table.empty() ? std::vector<std::vector<double>>{{}} : m_table;
+            for (size_t k = 0; k < data.values[0].size(); ++k)
+                data.pointLabels.push_back(
+                    Date::FromDays(*m_firstDay + static_cast<int64_t>(k)).ToMdy());
+            break;
+        case ChartKind::ByWeekday:
+            for (int d = 0; d < 7; ++d) data.pointLabels.push_back(DayName(d));
+            data.values = m_table;
+            break;
+    }
+    for (const auto& series : data.values)
+        for (double v : series) data.axisMax = std::max(data.axisMax, v);
+    return data;
+}
+
+Result<std::optional<ChartData>> BuildChart(store::Database& db, int type, bool multiSeries,
+                                            std::string_view sql, Progress& progress) {
+    if (!ValidChartType(type)) return Status::Invalid("no chart type " + std::to_string(type));
+    progress.SetCaption("Generating Chart Data...");
+    progress.SetPercent(0);
+    auto result = query::RunQuery(db, sql, &progress);
+    if (!result.ok()) return result.status();
+    ChartAggregator aggregator(type, multiSeries);
+    progress.SetCaption("Plotting...");
+    try {
+        query::Row row;
+        while ((*result)->Next(row)) {
+            aggregator.Add(row);
+            if (aggregator.RowCount() % 4096 == 0) {
+                if (progress.Cancelled()) return Status::Cancelled();
+                progress.SetCount(aggregator.RowCount(), 0);
+            }
+        }
+    } catch (const Error& e) {
+        return e.status();
+    }
+    progress.SetCount(aggregator.RowCount(), aggregator.RowCount());
+    progress.SetPercent(100);
+    return aggregator.Finish();
+}
+
+}  // namespace quill::charts

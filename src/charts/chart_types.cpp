@@ -1,0 +1,111 @@
+#include "charts/chart_types.h"
+
+#include "base/check.h"
+
+namespace quill::charts {
+
+namespace {
+
+constexpr ChartTypeInfo kTypes[kChartTypeCount] = {
+    {"Bandwidth By Date", "Bandwidth By Date", ChartKind::ByDate, ChartStyle::Bars},
+    {"Bandwidth By Hour", "Bandwidth By Hour", ChartKind::ByHour, ChartStyle::Line},
+    {"Bandwidth By Country", "Bandwidth By Country", ChartKind::ByName, ChartStyle::NamedBars},
+    {"Hits By Date", "Hits by Date", ChartKind::ByDate, ChartStyle::Bars},
+    {"Hits By Hour", "Hits By Hour", ChartKind::ByHour, ChartStyle::Line},
+    {"Hits By Country", "Hits by Country", ChartKind::ByName, ChartStyle::NamedBars},
+    {"User Sessions By Date", "User Sessions By Date", ChartKind::SessionsByDate, ChartStyle::Line},
+    {"User Sessions By Hour", "User Sessions By Hour", ChartKind::ByHour, ChartStyle::Line},
+    {"User Sessions By Country", "User Sessions by Country", ChartKind::SessionsByCountry,
+     ChartStyle::NamedBars},
+    {"Platforms", "Platforms", ChartKind::ByName, ChartStyle::NamedBars},
+    {"Hits By Day of Week", "Hits by Day of Week", ChartKind::ByWeekday, ChartStyle::Bars},
+    {"Bandwidth By Day of Week", "Bandwidth by Day of Week", ChartKind::ByWeekday,
+     ChartStyle::Bars},
+    {"User Sessions By Day of Week", "User Sessions by Day of Week", ChartKind::ByWeekday,
+     ChartStyle::Bars},
+};
+
+constexpr const char* kHours[24] = {"Midnight", "1 AM", "2 AM", "3 AM", "4 AM",  "5 AM",
+                                    "6 AM",     "7 AM", "8 AM", "9 AM", "10 AM", "11 AM",
+                                    "Noon",     "1 PM", "2 PM", "3 PM", "4 PM",  "5 PM",
+                                    "6 PM",     "7 PM", "8 PM", "9 PM", "10 PM", "11 PM"};
+
+}  // namespace
+
+bool ValidChartType(int type) {
+    return type >= 0 && type < kChartTypeCount;
+}
+
+const ChartTypeInfo& ChartTypeAt(int type) {
+    QUILL_CHECK(ValidChartType(type));
+    return kTypes[type];
+}
+
+bool UsesMultiSeries(int type) {
+    return ValidChartType(type) && kTypes[type].kind == ChartKind::ByHour;
+}
+
+const char* HourLabel(int hour) {
+    QUILL_CHECK(hour >= 0 && hour < 24);
+    return kHours[hour];
+}
+
+// The date range condition replaces the "^" line; the lines after it add to that condition.
+// Rows come in a fixed order because the session counts depend on it: a user is counted
+// when it differs from the user of the row before.
+std::vector<std::string> ChartStatementLines(int type) {
+    auto lines = [](std::string select, std::vector<std::string> rest) {
+        std::vector<std::string> all = {std::move(select), "WHERE", "^", "{GETDATERANGE}"};
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    switch (type) {
+        case 0:
+        case 11:
+            return lines("SELECT LOG_DATE,SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG",
+                         {"GROUP BY LOG_DATE", "ORDER BY LOG_DATE"});
+        case 3:
+        case 10:
+            return lines("SELECT LOG_DATE,COUNT(LOG_DATE) AS Hits FROM LOG",
+                         {"GROUP BY LOG_DATE", "ORDER BY LOG_DATE"});
+        // One row per second that had hits, with all of that second's bytes or hits.
+        case 1:
+            return lines("SELECT LOG_DATE,LOG_TIME,SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG",
+                         {"GROUP BY LOG_DATE,LOG_TIME", "ORDER BY LOG_DATE,LOG_TIME"});
+        case 4:
+            return lines("SELECT LOG_DATE,LOG_TIME,COUNT(*) AS Hits FROM LOG",
+                         {"GROUP BY LOG_DATE,LOG_TIME", "ORDER BY LOG_DATE,LOG_TIME"});
+        case 7:
+            return lines("SELECT LOG_DATE,LOG_TIME,USER_NAME FROM LOG",
+                         {"AND (LOG_DATE IS NOT NULL) AND (LOG_TIME IS NOT NULL) AND (USER_NAME "
+                          "IS NOT NULL)",
+                          "GROUP BY LOG_DATE, LOG_TIME, USER_NAME",
+                          "ORDER BY LOG_DATE, LOG_TIME, USER_NAME"});
+        case 2:
+            return lines("SELECT COUNTRY_NAME,SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG",
+                         {"GROUP BY COUNTRY_NAME", "ORDER BY Bandwidth DESC, COUNTRY_NAME"});
+        case 5:
+            return lines("SELECT COUNTRY_NAME,COUNT(COUNTRY_NAME) AS Hits FROM LOG",
+                         {"GROUP BY COUNTRY_NAME", "ORDER BY Hits DESC, COUNTRY_NAME"});
+        case 9:
+            return lines("SELECT PLATFORM,COUNT(PLATFORM) AS Hits FROM LOG",
+                         {"GROUP BY PLATFORM", "ORDER BY Hits DESC, PLATFORM"});
+        case 6:
+            return lines("SELECT LOG_DATE,USER_NAME FROM LOG",
+                         {"AND (LOG_DATE IS NOT NULL) AND (USER_NAME IS NOT NULL)",
+                          "GROUP BY LOG_DATE, USER_NAME", "ORDER BY LOG_DATE, USER_NAME"});
+        case 8:
+            return lines("SELECT COUNTRY_NAME,USER_NAME FROM LOG",
+                         {"AND (COUNTRY_NAME IS NOT NULL) AND (COUNTRY_NAME <> '')",
+                          "ORDER BY COUNTRY_NAME,USER_NAME"});
+        case 12:
+            // One of each user's dates: its first.
+            return lines("SELECT USER_NAME,MIN(LOG_DATE) AS LOG_DATE FROM LOG",
+                         {"GROUP BY USER_NAME", "ORDER BY LOG_DATE"});
+        default:
+            QUILL_CHECK(false);
+            return {};
+    }
+}
+
+}  // namespace quill::charts

@@ -1,0 +1,25 @@
+// Image files of charts (and any other picture): Windows bitmaps, GIF through giflib, PNG.
+// REQUIRES: a QGuiApplication exists (QImage conversions need none, but fonts do when the
+// image is drawn).
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+
+#include "base/status.h"
+
+namespace quill::charts {
+
+// Writes `image` as a GIF file (at most 256 colours; a chart has far fewer).
+Status WriteGif(const QImage& image, const std::filesystem::path& file);
+
+// Saves `image` in the format its extension names, in any letter case: ".gif" as GIF,
+// ".png" as PNG, anything else as a Windows bitmap.
+Status SaveImageFile(const QImage& image, const std::filesystem::path& file);
+
+// Converts a bitmap file to a GIF of the same name with the extension ".gif" (an existing
+// GIF of that name is replaced) and returns the GIF's path. Nothing is done, and the GIF's
+// path is still returned, when the bitmap does not exist. The bitmap is kept.
+Result<std::filesystem::path> ConvertBitmapToGif(const std::filesystem::path& bitmap);
+
+}  // namespace quill::charts

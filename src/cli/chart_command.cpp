@@ -1,0 +1,139 @@
+// quillorbit chart --site NAME --type 0..12 [--multi] [--range FROM..TO] --out FILE [--size WxH]
+#include <ostream>
+#include <string>
+
+#include "base/strings.h"
+#include "charts/chart_data.h"
+#include "charts/chart_render.h"
+#include "cli/command.h"
+#include "query/macro_expansion.h"
+#include "query/parameter_lists.h"
+#include "reports/report_generator.h"
+#include "store/workspace.h"
+
+namespace quill::cli {
+
+int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
+                 store::WorkspaceSnapshot& snap);
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quillorbit chart --site NAME --type 0..12 [--multi] [--range FROM..TO]\n"
+    "                        --out FILE.(png|gif|bmp|svg|pdf) [--size WxH]\n"
+    "Draws a traffic chart of a site into an image file. Types:\n"
+    "   0 Bandwidth By Date          7 User Sessions By Hour\n"
+    "   1 Bandwidth By Hour          8 User Sessions By Country\n"
+    "   2 Bandwidth By Country       9 Platforms\n"
+    "   3 Hits By Date              10 Hits By Day of Week\n"
+    "   4 Hits By Hour              11 Bandwidth By Day of Week\n"
+    "   5 Hits By Country           12 User Sessions By Day of Week\n"
+    "   6 User Sessions By Date\n"
+    "--multi draws one line per day (types 1, 4 and 7 only). Without --range the chart covers\n"
+    "every day of the site's hits; FROM..TO are dates YYYY-MM-DD. --size defaults to 800x500;\n"
+    "a chart of names without --size grows taller so that every name is shown.\n";
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), w) ||
+        !ParseInt(text.substr(x + 1), h))
+        return false;
+    if (w < 50 || h < 50 || w > 10000 || h > 10000) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
+    Args args;
+    int code = kExitOk;
+    if (!ParseOrUsage(ctx, argv,
+                      {{"site"}, {"type"}, {"multi", false}, {"range"}, {"out"}, {"size"}}, kUsage,
+                      args, code))
+        return code;
+    if (!args.Has("site") || !args.Has("type") || !args.Has("out") || !args.Positional().empty()) {
+        ctx.err << kUsage;
+        return kExitUsage;
+    }
+    long long type = -1;
+    if (!ParseInt(Trim(*args.Value("type")), type) || !charts::ValidChartType(int(type))) {
+        ctx.err << "quillorbit: --type takes a chart number from 0 to 12\n";
+        return kExitUsage;
+    }
+    const bool multi = args.Has("multi");
+    if (multi && !charts::UsesMultiSeries(int(type)))
+        ctx.err << "quillorbit: --multi applies to types 1, 4 and 7 only; it is ignored\n";
+    const std::filesystem::path out = *args.Value("out");
+    const std::string ext = ToLower(out.extension().string());
+    if (ext != ".png" && ext != ".gif" && ext != ".bmp" && ext != ".svg" && ext != ".pdf") {
+        ctx.err << "quillorbit: --out must name a .png, .gif, .bmp, .svg or .pdf file\n";
+        return kExitUsage;
+    }
+    int width = 800, height = 500;
+    if (auto size = args.Value("size"); size && !ParseSize(Trim(*size), width, height)) {
+        ctx.err << "quillorbit: --size takes WIDTHxHEIGHT in pixels, such as 800x500\n";
+        return kExitUsage;
+    }
+    std::optional<query::DateRange> range;
+    if (auto text = args.Value("range")) {
+        range = query::ParseDateRange(Trim(*text));
+        if (!range || range->to < range->from) {
+            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
+            return kExitUsage;
+        }
+    }
+
+    store::Workspace* ws = ctx.OpenWorkspace();
+    if (!ws) return kExitFailure;
+    store::WorkspaceSnapshot snap;
+    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    Result<store::Database> db = store::Workspace::Connect(snap);
+    if (!db) {
+        ctx.err << "quillorbit: " << db.status().message() << "\n";
+        return kExitFailure;
+    }
+    if (!range) {
+        auto dates = reports::ExtractDateRange(*db);
+        if (!dates) {
+            ctx.err << "quillorbit: " << dates.status().message() << "\n";
+            return kExitFailure;
+        }
+        if (!*dates) {
+            ctx.err << "quillorbit: the site \"" << snap.site.name
+                    << "\" has no hits; no chart was drawn\n";
+            return kExitFailure;
+        }
+        range = query::DateRange{(*dates)->first, (*dates)->second};
+    }
+
+    std::vector<std::string> lines = charts::ChartStatementLines(int(type));
+    query::MacroValues values;
+    values.range = range;
+    query::ValuePrompter prompter(values);
+    query::ExpandMacros(lines, prompter);
+
+    TerminalProgress progress(ctx);
+    auto chart = charts::BuildChart(*db, int(type), multi, query::JoinLines(lines), progress);
+    progress.Finish();
+    if (!chart) {
+        ctx.err << "quillorbit: " << chart.status().message() << "\n";
+        return kExitFailure;
+    }
+    if (!*chart) {
+        ctx.err << "quillorbit: there are no hits from " << range->from.ToString() << " to "
+                << range->to.ToString() << "; no chart was drawn\n";
+        return kExitFailure;
+    }
+    if (!args.Has("size")) height = std::min(charts::HeightForAllLabels(**chart, height), 8000);
+    if (Status saved = charts::SaveChart(**chart, QSize(width, height), out); !saved.ok()) {
+        ctx.err << "quillorbit: " << saved.message() << "\n";
+        return kExitFailure;
+    }
+    ctx.out << std::filesystem::absolute(out).string() << "\n";
+    return kExitOk;
+}
+
+}  // namespace quill::cli

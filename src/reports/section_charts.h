@@ -1,0 +1,16 @@
+// The chart of a report section: the values of the result's second column labelled by its
+// first, in the chart style of the section (day-of-week bars, hour lines, bars of names).
+#pragma once
+
+#include "charts/chart_data.h"
+#include "reports/result_set.h"
+
+namespace quill::reports {
+
+// The data of the section's chart: point i is row i; a null value is 0 and a null label
+// empty; the day-of-week sections show the day names for the numbers 1 (Sunday) to 7. The
+// title is the section's item text; the value axis ends at the largest value (0 when all
+// are 0 or null).
+charts::ChartData SectionChartData(int section, const ResultSet& result);
+
+}  // namespace quill::reports

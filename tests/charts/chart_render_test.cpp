@@ -1,0 +1,187 @@
+// Charts drawn without a window: the axes Qt Charts is given, label thinning, and the image
+// files (GIF read back through Qt's own reader).
+#include "charts/chart_render.h"
+
+#include <gtest/gtest.h>
+
+#include <QBarSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QHorizontalBarSeries>
+#include <QImageReader>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <fstream>
+
+#include "charts/image_file.h"
+#include "support/temp_dir.h"
+
+namespace quill::charts {
+namespace {
+
+ChartData Names(int count) {
+    ChartData data;
+    data.title = "Hits by Country";
+    data.style = ChartStyle::NamedBars;
+    data.values.emplace_back();
+    for (int i = 0; i < count; ++i) {
+        data.pointLabels.push_back("Country " + std::to_string(i));
+        data.values[0].push_back(count - i);
+    }
+    data.axisMax = count;
+    return data;
+}
+
+QValueAxis* ValueAxisOf(QChart& chart) {
+    for (QAbstractAxis* axis : chart.axes())
+        if (auto* v = qobject_cast<QValueAxis*>(axis); v && !qobject_cast<QCategoryAxis*>(axis))
+            return v;
+    return nullptr;
+}
+
+QCategoryAxis* CategoryAxisOf(QChart& chart) {
+    for (QAbstractAxis* axis : chart.axes())
+        if (auto* c = qobject_cast<QCategoryAxis*>(axis)) return c;
+    return nullptr;
+}
+
+TEST(ChartRender, StylesBecomeBarsLinesAndNamedBars) {
+    ChartData data = Names(3);
+    struct Case {
+        ChartStyle style;
+        const char* seriesClass;
+    };
+    for (const Case& c :
+         {Case{ChartStyle::Bars, "QBarSeries"}, Case{ChartStyle::Line, "QLineSeries"},
+          Case{ChartStyle::NamedBars, "QHorizontalBarSeries"}}) {
+        data.style = c.style;
+        auto chart = MakeChart(data, QSizeF(640, 400));
+        ASSERT_EQ(chart->series().size(), 1);
+        EXPECT_STREQ(chart->series().front()->metaObject()->className(), c.seriesClass);
+        EXPECT_EQ(chart->title(), "Hits by Country");
+        EXPECT_FALSE(chart->legend()->isVisible());
+    }
+}
+
+TEST(ChartRender, TheValueAxisEndsAtTheLargestValue) {
+    ChartData data = Names(4);
+    data.values[0] = {3, 0, 1234567, 5};
+    data.axisMax = 1234567;
+    auto chart = MakeChart(data, QSizeF(640, 400));
+    QValueAxis* axis = ValueAxisOf(*chart);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->min(), 0);
+    EXPECT_EQ(axis->max(), 1234567);
+}
+
+TEST(ChartRender, MultiSeriesChartsNameTheirSeries) {
+    ChartData data;
+    data.title = "Hits By Hour";
+    data.style = ChartStyle::Line;
+    for (int h = 0; h < 24; ++h) data.pointLabels.push_back(HourLabel(h));
+    data.seriesLabels = {"03/01/2026", "03/02/2026"};
+    data.values = {std::vector<double>(24, 1), std::vector<double>(24, 2)};
+    data.axisMax = 2;
+    auto chart = MakeChart(data, QSizeF(800, 500));
+    ASSERT_EQ(chart->series().size(), 2);
+    EXPECT_EQ(chart->series()[1]->name(), "03/02/2026");
+    EXPECT_TRUE(chart->legend()->isVisible());
+    QCategoryAxis* hours = CategoryAxisOf(*chart);
+    ASSERT_NE(hours, nullptr);
+    EXPECT_TRUE(hours->categoriesLabels().contains("11 AM"));
+}
+
+TEST(ChartRender, TwoHundredNamesAreThinnedToFitAnImage) {
+    ChartData data = Names(200);
+    const QSizeF size(640, 480);
+    int step = LabelStep(data, size);
+    EXPECT_GT(step, 1);
+    auto chart = MakeChart(data, size);
+    QCategoryAxis* names = CategoryAxisOf(*chart);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->count(), (200 + step - 1) / step);
+    EXPECT_EQ(names->categoriesLabels().front(), "Country 0");
+    // On the page the chart grows instead so that every name has its line.
+    int tall = HeightForAllLabels(data, 400);
+    EXPECT_GT(tall, 200 * 10);
+    EXPECT_EQ(LabelStep(data, QSizeF(640, tall)), 1);
+}
+
+TEST(ChartRender, RepeatedLabelsAreAllShown) {
+    ChartData data = Names(2);
+    data.pointLabels = {"Unknown", "Unknown"};
+    auto chart = MakeChart(data, QSizeF(640, 400));
+    EXPECT_EQ(CategoryAxisOf(*chart)->count(), 2);
+}
+
+TEST(ChartRender, RendersIntoAnImageOfTheGivenSize) {
+    QImage image = RenderChart(Names(5), QSize(500, 300));
+    ASSERT_EQ(image.size(), QSize(500, 300));
+    // Something besides the white background was drawn.
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    EXPECT_GT(dark, 50);
+}
+
+TEST(ChartRender, SavesEveryFormatByItsExtension) {
+    test::TempDir dir;
+    const ChartData data = Names(5);
+    struct Case {
+        const char* name;
+        const char* format;  // as Qt's reader names it
+    };
+    for (const Case& c : {Case{"c.gif", "gif"}, Case{"c.GIF", "gif"}, Case{"c.bmp", "bmp"},
+                          Case{"c.png", "png"}, Case{"c.svg", "svg"}}) {
+        auto file = dir.path() / c.name;
+        ASSERT_TRUE(SaveChart(data, QSize(400, 300), file).ok()) << c.name;
+        QImageReader reader(QString::fromStdString(file.string()));
+        EXPECT_EQ(reader.format(), c.format) << c.name;
+        if (std::string(c.format) != "svg") EXPECT_EQ(reader.size(), QSize(400, 300)) << c.name;
+    }
+    auto pdf = dir.path() / "c.pdf";
+    ASSERT_TRUE(SaveChart(data, QSize(400, 300), pdf).ok());
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+}
+
+TEST(ImageFile, GifKeepsTheColours) {
+    test::TempDir dir;
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(1, 1, qRgb(255, 0, 0));
+    image.setPixel(2, 2, qRgb(0, 0, 255));
+    auto file = dir.path() / "x.gif";
+    ASSERT_TRUE(WriteGif(image, file).ok());
+    QImage back(QString::fromStdString(file.string()));
+    ASSERT_EQ(back.size(), image.size());
+    EXPECT_EQ(back.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(back.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(ImageFile, BitmapToGif) {
+    test::TempDir dir;
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    auto bmp = dir.path() / "chart3.bmp";
+    ASSERT_TRUE(SaveImageFile(image, bmp).ok());
+    {
+        std::ofstream old(dir.path() / "chart3.gif");
+        old << "old";
+    }
+    auto gif = ConvertBitmapToGif(bmp);
+    ASSERT_TRUE(gif.ok());
+    EXPECT_EQ(gif->filename(), "chart3.gif");
+    EXPECT_EQ(QImageReader(QString::fromStdString(gif->string())).format(), "gif");
+    // A missing bitmap does nothing.
+    auto none = ConvertBitmapToGif(dir.path() / "chart4.bmp");
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(std::filesystem::exists(*none));
+}
+
+}  // namespace
+}  // namespace quill::charts
