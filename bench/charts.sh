@@ -15,7 +15,7 @@ echo "command: $q --workspace $ws chart --site Bench --type N [--multi] --out $o
 for type in 0 1 2 3 4 5 6 7 8 9 10 11 12; do
   for multi in "" --multi; do
     if [ -n "$multi" ] && [[ ! " 1 4 7 " =~ " $type " ]]; then continue; fi
-    /usr/bin/time -f "type $type${multi:+ multi}: wall %e s, peak memory %M KB" \
+    /usr/bin/time -f "type $type${multi:+ multi}: wall %e s, cpu %U s user + %S s system, peak memory %M KB" \
       "$q" --workspace "$ws" chart --site Bench --type "$type" $multi \
       --out "$out/chart$type.png" 2>&1 >/dev/null | grep -v '^\[' | tail -n 1
   done

@@ -9,6 +9,6 @@ rows=${REPORT_ROWS:-1000000}
 days=${REPORT_DAYS:-60}
 source bench/bench_site.sh
 echo "command: $q --workspace $ws report --site Bench --sections all --timings"
-/usr/bin/time -f "wall %e s, peak memory %M KB" \
+/usr/bin/time -f "wall %e s, cpu %U s user + %S s system, peak memory %M KB" \
   "$q" --workspace "$ws" report --site Bench --sections all --timings 2>&1 >/dev/null |
   grep -v '^\[' || true

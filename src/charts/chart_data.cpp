@@ -22,6 +22,20 @@ const query::Cell& CellAt(const query::Row& row, size_t col) {
     return col < row.size() ? row[col] : kNull;
 }
 
+// The hour of a time "HH:MM:SS" ("H:MM:SS") or of an hour "HH" alone.
+std::optional<int> HourOf(const query::Cell& cell) {
+    if (cell.type != query::CellType::Text) return std::nullopt;
+    int hour = 0;
+    size_t digits = 0;
+    for (char c : cell.text) {
+        if (c == ':') break;
+        if (c < '0' || c > '9' || ++digits > 2) return std::nullopt;
+        hour = hour * 10 + (c - '0');
+    }
+    if (digits == 0 || hour > 23) return std::nullopt;
+    return hour;
+}
+
 std::string DateLabel(const query::Cell& cell) {
     if (cell.type == query::CellType::Null) return {};
     std::optional<Date> d = Date::Parse(cell.text);
@@ -56,20 +70,18 @@ std::optional<int64_t> ChartAggregator::DayNumber(const query::Cell& cell) {
 
 void ChartAggregator::AddByHour(const query::Row& row) {
     std::optional<int64_t> day = DayNumber(CellAt(row, 0));
-    const query::Cell& time = CellAt(row, 1);
-    std::optional<TimeOfDay> t =
-        time.type == query::CellType::Text ? TimeOfDay::Parse(time.text) : std::nullopt;
-    if (!day || !t) return;
+    std::optional<int> hour = HourOf(CellAt(row, 1));
+    if (!day || !hour) return;
     if (!m_firstDay) m_firstDay = day;
     int64_t index = m_multi ? *day - *m_firstDay : 0;
     if (index < 0) return;  // rows come in date order; an earlier date cannot be placed
     if (static_cast<size_t>(index) >= m_table.size())
         m_table.resize(static_cast<size_t>(index) + 1, std::vector<double>(24, 0));
-    double& cell = m_table[static_cast<size_t>(index)][static_cast<size_t>(t->hour())];
+    double& cell = m_table[static_cast<size_t>(index)][static_cast<size_t>(*hour)];
     if (m_type == 7) {
         if (UserChanged(CellAt(row, 2))) cell += 1;
     } else {
-        cell += Number(row, 2);
+        cell += m_type == 1 ? Number(row, 2) : 1;
     }
 }
 

@@ -68,13 +68,14 @@ std::vector<std::string> ChartStatementLines(int type) {
         case 10:
             return lines("SELECT LOG_DATE,COUNT(LOG_DATE) AS Hits FROM LOG",
                          {"GROUP BY LOG_DATE", "ORDER BY LOG_DATE"});
-        // One row per second that had hits, with all of that second's bytes or hits.
+        // Every hit of the range in date order with its time (and bytes): the by-hour table
+        // adds them all up, also several hits of one second. The date index gives the order,
+        // so a million hits are not sorted.
         case 1:
-            return lines("SELECT LOG_DATE,LOG_TIME,SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG",
-                         {"GROUP BY LOG_DATE,LOG_TIME", "ORDER BY LOG_DATE,LOG_TIME"});
+            return lines("SELECT LOG_DATE,LOG_TIME,BYTES_TRANSFERRED AS Bandwidth FROM LOG",
+                         {"ORDER BY LOG_DATE"});
         case 4:
-            return lines("SELECT LOG_DATE,LOG_TIME,COUNT(*) AS Hits FROM LOG",
-                         {"GROUP BY LOG_DATE,LOG_TIME", "ORDER BY LOG_DATE,LOG_TIME"});
+            return lines("SELECT LOG_DATE,LOG_TIME FROM LOG", {"ORDER BY LOG_DATE"});
         case 7:
             return lines("SELECT LOG_DATE,LOG_TIME,USER_NAME FROM LOG",
                          {"AND (LOG_DATE IS NOT NULL) AND (LOG_TIME IS NOT NULL) AND (USER_NAME "
