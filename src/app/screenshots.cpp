@@ -16,6 +16,7 @@
 #include "app/progress_window.h"
 #include "app/select_site_dialog.h"
 #include "app/web_sites_dialog.h"
+#include "app/worldmap/screenshots.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -137,6 +138,7 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
     WriteImportScreenshots(main, dir);
     // Every chart of the Charts page and its dialog.
     WriteChartScreenshots(main, dir);
+    WriteMapScreenshots(main, dir);
 }
 
 }  // namespace quill::app

@@ -114,5 +114,6 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv);
 int BookCommand(Context& ctx, const std::vector<std::string>& argv);
 int ReportCommand(Context& ctx, const std::vector<std::string>& argv);
 int ChartCommand(Context& ctx, const std::vector<std::string>& argv);
+int MapImageCommand(Context& ctx, const std::vector<std::string>& argv);
 
 }  // namespace quill::cli

@@ -130,6 +130,7 @@ const std::vector<Command>& Commands() {
         {"report", "build the HTML traffic report of a site", ReportCommand},
         {"chart", "draw a traffic chart of a site into an image file", ChartCommand},
         {"verify", "verify and repair every data table", VerifyCommand},
+        {"map-image", "draw the world map into an image file", MapImageCommand},
     };
     return commands;
 }

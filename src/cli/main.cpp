@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     // Commands that draw charts or maps need a GUI application; it draws offscreen unless the
     // user chose a platform, so they run without a display.
     std::unique_ptr<QCoreApplication> app;
-    if (command == "chart" || command == "report" || command == "map-image") {
+    if (command == "chart" || command == "report" || command == "map-image" || command == "map") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
     } else {
