@@ -33,7 +33,9 @@ constexpr const char* kUsage =
     "every day of the site's hits; FROM..TO are dates YYYY-MM-DD. --size defaults to 800x500;\n"
     "a chart of names without --size grows taller so that every name is shown.\n";
 
-bool ParseSize(const std::string& text, int& width, int& height) {
+}  // namespace
+
+bool ParseImageSize(const std::string& text, int& width, int& height) {
     size_t x = text.find_first_of("xX");
     long long w = 0, h = 0;
     if (x == std::string::npos || !ParseInt(text.substr(0, x), w) ||
@@ -44,8 +46,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     height = static_cast<int>(h);
     return true;
 }
-
-}  // namespace
 
 int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
@@ -73,7 +73,7 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     int width = 800, height = 500;
-    if (auto size = args.Value("size"); size && !ParseSize(Trim(*size), width, height)) {
+    if (auto size = args.Value("size"); size && !ParseImageSize(Trim(*size), width, height)) {
         ctx.err << "quillorbit: --size takes WIDTHxHEIGHT in pixels, such as 800x500\n";
         return kExitUsage;
     }

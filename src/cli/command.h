@@ -115,5 +115,9 @@ int BookCommand(Context& ctx, const std::vector<std::string>& argv);
 int ReportCommand(Context& ctx, const std::vector<std::string>& argv);
 int ChartCommand(Context& ctx, const std::vector<std::string>& argv);
 int MapImageCommand(Context& ctx, const std::vector<std::string>& argv);
+int MapCommand(Context& ctx, const std::vector<std::string>& argv);
+
+// WIDTHxHEIGHT of an image, each 50..10000 pixels.
+bool ParseImageSize(const std::string& text, int& width, int& height);
 
 }  // namespace quill::cli

@@ -131,6 +131,7 @@ const std::vector<Command>& Commands() {
         {"chart", "draw a traffic chart of a site into an image file", ChartCommand},
         {"verify", "verify and repair every data table", VerifyCommand},
         {"map-image", "draw the world map into an image file", MapImageCommand},
+        {"map", "draw the traffic map of a site into an image file", MapCommand},
     };
     return commands;
 }

@@ -1,15 +1,23 @@
 // quillorbit map-image: the shipped world map drawn into an image file, without a display.
+// quillorbit map: a site's traffic map drawn the same way.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include "base/strings.h"
 #include "cli/command.h"
 #include "map/map_painter.h"
+#include "map/traffic_query.h"
+#include "query/parameter_lists.h"
+#include "reports/report_generator.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
+
+int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
+                 store::WorkspaceSnapshot& snap);
 
 namespace {
 
@@ -21,12 +29,6 @@ constexpr const char* kUsage =
     "  --grid       draw meridians and parallels with their labels\n"
     "  --view ...   the part of the world to draw, in decimal degrees (default: all);\n"
     "               it is widened to twice as wide as high around its centre\n";
-
-bool ParseSize(const std::string& text, int& w, int& h) {
-    char x = 0, rest = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 &&
-           (x == 'x' || x == 'X') && w > 0 && h > 0 && w <= 20000 && h <= 20000;
-}
 
 bool ParseView(const std::string& text, double v[4]) {
     std::istringstream in(text);
@@ -56,7 +58,7 @@ int MapImageCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     int width = 1200, height = 600;
-    if (args.Has("size") && !ParseSize(*args.Value("size"), width, height)) {
+    if (args.Has("size") && !ParseImageSize(Trim(*args.Value("size")), width, height)) {
         ctx.err << "quillorbit: --size wants WxH, e.g. 1200x600\n";
         return kExitUsage;
     }
@@ -92,6 +94,113 @@ int MapImageCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitFailure;
     }
     ctx.out << "wrote " << *args.Value("out") << " (" << width << "x" << height << ")\n";
+    return kExitOk;
+}
+
+namespace {
+
+constexpr const char* kMapUsage =
+    "Usage: quillorbit map --site NAME --type all|hits|bandwidth|sessions|file [--file PATH]\n"
+    "                      [--range FROM..TO] --out FILE.(png|gif|bmp) [--size WxH]\n"
+    "Draws the traffic map of a site into an image file, each country coloured by its hits\n"
+    "(all), or the ten leading countries by hits, bandwidth or user sessions in ten rank\n"
+    "colours, or (file, with --file) the countries that fetched that file in red. Without\n"
+    "--range the map covers every day of the site's hits; FROM..TO are dates YYYY-MM-DD.\n"
+    "--size defaults to 1200x600. The title is printed on standard output.\n";
+
+std::optional<map::MapType> ParseMapType(const std::string& text) {
+    static const std::pair<const char*, map::MapType> kTypes[] = {
+        {"all", map::MapType::kAllHits},
+        {"hits", map::MapType::kTopHits},
+        {"bandwidth", map::MapType::kTopBandwidth},
+        {"sessions", map::MapType::kTopSessions},
+        {"file", map::MapType::kSelectedFile}};
+    for (const auto& [name, type] : kTypes)
+        if (IEquals(text, name)) return type;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
+    Args args;
+    int code = kExitOk;
+    if (!ParseOrUsage(ctx, argv, {{"site"}, {"type"}, {"file"}, {"range"}, {"out"}, {"size"}},
+                      kMapUsage, args, code))
+        return code;
+    if (!args.Has("site") || !args.Has("type") || !args.Has("out") || !args.Positional().empty()) {
+        ctx.err << kMapUsage;
+        return kExitUsage;
+    }
+    std::optional<map::MapType> type = ParseMapType(Trim(*args.Value("type")));
+    if (!type) {
+        ctx.err << "quillorbit: --type takes all, hits, bandwidth, sessions or file\n";
+        return kExitUsage;
+    }
+    if ((*type == map::MapType::kSelectedFile) != args.Has("file")) {
+        ctx.err << "quillorbit: --file goes with --type file, and only with it\n";
+        return kExitUsage;
+    }
+    int width = 1200, height = 600;
+    if (auto size = args.Value("size"); size && !ParseImageSize(Trim(*size), width, height)) {
+        ctx.err << "quillorbit: --size takes WIDTHxHEIGHT in pixels, such as 1200x600\n";
+        return kExitUsage;
+    }
+    std::optional<query::DateRange> range;
+    if (auto text = args.Value("range")) {
+        range = query::ParseDateRange(Trim(*text));
+        if (!range || range->to < range->from) {
+            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
+            return kExitUsage;
+        }
+    }
+    store::Workspace* ws = ctx.OpenWorkspace();
+    if (!ws) return kExitFailure;
+    store::WorkspaceSnapshot snap;
+    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    Result<store::Database> db = store::Workspace::Connect(snap);
+    if (!db) {
+        ctx.err << "quillorbit: " << db.status().message() << "\n";
+        return kExitFailure;
+    }
+    if (!range) {
+        auto dates = reports::ExtractDateRange(*db);
+        if (!dates || !*dates) {
+            ctx.err << "quillorbit: the site \"" << snap.site.name
+                    << "\" has no hits; no map was drawn\n";
+            return kExitFailure;
+        }
+        range = query::DateRange{(*dates)->first, (*dates)->second};
+    }
+    query::MacroValues values;
+    values.range = range;
+    if (auto file = args.Value("file")) values.file = query::FileChoice{*file, *file};
+    query::ValuePrompter prompter(values);
+    TerminalProgress progress(ctx);
+    progress.SetCaption("Generating Map Data...");
+    Result<map::TrafficMapData> data = map::LoadTrafficMap(*db, *type, prompter, {}, &progress);
+    progress.Finish();
+    if (!data) {
+        ctx.err << "quillorbit: " << data.status().message() << "\n";
+        return kExitFailure;
+    }
+
+    map::WorldMapModel model;
+    if (Status s = model.SetMapfile(ws->MapDataDir() / "wrldcmpl.dat"); !s.ok()) {
+        ctx.err << "quillorbit: " << s.message() << "\n";
+        return kExitFailure;
+    }
+    map::ApplyTrafficMapLook(model);
+    map::TrafficColouring colouring(*type, data->rows, model.LandBrush.color);
+    map::AttachColouring(model, colouring);
+    model.SetClientSize(width, height);
+    map::MapPainter painter(model);
+    if (Status s = painter.SaveToFile(*args.Value("out"), width, height, model.WaterColor);
+        !s.ok()) {
+        ctx.err << "quillorbit: " << s.message() << "\n";
+        return kExitFailure;
+    }
+    ctx.out << data->Title() << "\n";
     return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "cli/command.h"
 #include "reports/chart_images.h"
+#include "reports/map_images.h"
 #include "reports/report_generator.h"
 #include "store/workspace.h"
 
@@ -204,7 +205,8 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
     request.tempDir = ws->TempDir();
     request.enginesIni = ws->EnginesIniPath();
-    request.images = reports::ChartImageMaker();
+    request.images =
+        reports::MapImageMaker(ws->MapDataDir() / "wrldcmpl.dat", reports::ChartImageMaker());
     if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
         ctx.err << "quillorbit: " << valid.message() << "\n";
         return kExitUsage;

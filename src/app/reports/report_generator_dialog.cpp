@@ -22,6 +22,7 @@
 #include "app/main_window.h"
 #include "charts/chart_render.h"
 #include "reports/chart_images.h"
+#include "reports/map_images.h"
 #include "reports/report_generator.h"
 #include "store/workspace.h"
 
@@ -214,13 +215,14 @@ void TFmReportGenerator::Button1Click() {
     request.enginesIni = ws.EnginesIniPath();
     // Each chart shows on the page "Charts" as it is made; the clipboard keeps the last one.
     QPointer<TFmReportGenerator> self(this);
-    request.images =
+    request.images = reports::MapImageMaker(
+        ws.MapDataDir() / "wrldcmpl.dat",
         reports::ChartImageMaker([self](const charts::ChartData& data, const QImage& image) {
             if (!self) return;
             self->PageControl1->setCurrentWidget(self->Chart1);
             charts::FillChart(*self->Chart1->chart(), data, QSizeF(self->Chart1->size()));
             QGuiApplication::clipboard()->setImage(image);
-        });
+        }));
     if (request.to < request.from) {
         m_main.ShowError("alert.wav", reports::kReversedDatesMessage, this);
         return;
