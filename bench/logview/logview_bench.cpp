@@ -3,13 +3,18 @@
 //   logview_bench make DIR ROWS   writes DIR/log.dat with ROWS generated hits (a year of them)
 //   logview_bench run DIR         opens the page on it offscreen and prints the figures:
 //                                 first rows shown, each order of the list, a one-week date
-//                                 filter, scrolling, and the process's peak memory
+//                                 filter, scrolling, the longest stall of the window while
+//                                 grouping by Time and by Referrer, and the peak memory
+//   logview_bench savegrid DIR    Save Grid of every hit to a workbook, in table order and
+//                                 sorted by Time (a column without an index)
 #include <sys/resource.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include <string>
 
 #include "app/logview/log_view.h"
+#include "logview/grid_export.h"
 #include "base/date_time.h"
 #include "import/import_driver.h"
 #include "store/schema.h"
@@ -50,6 +56,55 @@ store::Database OpenLog(const std::filesystem::path& dir) {
     Check(db.status());
     Check(store::OpenOrUpgradeTable(*db, store::Table::Log, dir));
     return std::move(*db);
+}
+
+logview::LogReader::Connector ConnectorOf(const std::filesystem::path& dir) {
+    return [dir]() -> Result<store::Database> {
+        auto db = store::Database::Open(":memory:");
+        if (!db.ok()) return db.status();
+        Status s = store::OpenOrUpgradeTable(*db, store::Table::Log, dir);
+        if (!s.ok()) return s;
+        return std::move(*db);
+    };
+}
+
+// Serves the event loop until the view has read what it asked for.
+void Settle(app::TLogView& view) {
+    int idle = 0;
+    while (idle < 3) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        idle = view.Busy() ? 0 : idle + 1;
+    }
+}
+
+// Runs `action` from the event loop and serves the loop until `done`, with a heartbeat
+// timer ticking every millisecond: the longest gap between two ticks is the longest time
+// the window could not answer the user. Returns {longest gap, time until done} in ms.
+std::pair<double, double> Stall(const std::function<void()>& action,
+                                const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    double longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, (now - last) / 1e6);
+        last = now;
+    });
+    beat.start();
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        action();
+        started = true;
+    });
+    while (!started || !done()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double total = clock.nsecsElapsed() / 1e6;
+    // The gap that ends with the last event counts too.
+    longest = std::max(longest, (clock.nsecsElapsed() - last) / 1e6);
+    return {longest, total};
 }
 
 int Make(const std::filesystem::path& dir, int64_t rows) {
@@ -156,12 +211,13 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
     QApplication::processEvents();
 
     auto shown = [&] {
-        // The rows are on screen once the grid has painted them.
+        // The rows are on screen once they have been read and the grid has painted them.
+        Settle(view);
         view.grab();
     };
     std::printf("rows in LOG (highest record number): %lld\n", static_cast<long long>(total));
     auto t = Clock::now();
-    view.SetDatabase(&db);
+    view.SetDatabase(&db, ConnectorOf(dir));
     shown();
     std::printf("first rows shown:                    %8.1f ms   (%s)\n", Ms(t),
                 view.StatusText().toStdString().c_str());
@@ -212,8 +268,46 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
         std::printf("%-20s 200 wheel steps:     %8.1f ms\n", item, Ms(t));
     }
 
+    view.ComboBox1->setCurrentIndex(-1);
+    view.SetOrder({});
+    shown();
+    for (const char* field : {"LOG_TIME", "REFERRER"}) {
+        const int column = logview::LogColumnOf(field);
+        auto [longest, total] = Stall([&] { view.SetGroups({column}); },
+                                      [&] { return view.groupModel()->TopLoaded() && !view.Busy(); });
+        std::printf("group by %-10s longest UI stall %8.1f ms   (groups shown after %.0f ms, %d "
+                    "groups)\n",
+                    logview::LogColumns()[column].caption, longest, total,
+                    view.groupModel()->rowCount());
+        view.SetGroups({});
+        shown();
+    }
+
     std::printf("peak memory:                         %8.1f MB   (Qt before opening: %.1f MB)\n",
                 PeakKb() / 1024.0, baseKb / 1024.0);
+    return 0;
+}
+
+int SaveGridTimes(const std::filesystem::path& dir) {
+    store::Database db = OpenLog(dir);
+    const std::filesystem::path out = dir / "savegrid.xlsx";
+    std::vector<int> columns;
+    for (size_t i = 0; i < logview::LogColumns().size(); ++i) columns.push_back(static_cast<int>(i));
+    double tableOrder = 0;
+    for (const char* order : {"table order", "sorted by Time"}) {
+        logview::LogQuery query;
+        if (std::string(order) != "table order")
+            query.order = {{logview::LogColumnOf("LOG_TIME"), false}};
+        auto t = Clock::now();
+        auto written = logview::SaveGrid(db, query, columns, out, logview::GridFormat::Xlsx,
+                                         "Log Data");
+        Check(written.status());
+        const double ms = Ms(t);
+        if (tableOrder == 0) tableOrder = ms;
+        std::printf("Save Grid %-15s %10lld rows  %8.1f s   (%.2fx table order)\n", order,
+                    static_cast<long long>(*written), ms / 1000, ms / tableOrder);
+    }
+    std::filesystem::remove(out);
     return 0;
 }
 
@@ -222,6 +316,7 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "make") return Make(argv[2], std::atoll(argv[3]));
     if (argc >= 3 && std::string(argv[1]) == "run") return Run(argc, argv, argv[2]);
-    std::fprintf(stderr, "usage: logview_bench make DIR ROWS | run DIR\n");
+    if (argc >= 3 && std::string(argv[1]) == "savegrid") return SaveGridTimes(argv[2]);
+    std::fprintf(stderr, "usage: logview_bench make DIR ROWS | run DIR | savegrid DIR\n");
     return 2;
 }

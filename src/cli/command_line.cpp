@@ -127,6 +127,8 @@ const std::vector<Command>& Commands() {
         {"whois", "ask a whois server about a domain", WhoisCommand},
         {"query", "run SQL (with parameter macros) over a site's hits", QueryCommand},
         {"book", "list, show, save or delete queries of the query book", BookCommand},
+        {"export", "save a site's hits as the log grid shows them (.xlsx, .csv, .htm)",
+         ExportCommand},
         {"report", "build the HTML traffic report of a site", ReportCommand},
         {"chart", "draw a traffic chart of a site into an image file", ChartCommand},
         {"verify", "verify and repair every data table", VerifyCommand},

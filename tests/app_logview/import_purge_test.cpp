@@ -18,9 +18,11 @@
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/prompter.h"
+#include "app_logview/settle.h"
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
+#include "support/hit_writer.h"
 #include "support/installed_share.h"
 #include "support/temp_dir.h"
 
@@ -91,15 +93,15 @@ public:
         return path;
     }
     void InsertHits(const std::string& date, int n) {
-        store::Statement st = ws->db().MustPrepare(
-            "INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME, BYTES_TRANSFERRED) "
-            "VALUES ('h', ?, ?, '10:00:00', 1)");
         store::Transaction tx(ws->db());
-        for (int i = 0; i < n; ++i) {
-            st.Bind(1, "/f" + std::to_string(i)).Bind(2, date);
-            st.Run();
-            st.Reset();
-        }
+        quill::test::HitWriter hits(ws->db());
+        for (int i = 0; i < n; ++i)
+            hits.Add(quill::test::Hit{}
+                         .User("h")
+                         .File("/f" + std::to_string(i))
+                         .Date(date)
+                         .Time("10:00:00")
+                         .Bytes(1));
         EXPECT_TRUE(tx.Commit().ok());
     }
 
@@ -136,6 +138,7 @@ TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {
     EXPECT_EQ(s.hitsStored, 60);
     EXPECT_EQ(f.Count(), 60);
     EXPECT_EQ(f.main->ServerStatus(0), QStringLiteral("File Imported"));
+    test::Settle(*f.view);
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("60 Log Records"));
     EXPECT_EQ(f.view->RecordCount(), 60);
     EXPECT_TRUE(f.prompter->messages.isEmpty());
@@ -172,6 +175,7 @@ TEST(ImportOnly, CancelDuringTheSecondFileKeepsItsStoredHitsAndGoesOnWithTheThir
     ASSERT_EQ(f.prompter->messages.size(), 1);
     EXPECT_EQ(f.prompter->messages[0],
               QStringLiteral("1 line could not be read and was not imported."));
+    test::Settle(*f.view);
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("2,324 Log Records"));
 }
 
@@ -245,6 +249,7 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     EXPECT_EQ(f.Count("LOG_DATE = '2026-03-02'"), 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.lblProgress->text(), QStringLiteral("Committing..."));
+    test::Settle(*f.view);
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("60 Log Records"));
     EXPECT_EQ(f.view->RecordCount(), 60);
 
@@ -292,6 +297,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
         dialog.CheckBox1->setChecked(true);
         dialog.btnPurgeNowClick();
         EXPECT_EQ(f.Count(), 0);
+        test::Settle(*f.view);
         EXPECT_EQ(f.main->LogStatus(), QStringLiteral("0 Log Records"));
     }
     // An empty table: the warning and no dialog.

@@ -14,24 +14,26 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/logview/grid_export.h"
-#include "app_logview/log_fixture.h"
+#include "app_logview/settle.h"
 #include "base/number_format.h"
+#include "support/log_fixture.h"
 
 namespace quill::app {
 namespace {
 
-using test::LogFixture;
+using quill::test::LogFixture;
 
 struct ViewFixture : LogFixture {
     ViewFixture(int rows = 3000) {
         Fill(rows);
         view.resize(1000, 600);
-        view.SetDatabase(&db);
-        view.show();
         QObject::connect(&view, &TLogView::statusChanged,
                          [this](const QString& text) { status = text; });
+        view.SetDatabase(&db, Connector());
+        view.show();
+        Settle();
     }
+    void Settle() { test::Settle(view); }
     TLogView view;
     QString status;
 };
@@ -48,6 +50,7 @@ TEST(LogView, OneDayFilterShowsThatDaysHitsAndCountsThem) {
     f.view.DateTimePicker2->setDate(QDate(2026, 3, 5));
     f.view.CheckBox1->setChecked(false);
     f.view.CheckBox1Click();
+    f.Settle();
     const int64_t day = f.Count("LOG_DATE = '2026-03-05'");
     ASSERT_EQ(day, 1500);
     EXPECT_EQ(f.status, QStringLiteral("1,500 Log Records"));
@@ -61,6 +64,7 @@ TEST(LogView, OneDayFilterShowsThatDaysHitsAndCountsThem) {
     // Checking the box again shows everything and hides Apply.
     f.view.CheckBox1->setChecked(true);
     f.view.CheckBox1Click();
+    f.Settle();
     EXPECT_EQ(f.status, QStringLiteral("30,000 Log Records"));
     EXPECT_FALSE(f.view.btnApplyDate->isVisible());
     EXPECT_FALSE(f.view.DateTimePicker2->isEnabled());
@@ -72,6 +76,7 @@ TEST(LogView, APickerChangeWithoutApplyChangesNothing) {
     f.view.DateTimePicker2->setDate(QDate(2026, 3, 3));
     f.view.CheckBox1->setChecked(false);
     f.view.CheckBox1Click();
+    f.Settle();
     const QString twoDays = f.status;
     EXPECT_EQ(twoDays, Records(f.Count("LOG_DATE BETWEEN '2026-03-02' AND '2026-03-03'")));
 
@@ -81,6 +86,7 @@ TEST(LogView, APickerChangeWithoutApplyChangesNothing) {
     EXPECT_EQ(f.view.Query().dateRange->second, "2026-03-03");
 
     f.view.btnApplyDateClick();
+    f.Settle();
     EXPECT_EQ(f.status, Records(f.Count("LOG_DATE BETWEEN '2026-03-02' AND '2026-03-09'")));
     EXPECT_TRUE(f.view.btnApplyDate->isVisible());  // Apply stays
 }
@@ -90,6 +96,7 @@ TEST(LogView, ByBytesTransferredShowsTheLargestFirst) {
     EXPECT_EQ(f.view.ComboBox1->currentIndex(), -1);
     f.view.ComboBox1->setCurrentText(QStringLiteral("By Bytes Transferred"));
     f.view.ComboBox1Change();
+    f.Settle();
     const int bytes = LogColumnOf("BYTES_TRANSFERRED");
     const int64_t max = f.db.QueryInt("SELECT MAX(BYTES_TRANSFERRED) FROM LOG").value();
     LogTableModel* m = f.view.tableModel();
@@ -99,6 +106,7 @@ TEST(LogView, ByBytesTransferredShowsTheLargestFirst) {
         EXPECT_GE((*m->RowAt(r - 1))[bytes + 1].integer, (*m->RowAt(r))[bytes + 1].integer);
     // Scrolled to the end: the smallest.
     f.view.ScrollTo(m->Count());
+    f.Settle();
     const int64_t min = f.db.QueryInt("SELECT MIN(BYTES_TRANSFERRED) FROM LOG").value();
     EXPECT_EQ((*m->RowAt(m->rowCount() - 1))[bytes + 1].integer, min);
 }
@@ -107,6 +115,7 @@ TEST(LogView, GroupRowsCountTheirHits) {
     ViewFixture f;
     const int code = LogColumnOf("RESULT_CODE");
     f.view.SetGroups({code});
+    f.Settle();
     EXPECT_TRUE(f.view.groupGrid->isVisible());
     LogGroupModel* m = f.view.groupModel();
     ASSERT_EQ(m->rowCount(), 4);  // 200, 304, 404, 500
@@ -117,15 +126,20 @@ TEST(LogView, GroupRowsCountTheirHits) {
     // Hits are read as the group is scrolled into.
     EXPECT_TRUE(m->canFetchMore(ok));
     m->fetchMore(ok);
+    f.Settle();
     EXPECT_EQ(m->rowCount(ok), std::min<int64_t>(n200, 500));
     EXPECT_EQ(m->index(0, code, ok).data().toString(), QStringLiteral("200"));
     // A second level.
     f.view.SetGroups({code, LogColumnOf("DOMAIN_COUNTRY")});
+    f.Settle();
     int64_t sum = 0;
     const QModelIndex first = m->index(0, 0);
+    m->rowCount(first);  // the inner groups are read when first asked for
+    f.Settle();
     for (int r = 0; r < m->rowCount(first); ++r) sum += m->GroupCount(m->index(r, 0, first));
     EXPECT_EQ(sum, n200);
     f.view.SetGroups({});
+    f.Settle();
     EXPECT_TRUE(f.view.dxDBGrid1->isVisible());
 }
 
@@ -141,10 +155,12 @@ TEST(LogView, DeletingAsksFirst) {
     const int64_t record = f.view.tableModel()->RecordNo(2);
     f.view.dxDBGrid1->selectRow(2);
     f.view.DeleteSelected();
+    f.Settle();
     EXPECT_EQ(asked, QStringLiteral("Delete record?"));
     EXPECT_EQ(f.Count(), before);
     answer = true;
     f.view.DeleteSelected();
+    f.Settle();
     EXPECT_EQ(f.Count(), before - 1);
     EXPECT_EQ(f.Count("RECORD_NO = " + std::to_string(record)), 0);
     EXPECT_EQ(f.status, Records(before - 1));
@@ -174,10 +190,12 @@ TEST(LogView, SaveGridWritesEveryRowOfTheOrderAndFilter) {
     ViewFixture f(2500);
     f.view.ComboBox1->setCurrentText(QStringLiteral("By Domain"));
     f.view.ComboBox1Change();
+    f.Settle();
     f.view.DateTimePicker1->setDate(QDate(2026, 3, 1));
     f.view.DateTimePicker2->setDate(QDate(2026, 3, 10));
     f.view.CheckBox1->setChecked(false);
     f.view.CheckBox1Click();
+    f.Settle();
 
     // The rows as the table holds them, in the grid's order.
     std::vector<std::string> expected;
@@ -216,14 +234,6 @@ TEST(LogView, SaveGridWritesEveryRowOfTheOrderAndFilter) {
     EXPECT_EQ(rows, expected.size() + 1);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
-}
-
-TEST(GridExport, FileNames) {
-    EXPECT_EQ(GridExportFileName("a/grid.xls"), "a/grid.xlsx");
-    EXPECT_EQ(GridExportFileName("grid.XLS"), "grid.XLS");
-    EXPECT_TRUE(GridExportIsExcel("grid.xlsx"));
-    EXPECT_FALSE(GridExportIsExcel("grid.XLSX"));  // compared exactly: HTML
-    EXPECT_FALSE(GridExportIsExcel("grid.htm"));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 
 #include "query/macro_expansion.h"
 #include "query/parameter_lists.h"
-#include "reports/log_fixture.h"
+#include "support/log_fixture.h"
 
 namespace quill::charts {
 namespace {
 
-using reports::test::Hit;
-using reports::test::LogFixture;
+using quill::test::Hit;
+using quill::test::LogFixture;
 
 query::Row TextRow(std::initializer_list<const char*> cells) {
     query::Row row;

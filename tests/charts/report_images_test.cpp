@@ -8,8 +8,8 @@
 
 #include "charts/chart_render.h"
 #include "reports/chart_images.h"
-#include "reports/log_fixture.h"
 #include "reports/section_charts.h"
+#include "support/log_fixture.h"
 #include "support/temp_dir.h"
 
 namespace quill::reports {

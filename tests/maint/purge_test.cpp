@@ -4,6 +4,7 @@
 
 #include "import/site_fixture.h"
 #include "store/sqlite_db.h"
+#include "support/hit_writer.h"
 
 namespace quill::maint {
 namespace {
@@ -13,20 +14,20 @@ using test::SiteFixture;
 // `perDay` hits on each of `days` days from 2024-03-01.
 void Fill(SiteFixture& f, int days, int perDay) {
     store::Transaction tx(f.db());
-    auto st = f.db().MustPrepare(
-        "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, "
-        "LOG_TIME, "
-        "RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM) VALUES "
-        "(?1, 'de', 'Germany', '/index.html', '.html', ?2, ?3, '200', 100, 0, '-', 'Linux')");
+    test::HitWriter hits(f.db());
     const Date first = *Date::Make(2024, 3, 1);
     for (int d = 0; d < days; ++d)
-        for (int i = 0; i < perDay; ++i) {
-            st.Reset();
-            st.Bind(1, "host" + std::to_string(i) + ".example.de")
-                .Bind(2, first.AddDays(d).ToString())
-                .Bind(3, TimeOfDay{i % 86400}.ToString());
-            st.Run();
-        }
+        for (int i = 0; i < perDay; ++i)
+            hits.Add(test::Hit{}
+                         .User("host" + std::to_string(i) + ".example.de")
+                         .Domain("de")
+                         .Country("Germany")
+                         .File("/index.html")
+                         .Type(".html")
+                         .Date(first.AddDays(d).ToString())
+                         .Time(TimeOfDay{i % 86400}.ToString())
+                         .Bytes(100)
+                         .Platform("Linux"));
     ASSERT_TRUE(tx.Commit().ok());
 }
 

@@ -8,6 +8,7 @@
 
 #include "store/schema.h"
 #include "store/sqlite_db.h"
+#include "support/hit_writer.h"
 #include "support/temp_dir.h"
 
 namespace quill::query::test {
@@ -30,18 +31,17 @@ protected:
 
     void AddHit(const std::string& user, const std::string& country, const std::string& file,
                 const std::string& date, int64_t bytes, const std::string& referrer = "-") {
-        m_db.MustPrepare(
-                "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE,"
-                " LOG_DATE, LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER,"
-                " PLATFORM) VALUES (?1, 'de', ?2, ?3, '.html', ?4, '12:00:00', '200', ?5, 0, ?6,"
-                " 'Linux')")
-            .Bind(1, user)
-            .Bind(2, country)
-            .Bind(3, file)
-            .Bind(4, date)
-            .Bind(5, bytes)
-            .Bind(6, referrer)
-            .Run();
+        quill::test::HitWriter(m_db).Add(quill::test::Hit{}
+                                             .User(user)
+                                             .Domain("de")
+                                             .Country(country)
+                                             .File(file)
+                                             .Type(".html")
+                                             .Date(date)
+                                             .Time("12:00:00")
+                                             .Bytes(bytes)
+                                             .Referrer(referrer)
+                                             .Platform("Linux"));
     }
 
     quill::test::TempDir m_dir;

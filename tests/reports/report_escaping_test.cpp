@@ -5,15 +5,15 @@
 #include "base/paths.h"
 #include "base/strings.h"
 #include "import/import_driver.h"
-#include "reports/log_fixture.h"
 #include "reports/report_generator.h"
+#include "support/log_fixture.h"
 
 namespace quill::reports {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Hit;
-using test::LogFixture;
+using quill::test::Hit;
+using quill::test::LogFixture;
 
 class EscapingTest : public ::testing::Test {
 protected:

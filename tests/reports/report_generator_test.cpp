@@ -7,14 +7,14 @@
 #include <mutex>
 
 #include "base/paths.h"
-#include "reports/log_fixture.h"
+#include "support/log_fixture.h"
 
 namespace quill::reports {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Hit;
-using test::LogFixture;
+using quill::test::Hit;
+using quill::test::LogFixture;
 
 // Records what a build reports; may cancel when a given section starts.
 class RecordingProgress : public ReportProgress {

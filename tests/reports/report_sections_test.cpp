@@ -4,13 +4,13 @@
 
 #include "base/number_format.h"
 #include "base/paths.h"
-#include "reports/log_fixture.h"
+#include "support/log_fixture.h"
 
 namespace quill::reports {
 namespace {
 
-using test::Hit;
-using test::LogFixture;
+using quill::test::Hit;
+using quill::test::LogFixture;
 using Rows = std::vector<std::vector<std::string>>;
 
 // The hits of the catalogue's fixture; the report runs from 2024-03-04 (a Monday) to
@@ -72,7 +72,7 @@ protected:
         m_from = *Date::Parse(from);
         m_to = *Date::Parse(to);
         SectionContext ctx{
-            fixture.db, m_from,        m_to, fixture.dir.path(), fixture.dir / "engines.ini",
+            fixture.db, m_from,        m_to, fixture.dir, fixture.dir / "engines.ini",
             progress,   scanWholeTable};
         return ExtractSection(section, ctx);
     }
@@ -432,8 +432,8 @@ TEST_F(SectionsTest, SummaryFigures) {
     };
     InsertCatalogue();
     for (const Case& c : cases) {
-        SectionContext ctx{fixture.db,         *Date::Parse(c.from),        *Date::Parse(c.to),
-                           fixture.dir.path(), fixture.dir / "engines.ini", progress};
+        SectionContext ctx{fixture.db,  *Date::Parse(c.from),        *Date::Parse(c.to),
+                           fixture.dir, fixture.dir / "engines.ini", progress};
         Result<SummaryFigures> f = ComputeSummary(ctx);
         ASSERT_TRUE(f.ok());
         EXPECT_EQ(f->days, c.days);

@@ -68,7 +68,13 @@ void InstallImportCommands(TFmQOMain& main) {
     if (view) {
         QObject::connect(view, &TLogView::statusChanged, &main,
                          [&main](const QString& text) { ShowLogStatus(main, text); });
-        auto attach = [&ws, view] { view->SetDatabase(ws.HasActiveSite() ? &ws.db() : nullptr); };
+        // The grid reads through connections of its own, made for the site active now.
+        auto attach = [&ws, view] {
+            if (!ws.HasActiveSite()) return view->SetDatabase(nullptr, {});
+            view->SetDatabase(&ws.db(), [snapshot = ws.Snapshot()] {
+                return store::Workspace::Connect(snapshot);
+            });
+        };
         QObject::connect(&main, &TFmQOMain::activeSiteChanged, view, attach);
         // The tables are closed under the features while Verify / Repair runs; the grid takes
         // LOG back once it has ended.

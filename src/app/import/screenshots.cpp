@@ -1,6 +1,7 @@
 #include "app/import/screenshots.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -31,6 +32,11 @@ void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
     if (auto* view = qobject_cast<TLogView*>(main.pageWidget(Page::LogData))) {
         main.ShowPage(Page::LogData);
         view->SetGroups({LogColumnOf("COUNTRY_NAME")});
+        // The groups are read on the grid's own thread.
+        QElapsedTimer waited;
+        waited.start();
+        while (view->Busy() && waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
         main.grab().save(dir.filePath(QStringLiteral("page-log-data-grouped.png")));
         view->SetGroups({});

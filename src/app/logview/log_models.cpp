@@ -12,19 +12,11 @@ namespace quill::app {
 using query::Cell;
 using query::CellType;
 using query::Row;
+using Answer = logview::LogReader::Answer;
 
 namespace {
 
 constexpr int64_t kFetchRows = 500;
-
-const Row* SafeRowAt(LogPager* pager, int64_t position) {
-    if (!pager) return nullptr;
-    try {
-        return pager->RowAt(position);
-    } catch (const Error&) {
-        return nullptr;
-    }
-}
 
 QVariant RowBackground(int64_t position) {
     // Odd rows in the tooltip colour, even rows in the window colour.
@@ -49,23 +41,114 @@ QString GroupSummary(int64_t count) {
            QStringLiteral(" Item(s) ]");
 }
 
+// ---- LogReaderClient ------------------------------------------------------------------------
+
+LogReaderClient::~LogReaderClient() = default;
+
+void LogReaderClient::SetConnector(logview::LogReader::Connector connect) {
+    m_reader.reset();
+    if (!connect) return;
+    QObject* to = Receiver();
+    std::shared_ptr<std::atomic<int>> posted = m_posted;
+    m_reader =
+        std::make_unique<logview::LogReader>(std::move(connect), [this, to, posted](Answer answer) {
+            ++*posted;
+            // Queued to the model's thread; dropped with the model if it goes first.
+            QMetaObject::invokeMethod(
+                to,
+                [this, posted, answer = std::move(answer)]() mutable {
+                    --*posted;
+                    Answered(std::move(answer));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+bool LogReaderClient::Busy() const {
+    return (m_reader && m_reader->Busy()) || *m_posted > 0;
+}
+
 // ---- LogTableModel --------------------------------------------------------------------------
 
 LogTableModel::LogTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 LogTableModel::~LogTableModel() = default;
 
-void LogTableModel::SetQuery(store::Database* db, const LogQuery& query) {
+void LogTableModel::SetQuery(const LogQuery& query, int64_t offset) {
     beginResetModel();
-    m_db = db;
+    ++m_generation;
     m_query = query;
-    m_pager.reset();
-    m_offset = 0;
-    if (m_db) m_pager = std::make_unique<LogPager>(*m_db, m_query, CountRows(*m_db, m_query));
+    m_count = -1;
+    m_offset = offset;
+    m_rows.clear();
+    m_active = reader() != nullptr;
+    if (m_active) {
+        reader()->Cancel();
+        reader()->Count(m_query, m_generation);
+    }
     endResetModel();
 }
 
+void LogTableModel::Clear() {
+    beginResetModel();
+    ++m_generation;
+    m_active = false;
+    m_count = -1;
+    m_offset = 0;
+    m_rows.clear();
+    if (reader()) reader()->Cancel();
+    endResetModel();
+}
+
+void LogTableModel::Refresh() {
+    if (m_active) SetQuery(m_query, m_offset);
+}
+
+void LogTableModel::Answered(Answer answer) {
+    if (answer.tag != m_generation || !m_active) return;
+    if (!answer.status.ok()) {
+        if (answer.status.code() != StatusCode::kCancelled)
+            emit failed(QString::fromStdString(answer.status.message()));
+        return;
+    }
+    if (answer.kind == Answer::Kind::Count) {
+        // Rows appear below the heading; a reset would also reset the columns' order.
+        const int64_t offset =
+            std::clamp<int64_t>(m_offset, 0, std::max<int64_t>(0, answer.count - 1));
+        const int rows = static_cast<int>(
+            std::max<int64_t>(0, std::min<int64_t>(answer.count - offset, m_windowRows)));
+        if (rows > 0) beginInsertRows({}, 0, rows - 1);
+        m_count = answer.count;
+        m_offset = offset;
+        if (rows > 0) endInsertRows();
+        RequestWindow();
+        emit countKnown(m_count);
+        return;
+    }
+    if (answer.kind != Answer::Kind::Rows) return;
+    int64_t pos = answer.first;
+    for (Row& row : answer.rows) {
+        if (pos >= m_offset && pos < m_offset + m_windowRows) m_rows[pos] = std::move(row);
+        ++pos;
+    }
+    const int n = rowCount();
+    if (n > 0) emit dataChanged(index(0, 0), index(n - 1, columnCount() - 1));
+}
+
+void LogTableModel::RequestWindow() {
+    if (!m_active || m_count <= 0) return;
+    // Rows still in the window stay; the request reads them all again only when some are
+    // missing.
+    std::erase_if(m_rows, [this](const auto& kv) {
+        return kv.first < m_offset || kv.first >= m_offset + m_windowRows;
+    });
+    const int64_t n = std::min<int64_t>(m_windowRows, m_count - m_offset);
+    if (static_cast<int64_t>(m_rows.size()) >= n) return;
+    reader()->Rows(m_generation, m_query, m_count, m_offset, n, m_generation);
+}
+
 void LogTableModel::SetWindow(int64_t offset, int rows) {
-    offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(0, Count() - 1));
+    // Before the rows are counted the window keeps its place; the count clamps it.
+    if (CountKnown()) offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(0, Count() - 1));
     rows = std::max(rows, 1);
     const int before = rowCount();
     m_offset = offset;
@@ -78,20 +161,13 @@ void LogTableModel::SetWindow(int64_t offset, int rows) {
         beginRemoveRows({}, after, before - 1);
         endRemoveRows();
     }
+    RequestWindow();
     if (after > 0) emit dataChanged(index(0, 0), index(after - 1, columnCount() - 1));
 }
 
-void LogTableModel::Refresh() {
-    SetQuery(m_db, m_query);
-}
-
 const Row* LogTableModel::RowAt(int row) const {
-    if (!m_pager) return nullptr;
-    try {
-        return m_pager->RowAt(m_offset + row);
-    } catch (const Error&) {
-        return nullptr;  // the table changed or went away; the next refresh shows it
-    }
+    auto found = m_rows.find(m_offset + row);
+    return found == m_rows.end() ? nullptr : &found->second;
 }
 
 int64_t LogTableModel::RecordNo(int row) const {
@@ -100,9 +176,9 @@ int64_t LogTableModel::RecordNo(int row) const {
 }
 
 int LogTableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !m_pager) return 0;
+    if (parent.isValid() || !m_active || m_count < 0) return 0;
     return static_cast<int>(
-        std::max<int64_t>(0, std::min<int64_t>(m_pager->Count() - m_offset, m_windowRows)));
+        std::max<int64_t>(0, std::min<int64_t>(m_count - m_offset, m_windowRows)));
 }
 
 int LogTableModel::columnCount(const QModelIndex& parent) const {
@@ -144,24 +220,41 @@ struct LogGroupModel::Node {
     int row = 0;    // position among its parent's groups
     Cell value;
     int64_t count = 0;
+    bool groupsRequested = false;
     bool groupsLoaded = false;
     std::vector<std::unique_ptr<Node>> groups;
-    // Leaf groups: the hits, read as they are fetched.
-    std::unique_ptr<LogPager> pager;
+    // Leaf groups: the hits shown so far, and those of them that have arrived.
+    uint64_t pagerId = 0;
     int64_t fetched = 0;
+    std::map<int64_t, Row> hits;
 };
 
 LogGroupModel::LogGroupModel(QObject* parent) : QAbstractItemModel(parent) {}
 LogGroupModel::~LogGroupModel() = default;
 
-void LogGroupModel::SetQuery(store::Database* db, const LogQuery& query,
-                             const std::vector<int>& groups) {
+void LogGroupModel::SetQuery(const LogQuery& query, const std::vector<int>& groups) {
     beginResetModel();
-    m_db = db;
     m_query = query;
     m_groups = groups;
     m_root = std::make_unique<Node>();
+    m_waiting.clear();
+    m_active = reader() != nullptr && !groups.empty();
+    if (reader()) reader()->Cancel();
     endResetModel();
+    if (m_active) LoadGroups(m_root.get());
+}
+
+void LogGroupModel::Clear() {
+    beginResetModel();
+    m_active = false;
+    m_root = std::make_unique<Node>();
+    m_waiting.clear();
+    if (reader()) reader()->Cancel();
+    endResetModel();
+}
+
+bool LogGroupModel::TopLoaded() const {
+    return m_root && m_root->groupsLoaded;
 }
 
 LogGroupModel::Node* LogGroupModel::NodeOf(const QModelIndex& index) const {
@@ -170,9 +263,13 @@ LogGroupModel::Node* LogGroupModel::NodeOf(const QModelIndex& index) const {
     if (!index.isValid()) return m_root.get();
     Node* parent = static_cast<Node*>(index.internalPointer());
     if (parent->level >= static_cast<int>(m_groups.size())) return nullptr;  // a hit
-    LoadGroups(parent);
     if (index.row() < 0 || index.row() >= static_cast<int>(parent->groups.size())) return nullptr;
     return parent->groups[static_cast<size_t>(index.row())].get();
+}
+
+QModelIndex LogGroupModel::IndexOf(const Node* node) const {
+    if (!node || node == m_root.get()) return {};
+    return createIndex(node->row, 0, node->parent);
 }
 
 LogQuery LogGroupModel::QueryOf(const Node* node) const {
@@ -185,35 +282,51 @@ LogQuery LogGroupModel::QueryOf(const Node* node) const {
 }
 
 void LogGroupModel::LoadGroups(Node* node) const {
-    if (node->groupsLoaded || !m_db) return;
-    node->groupsLoaded = true;
+    if (!m_active || node->groupsRequested || !reader()) return;
     if (node->level >= static_cast<int>(m_groups.size())) return;
-    int column = m_groups[static_cast<size_t>(node->level)];
-    bool desc = false;
-    for (const SortKey& k : m_query.order)
-        if (k.column == column) desc = k.descending;
-    std::vector<Cell> binds;
-    std::string where = QueryOf(node).Where(binds);
-    std::string field = LogColumns()[column].field;
-    std::string sql = "SELECT " + field + ", COUNT(*) FROM LOG";
-    if (!where.empty()) sql += " WHERE " + where;
-    sql += " GROUP BY " + field + " ORDER BY " + field + (desc ? " DESC" : "");
-    Row row;
-    try {
-        store::Statement stmt = m_db->MustPrepare(sql);
-        BindCells(stmt, binds);
-        while (stmt.Step()) {
-            query::ReadRow(stmt, row);
-            auto child = std::make_unique<Node>();
-            child->parent = node;
-            child->level = node->level + 1;
-            child->row = static_cast<int>(node->groups.size());
-            child->value = row[0];
-            child->count = row[1].integer;
-            node->groups.push_back(std::move(child));
+    node->groupsRequested = true;
+    const uint64_t tag = m_nextTag++;
+    m_waiting[tag] = node;
+    reader()->Groups(QueryOf(node), m_groups[static_cast<size_t>(node->level)], tag);
+}
+
+void LogGroupModel::Answered(Answer answer) {
+    auto waiting = m_waiting.find(answer.tag);
+    if (waiting == m_waiting.end()) return;
+    Node* node = waiting->second;
+    m_waiting.erase(waiting);
+    if (answer.kind == Answer::Kind::Groups) node->groupsLoaded = true;
+    if (!answer.status.ok()) {
+        // A group without rows; the next refresh reads it again.
+        if (answer.status.code() != StatusCode::kCancelled)
+            emit failed(QString::fromStdString(answer.status.message()));
+        if (node == m_root.get()) emit topLoaded();
+        return;
+    }
+    if (answer.kind == Answer::Kind::Groups) {
+        if (!answer.groups.empty()) {
+            beginInsertRows(IndexOf(node), 0, static_cast<int>(answer.groups.size()) - 1);
+            for (logview::LogGroup& g : answer.groups) {
+                auto child = std::make_unique<Node>();
+                child->parent = node;
+                child->level = node->level + 1;
+                child->row = static_cast<int>(node->groups.size());
+                child->value = std::move(g.value);
+                child->count = g.count;
+                node->groups.push_back(std::move(child));
+            }
+            endInsertRows();
         }
-    } catch (const Error&) {
-        // Shown as a group without rows; the next refresh reads it again.
+        if (node == m_root.get()) emit topLoaded();
+        return;
+    }
+    if (answer.kind != Answer::Kind::Rows) return;
+    int64_t pos = answer.first;
+    for (Row& row : answer.rows) node->hits[pos++] = std::move(row);
+    if (!answer.rows.empty()) {
+        const QModelIndex parent = IndexOf(node);
+        emit dataChanged(index(static_cast<int>(answer.first), 0, parent),
+                         index(static_cast<int>(pos - 1), columnCount() - 1, parent));
     }
 }
 
@@ -222,7 +335,6 @@ QModelIndex LogGroupModel::index(int row, int column, const QModelIndex& parent)
     Node* node = NodeOf(parent);
     if (!node) return {};
     if (node->level < static_cast<int>(m_groups.size())) {
-        LoadGroups(node);
         if (row >= static_cast<int>(node->groups.size())) return {};
     } else if (row >= node->fetched) {
         return {};
@@ -242,6 +354,7 @@ int LogGroupModel::rowCount(const QModelIndex& parent) const {
     Node* node = NodeOf(parent);
     if (!node) return 0;
     if (node->level < static_cast<int>(m_groups.size())) {
+        // Asked for the first time: the groups are read, and inserted when they come.
         LoadGroups(node);
         return static_cast<int>(node->groups.size());
     }
@@ -268,10 +381,17 @@ bool LogGroupModel::canFetchMore(const QModelIndex& parent) const {
 
 void LogGroupModel::fetchMore(const QModelIndex& parent) {
     Node* node = NodeOf(parent);
-    if (!node || !m_db || node->level != static_cast<int>(m_groups.size())) return;
-    if (!node->pager) node->pager = std::make_unique<LogPager>(*m_db, QueryOf(node), node->count);
-    int64_t more = std::min(kFetchRows, node->count - node->fetched);
+    if (!node || !m_active || !reader() || node->level != static_cast<int>(m_groups.size())) return;
+    const int64_t more = std::min(kFetchRows, node->count - node->fetched);
     if (more <= 0) return;
+    if (!node->pagerId) node->pagerId = m_nextTag++;
+    const uint64_t tag = m_nextTag++;
+    m_waiting[tag] = node;
+    // Hits arrive in order from the first; this request replaces a queued one of the group,
+    // so it asks for everything not yet arrived.
+    const int64_t from = static_cast<int64_t>(node->hits.size());
+    reader()->Rows(node->pagerId, QueryOf(node), node->count, from, node->fetched + more - from,
+                   tag);
     beginInsertRows(parent, static_cast<int>(node->fetched),
                     static_cast<int>(node->fetched + more - 1));
     node->fetched += more;
@@ -290,10 +410,14 @@ int64_t LogGroupModel::GroupCount(const QModelIndex& index) const {
     return node ? node->count : 0;
 }
 
+const Row* LogGroupModel::HitAt(const Node* parent, int row) const {
+    auto found = parent->hits.find(row);
+    return found == parent->hits.end() ? nullptr : &found->second;
+}
+
 int64_t LogGroupModel::RecordNo(const QModelIndex& index) const {
     if (!index.isValid() || IsGroupRow(index)) return -1;
-    Node* parent = static_cast<Node*>(index.internalPointer());
-    const Row* r = SafeRowAt(parent->pager.get(), index.row());
+    const Row* r = HitAt(static_cast<Node*>(index.internalPointer()), index.row());
     return r ? (*r)[0].integer : -1;
 }
 
@@ -318,13 +442,13 @@ QVariant LogGroupModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole: {
-            const Row* r = SafeRowAt(parent->pager.get(), index.row());
+            const Row* r = HitAt(parent, index.row());
             if (!r) return {};
             return CellText(index.column(), (*r)[static_cast<size_t>(index.column() + 1)]);
         }
         case Qt::BackgroundRole: {
             // Within a group the grid does not hold every row: odd record numbers are odd.
-            const Row* r = SafeRowAt(parent->pager.get(), index.row());
+            const Row* r = HitAt(parent, index.row());
             return RowBackground(r ? (*r)[0].integer : index.row());
         }
         case Qt::TextAlignmentRole:

@@ -27,38 +27,19 @@
 #include <cstdint>
 #include <set>
 
-#include "app/logview/grid_export.h"
 #include "base/number_format.h"
+#include "logview/delete_hits.h"
+#include "logview/grid_export.h"
 
 namespace quill::app {
 
 namespace {
-
-// Shows the hourglass for a scope, restored also when it is left by an exception.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString Iso(const QDate& d) {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 }  // namespace
-
-const std::vector<OrderChoice>& OrderChoices() {
-    static const std::vector<OrderChoice> choices = {
-        {"By Country", "ByCountry", LogColumnOf("DOMAIN_COUNTRY")},
-        {"By Date", "ByDate", LogColumnOf("LOG_DATE")},
-        {"By File Name", "ByFileName", LogColumnOf("FILE_NAME")},
-        {"By File Type", "ByFileType", LogColumnOf("FILE_TYPE")},
-        {"By Domain", "ByDomain", LogColumnOf("USER_NAME")},
-        {"By Result Code", "ByResultCode", LogColumnOf("RESULT_CODE")},
-        {"By Bytes Transferred", "ByBytesTransferred", LogColumnOf("BYTES_TRANSFERRED")},
-    };
-    return choices;
-}
 
 // ---- TGroupPanel ----------------------------------------------------------------------------
 
@@ -299,9 +280,24 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
             [this](const QModelIndex& index) { SpanGroupRows(index); });
     connect(m_groupModel, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent) { SpanGroupRows(parent); });
+    connect(m_table, &LogTableModel::countKnown, this, [this](int64_t count) {
+        UpdateScrollRange();
+        if (m_groups.empty()) EndWait();
+        m_status = QString::fromStdString(FormatCount(count)) + QStringLiteral(" Log Records");
+        emit statusChanged(m_status);
+    });
+    connect(m_groupModel, &LogGroupModel::topLoaded, this, [this] { EndWait(); });
+    auto failed = [this](const QString& message) {
+        EndWait();
+        Fail(message);
+    };
+    connect(m_table, &LogTableModel::failed, this, failed);
+    connect(m_groupModel, &LogGroupModel::failed, this, failed);
 }
 
-TLogView::~TLogView() = default;
+TLogView::~TLogView() {
+    EndWait();
+}
 
 void TLogView::Fail(const QString& text) {
     if (m_error)
@@ -310,8 +306,23 @@ void TLogView::Fail(const QString& text) {
         QMessageBox::critical(this, tr("Error"), text);
 }
 
-void TLogView::SetDatabase(store::Database* db) {
+void TLogView::BeginWait() {
+    if (m_waiting) return;
+    m_waiting = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TLogView::EndWait() {
+    if (!m_waiting) return;
+    m_waiting = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void TLogView::SetDatabase(store::Database* db, logview::LogReader::Connector connect) {
     m_db = db;
+    m_status.clear();
+    m_table->SetConnector(db ? connect : nullptr);
+    m_groupModel->SetConnector(db ? std::move(connect) : nullptr);
     m_query = LogQuery{};
     ComboBox1->setCurrentIndex(-1);
     CheckBox1->setChecked(true);
@@ -321,14 +332,19 @@ void TLogView::SetDatabase(store::Database* db) {
     Reopen();
 }
 
+bool TLogView::Busy() const {
+    return m_table->Busy() || m_groupModel->Busy();
+}
+
 void TLogView::Refresh() {
     Reopen();
 }
 
 void TLogView::Detach() {
     m_detached = true;
-    m_table->SetQuery(nullptr, m_query);
-    m_groupModel->SetQuery(nullptr, m_query, m_groups);
+    m_table->Clear();
+    m_groupModel->Clear();
+    EndWait();
 }
 
 void TLogView::Attach() {
@@ -336,36 +352,36 @@ void TLogView::Attach() {
     Reopen();
 }
 
-void TLogView::Reopen() {
-    store::Database* db = m_detached ? nullptr : m_db;
-    try {
-        // The grid that comes up takes the columns as the user left them in the other.
-        const int page = m_groups.empty() ? 0 : 1;
-        if (m_stack->currentIndex() != page) {
-            QHeaderView* from = page ? dxDBGrid1->horizontalHeader() : groupGrid->header();
-            QHeaderView* to = page ? groupGrid->header() : dxDBGrid1->horizontalHeader();
-            to->restoreState(from->saveState());
-        }
-        if (m_groups.empty()) {
-            m_groupModel->SetQuery(nullptr, m_query, m_groups);
-            m_table->SetQuery(db, m_query);
-            m_stack->setCurrentIndex(0);
-            UpdateScrollRange();
-        } else {
-            // The group rows and counts come from the database; the flat model keeps only
-            // the count for the status line.
-            m_table->SetQuery(db, m_query);
-            m_groupModel->SetQuery(db, m_query, m_groups);
-            m_stack->setCurrentIndex(1);
-            SpanGroupRows({});
-        }
-    } catch (const Error& e) {
-        m_table->SetQuery(nullptr, m_query);
-        m_groupModel->SetQuery(nullptr, m_query, m_groups);
-        Fail(QString::fromStdString(e.status().message()));
+void TLogView::Reopen(bool keepPlace) {
+    // The grid that comes up takes the columns as the user left them in the other.
+    const int page = m_groups.empty() ? 0 : 1;
+    if (m_stack->currentIndex() != page) {
+        QHeaderView* from = page ? dxDBGrid1->horizontalHeader() : groupGrid->header();
+        QHeaderView* to = page ? groupGrid->header() : dxDBGrid1->horizontalHeader();
+        to->restoreState(from->saveState());
     }
+    if (m_detached || !m_db) {
+        m_table->Clear();
+        m_groupModel->Clear();
+        m_stack->setCurrentIndex(page);
+        EndWait();
+        UpdateScrollRange();
+        ShowSortIndicator();
+        emit statusChanged(StatusText());
+        return;
+    }
+    // The grid shows what it has; the counts, groups and rows follow as they are read.
+    BeginWait();
+    m_table->SetQuery(m_query, keepPlace ? m_table->Offset() : 0);
+    if (m_groups.empty()) {
+        m_groupModel->Clear();
+        m_stack->setCurrentIndex(0);
+    } else {
+        m_groupModel->SetQuery(m_query, m_groups);
+        m_stack->setCurrentIndex(1);
+    }
+    UpdateScrollRange();
     ShowSortIndicator();
-    emit statusChanged(StatusText());
 }
 
 int64_t TLogView::RecordCount() const {
@@ -373,8 +389,7 @@ int64_t TLogView::RecordCount() const {
 }
 
 QString TLogView::StatusText() const {
-    if (!m_db) return {};
-    return QString::fromStdString(FormatCount(RecordCount())) + QStringLiteral(" Log Records");
+    return m_status;
 }
 
 // ---- scrolling the window of rows -----------------------------------------------------------
@@ -492,7 +507,6 @@ void TLogView::ComboBox1Change() {
     if (i < 0) return;
     const OrderChoice& choice = OrderChoices()[static_cast<size_t>(i)];
     const LogColumn& col = LogColumns()[choice.column];
-    BusyCursor busy;
     m_query.order = {{choice.column, col.descending}};
     Reopen();
 }
@@ -506,7 +520,6 @@ void TLogView::SetOrder(const std::vector<SortKey>& order) {
                 LogColumns()[order[0].column].descending == order[0].descending)
                 choice = static_cast<int>(i);
     ComboBox1->setCurrentIndex(choice);
-    BusyCursor busy;
     Reopen();
 }
 
@@ -544,7 +557,6 @@ void TLogView::CheckBox1Click() {
                              Iso(DateTimePicker2->date()).toStdString()};
         btnApplyDate->setVisible(true);
     }
-    BusyCursor busy;
     Reopen();
 }
 
@@ -555,13 +567,11 @@ void TLogView::DateChange() {
 void TLogView::btnApplyDateClick() {
     m_query.dateRange = {Iso(DateTimePicker1->date()).toStdString(),
                          Iso(DateTimePicker2->date()).toStdString()};
-    BusyCursor busy;
     Reopen();
 }
 
 void TLogView::SetGroups(const std::vector<int>& groups) {
     // The hourglass stays until the groups are rebuilt.
-    BusyCursor busy;
     m_groups = groups;
     groupPanel->SetGroups(groups);
     Reopen();
@@ -618,14 +628,14 @@ void TLogView::ApplyLayout(const GridLayout& layout) {
 }
 
 Status TLogView::SaveLayoutTo(const QString& fileName) {
-    return SaveGridLayout(CurrentLayout(), LayoutFileName(fileName.toStdString()));
+    return logview::SaveGridLayout(CurrentLayout(),
+                                   logview::LayoutFileName(fileName.toStdString()));
 }
 
 Status TLogView::LoadLayoutFrom(const QString& fileName) {
-    auto layout = LoadGridLayout(fileName.toStdString());
+    auto layout = logview::LoadGridLayout(fileName.toStdString());
     if (!layout.ok()) return layout.status();
     // The grid lets the data go while the layout changes, and takes it back after.
-    BusyCursor busy;
     Detach();
     ApplyLayout(*layout);
     Attach();
@@ -655,23 +665,12 @@ Result<int64_t> TLogView::SaveGridTo(const QString& fileName) {
     if (!m_db) return Status::NotFound("no site is active");
     LogQuery query = m_query;
     // The grid shows its groups first, then the order within them.
-    if (!m_groups.empty()) {
-        std::vector<SortKey> order;
-        for (int g : m_groups) {
-            bool desc = false;
-            for (const SortKey& k : m_query.order)
-                if (k.column == g) desc = k.descending;
-            order.push_back({g, desc});
-        }
-        for (const SortKey& k : m_query.order)
-            if (std::find(m_groups.begin(), m_groups.end(), k.column) == m_groups.end())
-                order.push_back(k);
-        query.order = order;
-    }
+    if (!m_groups.empty()) query.order = logview::GroupedOrder(m_query.order, m_groups);
     const std::vector<int> columns = VisibleColumns();
     const std::filesystem::path file = fileName.toStdString();
     auto work = [query, columns, file](store::Database& db, Progress& progress) {
-        return SaveGrid(db, query, columns, file, "Log Data", &progress);
+        return logview::SaveGrid(db, query, columns, file, logview::WindowGridFormat(file),
+                                 "Log Data", &progress);
     };
     if (m_exportRunner) return m_exportRunner(work);
     NullProgress progress;
@@ -684,8 +683,9 @@ void TLogView::SpeedButton1Click() {
                                                 QString(), filters);
     if (name.isEmpty()) return;
     QApplication::processEvents();
-    BusyCursor busy;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     auto written = SaveGridTo(name);
+    QApplication::restoreOverrideCursor();
     if (!written.ok() && written.status().code() != StatusCode::kCancelled)
         Fail(QString::fromStdString(written.status().message()));
 }
@@ -710,25 +710,9 @@ void TLogView::DeleteSelected() {
                    : QMessageBox::question(this, tr("Confirm"), question,
                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
-    try {
-        store::Transaction tx(*m_db);
-        store::Statement del = m_db->MustPrepare("DELETE FROM LOG WHERE RECORD_NO = ?");
-        for (int64_t r : records) {
-            del.Bind(1, r);
-            del.Run();
-            del.Reset();
-        }
-        Status s = tx.Commit();
-        if (!s.ok()) Fail(QString::fromStdString(s.message()));
-    } catch (const Error& e) {
-        Fail(QString::fromStdString(e.status().message()));
-    }
-    const int64_t offset = m_table->Offset();
-    Reopen();
-    if (m_groups.empty()) {
-        UpdateScrollRange();
-        ScrollTo(offset);
-    }
+    Status s = logview::DeleteHits(*m_db, records);
+    if (!s.ok()) Fail(QString::fromStdString(s.message()));
+    Reopen(true);
 }
 
 }  // namespace quill::app

@@ -12,9 +12,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/logview/grid_layout.h"
 #include "app/logview/log_models.h"
 #include "base/progress.h"
+#include "logview/grid_layout.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +29,10 @@ class QToolButton;
 class QTreeView;
 
 namespace quill::app {
+
+using logview::GridLayout;
+using logview::OrderChoice;
+using logview::OrderChoices;
 
 // The group panel: navy, yellow text; a column heading dropped on it groups by that column.
 // A grouped column's chip is removed by a double click (or its menu).
@@ -77,9 +81,13 @@ public:
     explicit TLogView(QWidget* parent = nullptr);
     ~TLogView() override;
 
-    // Shows LOG of `db` (nullptr when no site is active). A new database is a new site:
-    // the order and the date filter start afresh; the pickers keep their dates.
-    void SetDatabase(store::Database* db);
+    // Shows LOG of `db` (nullptr when no site is active), read through connections that
+    // `connect` opens on the grid's reader threads; `db` itself only deletes hits. A new
+    // database is a new site: the order and the date filter start afresh; the pickers keep
+    // their dates.
+    void SetDatabase(store::Database* db, logview::LogReader::Connector connect);
+    // True while the grid waits for the database (counts, groups, rows being read).
+    bool Busy() const;
     // Reads the table again with the same order and filter (after imports and purges).
     void Refresh();
     // Lets the grid go while work writes to LOG, and takes it back.
@@ -96,7 +104,8 @@ public:
         const std::function<Result<int64_t>(store::Database&, Progress&)>&)>;
     void SetExportRunner(ExportRunner runner) { m_exportRunner = std::move(runner); }
 
-    // The row count of the grid's query, and the status line text made of it.
+    // The row count of the grid's query (0 until it is counted), and the status line text
+    // of the last count (kept while the next is read).
     int64_t RecordCount() const;
     QString StatusText() const;
     const LogQuery& Query() const { return m_query; }
@@ -148,7 +157,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Reopen();
+    // Reads the query again; `keepPlace` keeps the flat grid's first row (after deletes).
+    void Reopen(bool keepPlace = false);
+    void BeginWait();
+    void EndWait();
     int VisibleRows() const;
     void UpdateScrollRange();
     void ShowSortIndicator();
@@ -158,6 +170,8 @@ private:
 
     store::Database* m_db = nullptr;
     bool m_detached = false;
+    bool m_waiting = false;  // the hourglass is shown until the grid has what it asked for
+    QString m_status;        // the last count read: shown until the next one is known
     LogQuery m_query;
     std::vector<int> m_groups;
     LogTableModel* m_table;
@@ -168,13 +182,5 @@ private:
     std::function<void(const QString&)> m_error;
     ExportRunner m_exportRunner;
 };
-
-// The items of "Order By:" and their indexes.
-struct OrderChoice {
-    const char* item;   // "By Country"
-    const char* index;  // "ByCountry"
-    int column;         // grid column of the index's field
-};
-const std::vector<OrderChoice>& OrderChoices();
 
 }  // namespace quill::app

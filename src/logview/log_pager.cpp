@@ -1,10 +1,10 @@
-#include "app/logview/log_pager.h"
+#include "logview/log_pager.h"
 
 #include <algorithm>
 
 #include "base/status.h"
 
-namespace quill::app {
+namespace quill::logview {
 
 using query::Cell;
 using query::CellType;
@@ -15,10 +15,6 @@ namespace {
 // A filtered read that selects at most this many rows walks the filter's index and sorts
 // them; a larger one walks the order's index and tests the filter row by row.
 constexpr int64_t kSmallSelection = 250000;
-
-std::string FieldOf(int column) {
-    return column < 0 ? std::string("RECORD_NO") : std::string(LogColumns()[column].field);
-}
 
 const char* IndexOf(int column) {
     return column < 0 ? nullptr : LogColumns()[column].index;
@@ -33,6 +29,16 @@ std::string SelectList() {
     return s;
 }
 
+std::string OrderBy(const std::vector<SortKey>& keys, bool reverse) {
+    std::string orderBy;
+    for (const SortKey& k : keys) {
+        orderBy += orderBy.empty() ? "" : ", ";
+        orderBy += FieldOf(k.column);
+        orderBy += (k.descending != reverse) ? " DESC" : "";
+    }
+    return orderBy;
+}
+
 // One step of a keyset read: the rows that share the anchor's first keys and lie beyond it
 // in the next key.
 struct Phase {
@@ -41,83 +47,6 @@ struct Phase {
 };
 
 }  // namespace
-
-const std::vector<LogColumn>& LogColumns() {
-    static const std::vector<LogColumn> columns = {
-        {"USER_NAME", "User", "ByDomain", false},
-        {"DOMAIN_COUNTRY", "Domain", "ByCountry", false},
-        {"COUNTRY_NAME", "Country", "ByCountryName", false},
-        {"LOG_DATE", "Date", "ByDate", false},
-        {"LOG_TIME", "Time", nullptr, false},
-        {"FILE_NAME", "File or Document", "ByFileName", false},
-        {"FILE_TYPE", "File Type", "ByFileType", false},
-        {"BYTES_TRANSFERRED", "Bandwidth", "ByBytesTransferred", true},
-        {"RESULT_CODE", "Result", "ByResultCode", false},
-        {"REFERRER", "Referrer", "ByReferrer", false},
-        {"PLATFORM", "Platform", "ByPlatform", false},
-    };
-    return columns;
-}
-
-int LogColumnOf(std::string_view field) {
-    const auto& cols = LogColumns();
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (field == cols[i].field) return static_cast<int>(i);
-    return -1;
-}
-
-std::string LogQuery::Where(std::vector<Cell>& binds) const {
-    std::string where;
-    auto add = [&](const std::string& term) {
-        where += where.empty() ? "" : " AND ";
-        where += term;
-    };
-    if (dateRange) {
-        add("LOG_DATE >= ? AND LOG_DATE <= ?");
-        binds.push_back(Cell::Text(dateRange->first));
-        binds.push_back(Cell::Text(dateRange->second));
-    }
-    for (const auto& [column, value] : equals) {
-        add(FieldOf(column) + " IS ?");
-        binds.push_back(value);
-    }
-    return where;
-}
-
-void BindCells(store::Statement& stmt, const std::vector<Cell>& cells, int first) {
-    int i = first;
-    for (const Cell& c : cells) {
-        switch (c.type) {
-            case CellType::Null:
-                stmt.BindNull(i);
-                break;
-            case CellType::Integer:
-                stmt.Bind(i, c.integer);
-                break;
-            case CellType::Float:
-                stmt.Bind(i, c.real);
-                break;
-            case CellType::Text:
-                stmt.Bind(i, c.text);
-                break;
-            case CellType::Blob:
-                stmt.BindBlob(i, c.text.data(), c.text.size());
-                break;
-        }
-        ++i;
-    }
-}
-
-int64_t CountRows(store::Database& db, const LogQuery& query) {
-    std::vector<Cell> binds;
-    std::string where = query.Where(binds);
-    std::string sql = "SELECT COUNT(*) FROM LOG";
-    if (query.dateRange) sql += " INDEXED BY ByDate";
-    if (!where.empty()) sql += " WHERE " + where;
-    store::Statement stmt = db.MustPrepare(sql);
-    BindCells(stmt, binds);
-    return stmt.Step() ? stmt.Int64(0) : 0;
-}
 
 LogPager::LogPager(store::Database& db, LogQuery query, int64_t count, int64_t pageRows)
     : m_db(db), m_query(std::move(query)), m_count(count), m_pageRows(pageRows) {
@@ -157,12 +86,7 @@ std::vector<Row> LogPager::Read(const Row* anchor, bool reverse, int64_t skip, i
     std::vector<Cell> filterBinds;
     std::string filter = m_query.Where(filterBinds);
 
-    std::string orderBy;
-    for (const SortKey& k : m_keys) {
-        orderBy += orderBy.empty() ? "" : ", ";
-        orderBy += FieldOf(k.column);
-        orderBy += (k.descending != reverse) ? " DESC" : "";
-    }
+    const std::string orderBy = OrderBy(m_keys, reverse);
 
     // The phases in the order their rows come.
     std::vector<Phase> phases;
@@ -173,7 +97,7 @@ std::vector<Row> LogPager::Read(const Row* anchor, bool reverse, int64_t skip, i
             Phase p;
             for (size_t i = 0; i < j; ++i) {
                 int col = m_keys[i].column;
-                p.where += FieldOf(col) + " IS ? AND ";
+                p.where += std::string(FieldOf(col)) + " IS ? AND ";
                 p.binds.push_back((*anchor)[static_cast<size_t>(col + 1)]);
             }
             int col = m_keys[j].column;
@@ -235,6 +159,17 @@ std::vector<Row> LogPager::Read(const Row* anchor, bool reverse, int64_t skip, i
         }
     }
     return rows;
+}
+
+store::Statement LogPager::SelectAll() {
+    std::vector<Cell> binds;
+    std::string where = m_query.Where(binds);
+    std::string sql = "SELECT " + SelectList() + " FROM " + m_from +
+                      (where.empty() ? std::string() : " WHERE " + where) + " ORDER BY " +
+                      OrderBy(m_keys, false);
+    store::Statement stmt = m_db.MustPrepare(sql);
+    BindCells(stmt, binds);
+    return stmt;
 }
 
 const std::vector<Row>& LogPager::Page(int64_t page) {
@@ -300,4 +235,4 @@ void LogPager::Invalidate(int64_t newCount) {
     m_from = ChooseSource();
 }
 
-}  // namespace quill::app
+}  // namespace quill::logview

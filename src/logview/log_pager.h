@@ -9,50 +9,15 @@
 #include <cstdint>
 #include <list>
 #include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "logview/log_query.h"
 #include "query/row_source.h"
 #include "store/sqlite_db.h"
 
-namespace quill::app {
-
-// The grid's columns, in grid order. Column -1 in a sort key is RECORD_NO.
-struct LogColumn {
-    const char* field;    // "USER_NAME"
-    const char* caption;  // "User"
-    const char* index;    // the index of LOG on this field alone, or nullptr
-    bool descending;      // direction of that index
-};
-const std::vector<LogColumn>& LogColumns();
-// The grid column of a field name, or -1.
-int LogColumnOf(std::string_view field);
-
-struct SortKey {
-    int column = -1;  // grid column; -1 is RECORD_NO
-    bool descending = false;
-    bool operator==(const SortKey&) const = default;
-};
-
-// What rows are read, and in which order. Rows always end their order by RECORD_NO.
-struct LogQuery {
-    std::vector<SortKey> order;
-    // Inclusive LOG_DATE range "yyyy-mm-dd" (the date filter); nullopt shows all data.
-    std::optional<std::pair<std::string, std::string>> dateRange;
-    // Equalities column = value (the groups a row belongs to); a Null cell matches NULL.
-    std::vector<std::pair<int, query::Cell>> equals;
-
-    // The WHERE part ("" when there is none) and its values in binding order.
-    std::string Where(std::vector<query::Cell>& binds) const;
-};
-
-// Binds `cells` as parameters 1..n.
-void BindCells(store::Statement& stmt, const std::vector<query::Cell>& cells, int first = 1);
-
-// The number of rows the query selects.
-int64_t CountRows(store::Database& db, const LogQuery& query);
+namespace quill::logview {
 
 // Rows of a query: RECORD_NO first, then the grid's columns.
 class LogPager {
@@ -76,6 +41,10 @@ public:
     std::vector<query::Row> ReadAfter(const query::Row* anchor, int64_t limit) {
         return Read(anchor, false, 0, limit);
     }
+
+    // One statement that reads every row of the query in order (not yet stepped): what an
+    // export streams, sorted once by the database however large the result.
+    store::Statement SelectAll();
 
     // The table source of the statements ("LOG INDEXED BY ByDate", …), for tests.
     const std::string& Source() const { return m_from; }
@@ -101,4 +70,4 @@ private:
     std::map<int64_t, query::Row> m_anchors;
 };
 
-}  // namespace quill::app
+}  // namespace quill::logview

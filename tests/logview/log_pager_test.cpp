@@ -1,18 +1,19 @@
 // The paged reader must give, at every position, the row a plain ORDER BY gives there, however
 // the positions are visited: forwards, backwards, by jumps, across runs of equal keys and
 // NULLs, in either direction of an index, with the date filter and group equalities.
-#include "app/logview/log_pager.h"
+#include "logview/log_pager.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "app_logview/log_fixture.h"
+#include "support/log_fixture.h"
+#include "support/query_plan.h"
 
-namespace quill::app {
+namespace quill::logview {
 namespace {
 
-using test::LogFixture;
+using quill::test::LogFixture;
 
 std::vector<int64_t> Reference(store::Database& db, const LogQuery& q) {
     std::vector<query::Cell> binds;
@@ -109,16 +110,27 @@ TEST(LogPager, EveryOrderFilterAndGroupReadsTheRowsOfAPlainOrderBy) {
     }
 }
 
-TEST(LogPager, AnOrderWithAnIndexReadsThatIndex) {
+TEST(LogPager, AnOrderWithAnIndexReadsThatIndexAndOneWithoutSortsOnce) {
     LogFixture f;
     f.Fill(300);
+    using quill::test::QueryPlan;
     LogQuery q;
     q.order = {{LogColumnOf("BYTES_TRANSFERRED"), true}};
-    EXPECT_EQ(LogPager(f.db, q, 300).Source(), "LOG INDEXED BY ByBytesTransferred");
-    q.dateRange = {"2026-03-01", "2026-03-01"};
+    std::string plan = QueryPlan(f.db, LogPager(f.db, q, 300).SelectAll());
+    EXPECT_NE(plan.find("USING INDEX ByBytesTransferred"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+
     // A small selection walks the date index and sorts what it finds.
-    EXPECT_EQ(LogPager(f.db, q, 15).Source(), "LOG INDEXED BY ByDate");
+    q.dateRange = {"2026-03-01", "2026-03-01"};
+    plan = QueryPlan(f.db, LogPager(f.db, q, 15).SelectAll());
+    EXPECT_NE(plan.find("USING INDEX ByDate"), std::string::npos) << plan;
+
+    // Time has no index: the whole selection is sorted once, in one statement.
+    q = {};
+    q.order = {{LogColumnOf("LOG_TIME"), false}};
+    plan = QueryPlan(f.db, LogPager(f.db, q, 300).SelectAll());
+    EXPECT_NE(plan.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos) << plan;
 }
 
 }  // namespace
-}  // namespace quill::app
+}  // namespace quill::logview

@@ -1,10 +1,10 @@
-#include "app/logview/grid_layout.h"
+#include "logview/grid_layout.h"
 
 #include <fstream>
 #include <set>
 #include <sstream>
 
-namespace quill::app {
+namespace quill::logview {
 
 namespace {
 
@@ -120,4 +120,4 @@ Result<GridLayout> LoadGridLayout(const std::filesystem::path& file) {
     return GridLayout::FromText(text.str());
 }
 
-}  // namespace quill::app
+}  // namespace quill::logview

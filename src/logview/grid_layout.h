@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/logview/log_pager.h"
 #include "base/status.h"
+#include "logview/log_query.h"
 
-namespace quill::app {
+namespace quill::logview {
 
 struct GridLayout {
     struct Column {
@@ -42,4 +42,4 @@ std::filesystem::path LayoutFileName(const std::filesystem::path& chosen);
 Status SaveGridLayout(const GridLayout& layout, const std::filesystem::path& file);
 Result<GridLayout> LoadGridLayout(const std::filesystem::path& file);
 
-}  // namespace quill::app
+}  // namespace quill::logview
