@@ -1,24 +1,35 @@
-// The World Map page and the country list viewer.
+// The World Map page.
 //
 // Contract (see command_files.h): MapCommandsAvailable() turns the feature on; InstallMapCommands
-// installs the handlers with main.SetHandler(Command::..., ...). CreateWorldMapPage builds the page
-// content (nullptr keeps the placeholder). Commands of this file: MapPrint, MapSave, MapDraw,
-// MapZoom, MapSelect, ViewCountries; main.SetLegendHooks and main.SetMapDrawn.
+// installs the handlers with main.SetHandler(Command::..., ...). CreateWorldMapPage builds the
+// page content (nullptr keeps the placeholder). Commands of this file: MapPrint, MapSave, MapDraw,
+// MapZoom, MapSelect; main.SetLegendHooks and main.SetMapDrawn.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
+#include "app/worldmap/map_page.h"
 
 namespace quill::app {
 
 bool MapCommandsAvailable() {
-    return false;
+    return true;
 }
 
-void InstallMapCommands(TFmQOMain& /*main*/) {}
+QWidget* CreateWorldMapPage(TFmQOMain& main) {
+    return new TMapPage(main);
+}
 
-QWidget* CreateWorldMapPage(TFmQOMain& /*main*/) {
-    return nullptr;
+void InstallMapCommands(TFmQOMain& main) {
+    auto* page = qobject_cast<TMapPage*>(main.pageWidget(Page::WorldMap));
+    if (!page) return;
+    main.SetHandler(Command::MapPrint, [page] { page->Print(); });
+    main.SetHandler(Command::MapSave, [page] { page->Save(); });
+    main.SetHandler(Command::MapDraw, [page] { page->Draw(); });
+    main.SetHandler(Command::MapZoom, [page] { page->FullScreen(); });
+    main.SetHandler(Command::MapSelect, [page] { page->Select(); });
+    main.SetLegendHooks([page] { page->CloseLegends(); }, [page] { page->ShowLegend(); });
+    QObject::connect(&main, &TFmQOMain::activeSiteChanged, page, [page] { page->Forget(); });
 }
 
 }  // namespace quill::app

@@ -1,0 +1,333 @@
+#include "app/worldmap/map_page.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "app/query/parameter_dialogs.h"
+#include "app/worker.h"
+#include "app/worldmap/world_map.h"
+#include "base/strings.h"
+#include "map/traffic_query.h"
+#include "store/sound_cue.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+namespace {
+constexpr int kSquare = 10;
+constexpr int kRowHeight = 14;
+}  // namespace
+
+// --- Select Map Type --------------------------------------------------------------------
+
+TFmSelectMap::TFmSelectMap(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFmSelectMap");
+    setWindowTitle("Select Map Type");
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(
+        "Select a map type from the drop-down list or press Esc to Cancel the selection.", this));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Map Type:", this));
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName("ComboBox1");
+    for (int t = 0; t < map::kMapTypeCount; ++t)
+        m_combo->addItem(QString::fromUtf8(map::MapTypeItem(map::MapType(t)).data()));
+    m_combo->setCurrentIndex(-1);
+    row->addWidget(m_combo, 1);
+    v->addLayout(row);
+    connect(m_combo, &QComboBox::activated, this, [this](int) { accept(); });
+}
+
+int TFmSelectMap::MapType() const {
+    return m_combo->currentIndex();
+}
+
+void TFmSelectMap::accept() {
+    if (MapType() >= 0) QDialog::accept();
+}
+
+// --- legends ----------------------------------------------------------------------------
+
+TMapLegendWindow::TMapLegendWindow(const QString& name, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(name);
+    setWindowTitle("Legend");
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void TMapLegendWindow::SetRows(const std::vector<std::pair<map::Colour, QString>>& rows) {
+    m_rows = rows;
+    int width = 60;
+    for (const auto& r : m_rows)
+        width = std::max(width, fontMetrics().horizontalAdvance(r.second) + kSquare + 16);
+    setFixedSize(width, int(m_rows.size()) * kRowHeight + 8);
+    update();
+}
+
+QImage TMapLegendWindow::Picture(map::Colour background) const {
+    QImage image(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
+    image.fill(map::ToQColor(background));
+    QPainter p(&image);
+    p.setFont(font());
+    for (size_t k = 0; k < m_rows.size(); ++k) {
+        int y = 4 + int(k) * kRowHeight;
+        p.setPen(Qt::black);
+        p.setBrush(map::ToQColor(m_rows[k].first));
+        p.drawRect(4, y, kSquare, kSquare);
+        p.drawText(QRect(kSquare + 10, y - 2, image.width(), kRowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, m_rows[k].second);
+    }
+    return image;
+}
+
+void TMapLegendWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, Picture(map::kWhite));
+}
+
+// --- the page ---------------------------------------------------------------------------
+
+TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(main) {
+    setObjectName("MapTab");
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* buttons = new QWidget(this);
+    buttons->setObjectName("Panel12");
+    auto* h = new QHBoxLayout(buttons);
+    h->setContentsMargins(4, 4, 4, 4);
+    struct Button {
+        Command command;
+        const char* name;
+        const char* hint;
+    };
+    const Button kButtons[] = {{Command::MapPrint, "btnPrintMap", "Print Map"},
+                               {Command::MapSave, "btnSaveMap", "Save Map to Bitmap File"},
+                               {Command::MapDraw, "btnDrawMap", "Draw / Redraw Map"},
+                               {Command::MapZoom, "btnFullScreen", "View Full Map"},
+                               {Command::MapSelect, "btnSelectMap", "Select Map Type"}};
+    for (const Button& b : kButtons) {
+        main.action(b.command)->setToolTip(b.hint);
+        main.action(b.command)->setStatusTip(b.hint);
+        QPushButton* button = main.MakeCommandButton(b.command, buttons);
+        button->setObjectName(b.name);
+        button->setToolTip(b.hint);
+        h->addWidget(button);
+    }
+    h->addStretch();
+    v->addWidget(buttons);
+
+    auto* titlePanel = new QWidget(this);
+    titlePanel->setObjectName("Panel10");
+    titlePanel->setAutoFillBackground(true);
+    QPalette navy = titlePanel->palette();
+    navy.setColor(QPalette::Window, QColor(0, 0, 128));
+    navy.setColor(QPalette::WindowText, Qt::white);
+    titlePanel->setPalette(navy);
+    auto* th = new QHBoxLayout(titlePanel);
+    th->setContentsMargins(4, 2, 4, 2);
+    m_title = new QLabel(map::kNoMapTitle, titlePanel);
+    m_title->setObjectName("Label5");
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_title->setPalette(navy);
+    th->addWidget(m_title);
+    v->addWidget(titlePanel);
+
+    m_map = new TWorldMap(this);
+    map::ApplyTrafficMapLook(m_map->model());
+    m_map->SetZoomMode(true);
+    (void)m_map->model().SetMapfile(main.workspace().MapDataDir() / "wrldcmpl.dat");
+    v->addWidget(m_map, 1);
+    connect(m_map, &TWorldMap::PolyClicked, this, [this](int index) {
+        m_lastClicked = QString::fromStdString(m_map->model().GetPolyList()[index].Name);
+    });
+    connect(m_map, &TWorldMap::MapLoadFailed, this,
+            [this](const QString& message) { m_main.ShowError("error.wav", message, this); });
+
+    m_mapLegend = new TMapLegendWindow("TFmMapLegend", this);
+    std::vector<std::pair<map::Colour, QString>> bands;
+    for (const map::LegendBand& b : map::HitBands()) bands.emplace_back(b.color, b.caption);
+    m_mapLegend->SetRows(bands);
+    m_hitLegend = new TMapLegendWindow("TFmHitLegend", this);
+
+    m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
+        return std::make_unique<DialogMacroPrompter>(
+            this, m_main.workspace().db(), [this](QWidget* parent, const QString& text) {
+                m_main.ShowError("alert.wav", text, parent);
+            });
+    };
+    m_runSelect = [](TFmSelectMap& d) { return d.exec() == QDialog::Accepted; };
+    m_chooseSave = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            "Bitmap files (*.bmp *.BMP);;Gif Files (*.gif *.GIF)");
+    };
+    m_choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+TMapPage::~TMapPage() = default;
+
+QString TMapPage::Title() const {
+    return m_title->text();
+}
+
+void TMapPage::Forget() {
+    m_colouring.reset();
+    m_map->model().OnPolyDraw = nullptr;
+    m_map->model().NeedsRebuild = true;
+    m_map->update();
+}
+
+void TMapPage::PlaceLegend(QWidget* legend) {
+    QPoint corner = m_map->mapToGlobal(QPoint(1, m_map->height() - legend->height() - 4));
+    legend->move(corner);
+}
+
+void TMapPage::CloseLegends() {
+    m_mapLegend->hide();
+    m_hitLegend->hide();
+}
+
+void TMapPage::ShowLegend() {
+    if (!m_colouring) return;
+    if (m_type == map::MapType::kAllHits) {
+        PlaceLegend(m_mapLegend);
+        m_mapLegend->show();
+    } else if (map::IsTopTen(m_type)) {
+        PlaceLegend(m_hitLegend);
+        m_hitLegend->show();
+    }
+    m_main.activateWindow();
+}
+
+void TMapPage::Draw() {
+    if (!m_main.workspace().HasActiveSite()) {
+        m_main.Warn("alert.wav", "There is no currently selected website.", this);
+        return;
+    }
+    std::vector<std::string> lines = map::MapStatementLines(m_type);
+    query::Expansion expansion;
+    {
+        std::unique_ptr<query::Prompter> prompter = m_prompter();
+        expansion = query::ExpandMacros(lines, *prompter);
+    }
+    for (const std::string& line : lines)
+        if (line.find("{GET") != std::string::npos) return;  // a parameter was not given
+    const std::string sql = query::JoinLines(lines);
+    const map::MapType type = m_type;
+    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    Result<std::vector<map::MapRow>> rows =
+        RunWithProgress(m_main.progressWindow(), "Generating Map Data...", {.cancellable = true},
+                        [&](Progress& p) -> Result<std::vector<map::MapRow>> {
+                            auto db = store::Workspace::Connect(snapshot);
+                            if (!db.ok()) return db.status();
+                            return map::RunMapStatement(*db, type, sql, &p);
+                        });
+    if (!rows.ok()) {
+        if (rows.status().code() != StatusCode::kCancelled)
+            m_main.ShowError("error.wav", QString::fromStdString(rows.status().message()), this);
+        store::PlaySoundCue(m_main.workspace(), "gotit.wav");
+        return;
+    }
+    m_fileName = expansion.file ? expansion.file->displayName : std::string();
+    m_colouring.emplace(type, std::move(rows).value(), m_map->model().LandBrush.color);
+    map::AttachColouring(m_map->model(), *m_colouring);
+    m_title->setText(QString::fromStdString(map::MapTitle(type, m_fileName)));
+    CloseLegends();
+    if (map::IsTopTen(type)) {
+        std::vector<std::string> captions;
+        std::vector<map::LegendBand> legend = map::TopTenLegend(m_colouring->rows(), captions);
+        std::vector<std::pair<map::Colour, QString>> rowsShown;
+        for (size_t k = 0; k < legend.size(); ++k)
+            rowsShown.emplace_back(legend[k].color, QString::fromStdString(captions[k]));
+        m_hitLegend->SetRows(rowsShown);
+    }
+    m_main.SetMapDrawn(true);
+    ShowLegend();
+    m_map->model().ClearPoints();
+    m_map->model().NeedsRebuild = true;
+    m_map->update();
+    store::PlaySoundCue(m_main.workspace(), "gotit.wav");
+}
+
+void TMapPage::Select() {
+    TFmSelectMap dialog(this);
+    if (!m_runSelect(dialog) || dialog.MapType() < 0) return;
+    m_type = map::MapType(dialog.MapType());
+    Draw();
+}
+
+void TMapPage::FullScreen() {
+    m_map->FullScreen();
+}
+
+QImage TMapPage::Composed(map::Colour background) {
+    map::WorldMapModel& model = m_map->model();
+    model.SetClientSize(std::max(m_map->width(), 1), std::max(m_map->height(), 1));
+    QImage image = m_map->painter().RenderImage(std::max(m_map->width(), 1),
+                                                std::max(m_map->height(), 1), background);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.setBackground(map::ToQColor(map::kSilver));
+    p.setBackgroundMode(Qt::OpaqueMode);
+    const QString title = m_title->text();
+    QFontMetrics fm(p.font());
+    p.drawText(image.width() / 2 - fm.horizontalAdvance(title) / 2, 1 + fm.ascent(), title);
+    TMapLegendWindow* legend = m_type == map::MapType::kAllHits ? m_mapLegend
+                               : map::IsTopTen(m_type)          ? m_hitLegend
+                                                                : nullptr;
+    if (legend && m_colouring) {
+        QImage l = legend->Picture(map::kSilver);
+        p.drawImage(fm.height() + 25, image.height() - l.height() - 10, l);
+    }
+    return image;
+}
+
+Status TMapPage::SaveTo(const std::filesystem::path& file) {
+    return map::SaveImage(Composed(m_map->model().WaterColor), file);
+}
+
+void TMapPage::Save() {
+    const QString name = m_chooseSave();
+    if (name.isEmpty()) return;
+    if (!SaveTo(name.toStdString()).ok())
+        m_main.ShowError("alert.wav", "The map could not be saved", this);
+}
+
+void TMapPage::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!m_choosePrinter(printer)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QImage image = Composed(map::kSilver);
+    printer.setDocName("Quillorbit Spooler");
+    QPainter p;
+    if (p.begin(&printer)) {
+        const int w = p.device()->width();
+        p.drawImage(QRect(0, 1, w, image.height() * w / std::max(image.width(), 1)), image);
+        p.end();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace quill::app
