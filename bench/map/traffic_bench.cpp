@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <set>
 #include <string>
@@ -25,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// Processor time of the process: on a busy machine the wall clock says more about the others.
+double CpuMs() {
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 class WholeRange : public query::Prompter {
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
     map::MapPainter painter(model);
     WholeRange prompter;
     auto t = Clock::now();
+    double cpu = CpuMs();
     Result<map::TrafficMapData> data = map::LoadTrafficMap(*db, map::MapType::kAllHits, prompter);
     if (!data) {
         std::fprintf(stderr, "traffic_bench: %s\n", data.status().message().c_str());
@@ -95,8 +102,9 @@ int main(int argc, char** argv) {
     map::AttachColouring(model, colouring);
     (void)painter.Rebuild(QSize(1200, 600));
     std::printf(
-        "map type all: statement %.1f ms, statement to painted picture %.1f ms (%zu rows)\n",
-        statement, Ms(t), data->rows.size());
+        "map type all: statement %.1f ms, statement to painted picture %.1f ms, %.1f ms CPU "
+        "(%zu rows)\n",
+        statement, Ms(t), CpuMs() - cpu, data->rows.size());
 
     reports::ResultSet result;
     result.fields = {{"COUNTRY_NAME", reports::FieldKind::Text},
@@ -104,8 +112,10 @@ int main(int argc, char** argv) {
     for (const map::MapRow& r : data->rows)
         if (r.country) result.rows.push_back({*r.country, r.value});
     t = Clock::now();
+    cpu = CpuMs();
     for (int section : {7, 8, 9})
         if (!reports::MakeMapImage(section, result, mapFile, dir).ok()) return 1;
-    std::printf("the report's three map images (600 x 400 GIF): %.1f ms\n", Ms(t));
+    std::printf("the report's three map images (600 x 400 GIF): %.1f ms, %.1f ms CPU\n", Ms(t),
+                CpuMs() - cpu);
     return 0;
 }
