@@ -9,6 +9,7 @@ debs=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libxkbcommon-dev qt6-multimedia-dev
   libgl-dev qt6-qpa-plugins qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
+  zlib1g-dev libbz2-dev libzstd-dev
   libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   iso-codes dnsmasq-base openssl python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl

@@ -18,9 +18,11 @@ namespace {
 constexpr const char* kUsage =
     "Usage: quillorbit import --site NAME [--format common|w3c|windows|iis] [--batch-rows N]\n"
     "                         [--resolve | --no-resolve] FILE...\n"
-    "Imports access-log files (plain or .zip) into the site's hits. Without --format the\n"
-    "site's log format is used; a site set to \"prompt\" needs --format. Lines already stored\n"
-    "(same visitor, file, date and time) are counted as duplicates and not stored again.\n"
+    "Imports access-log files into the site's hits: plain text, compressed (.gz, .bz2, .zst)\n"
+    "or zip archives of such logs, read as streams (nothing is extracted). Without --format\n"
+    "the site's log format is used; a site set to \"prompt\" needs --format. Lines already\n"
+    "stored (same visitor, file, date and time) are counted as duplicates and not stored\n"
+    "again. Lines longer than 64 KiB are dropped and counted.\n"
     "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n"
     "When the site resolves addresses after import (or with --resolve), the new visitor\n"
     "addresses are then looked up by reverse DNS; --no-resolve leaves them for later.\n";
@@ -161,9 +163,11 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
         }
         if (!r.ok) {
             rc = kExitFailure;
-            if (r.status.code() == StatusCode::kNotFound)
+            if (r.failure == import::ImportFailure::kMissingFile)
                 ctx.err << "quillorbit: " << file << ": no such file\n";
-            else if (r.files.empty() && IEndsWith(file, ".zip"))
+            else if (r.failure == import::ImportFailure::kNotALogFile)  // a directory, a pipe …
+                ctx.err << "quillorbit: " << r.status.message() << "\n";
+            else if (r.failure == import::ImportFailure::kBrokenArchive)
                 ctx.err << "quillorbit: " << file
                         << ": The file was not imported.  The unzip operation failed.\n";
             else

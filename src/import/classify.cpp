@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/strings.h"
+#include "import/text_field.h"
 
 namespace quill::import {
 
@@ -14,10 +15,10 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Characters that end a stored file name: 33-43, 45, 58-64, 91-94, 123-125.
+// Characters that end a stored file name: the query or fragment starts, or the path cannot
+// go on (a quote, a blank, a control character). Everything else is legal in a URL path.
 bool EndsName(unsigned char c) {
-    return (c >= 33 && c <= 43) || c == 45 || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) ||
-           (c >= 123 && c <= 125);
+    return c == '?' || c == '#' || c == '"' || c == ' ' || c < 32 || c == 127;
 }
 
 bool Contains(std::string_view text, std::string_view what) {
@@ -74,23 +75,64 @@ std::string CleanName(std::string_view text) {
 std::string Extension(std::string_view path) {
     auto dot = path.rfind('.');
     if (dot == std::string_view::npos) return {};
+    // Only the last path segment names the type ("/dir.old/page" has none).
+    if (auto slash = path.rfind('/'); slash != std::string_view::npos && slash > dot) return {};
     std::string_view tail = path.substr(dot);
     if (tail.find('\\') != std::string_view::npos || tail.find(':') != std::string_view::npos)
         return {};
     return std::string(tail);
 }
 
-std::string FileTypeOf(std::string_view rawExtension) {
-    return Truncate(ToLower(CleanName(rawExtension)), kFileTypeSize);
+std::string FileTypeOf(std::string_view extension) {
+    return CutToChars(ToLower(extension), kFileTypeSize);
 }
 
-std::string PlatformOf(std::string_view agentOrLine) {
+namespace {
+
+// Today's platforms, before the older families; the first entry found decides.
+struct ModernPlatform {
+    std::initializer_list<std::string_view> words;
+    const char* name;
+};
+const ModernPlatform kModernPlatforms[] = {
+    {{"windows nt 10."}, "Windows 10/11"},
+    {{"windows nt 6.3", "windows nt 6.2"}, "Windows 8"},
+    {{"windows nt 6.1"}, "Windows 7"},
+    {{"windows nt 6.0"}, "Windows Vista"},
+    {{"windows nt 5.1", "windows nt 5.2"}, "Windows XP"},
+    {{"windows phone"}, "Windows Phone"},
+    {{"android"}, "Android"},
+    {{"iphone", "ipad", "ipod"}, "iOS"},
+    {{"cros "}, "ChromeOS"},  // the blank keeps "microsoft" out
+    {{"mac os x", "macintosh"}, "macOS"},
+};
+
+// `lower` is lower case. W3C logs write blanks inside a field as "+": read them as blanks.
+const char* ModernPlatformOf(std::string_view lower) {
+    thread_local std::string blanks;
+    if (lower.find('+') != std::string_view::npos) {
+        blanks.assign(lower);
+        for (char& c : blanks)
+            if (c == '+') c = ' ';
+        lower = blanks;
+    }
+    for (const ModernPlatform& p : kModernPlatforms)
+        for (std::string_view w : p.words)
+            if (Contains(lower, w)) return p.name;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string PlatformOf(std::string_view agentOrLine, bool modernPlatforms) {
     // One lower-case copy per call, in a buffer that keeps its capacity between lines.
     thread_local std::string t;
     t.assign(agentOrLine);
     for (char& c : t)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!Contains(t, "(")) return "Other/Unknown";
+    if (modernPlatforms)
+        if (const char* name = ModernPlatformOf(t)) return name;
     // Every Windows pattern begins with "win": look at each "win" once and note which
     // families start there; the families are then taken in their order of precedence,
     // wherever in the text they were found.
@@ -129,7 +171,10 @@ std::optional<Date> ParseSlashDate(std::string_view text) {
     auto d = WholeNumber(text.substr(first + 1, second - first - 1));
     auto y = WholeNumber(text.substr(second + 1));
     if (!m || !d || !y || *y < 0) return std::nullopt;
-    return Date::Make(*y, *m, *d);
+    // mm/dd/yy, as IIS and Windows logs write it: 70..99 are the 1900s, 00..69 the 2000s.
+    int year = *y;
+    if (year < 100) year += year < 70 ? 2000 : 1900;
+    return Date::Make(year, *m, *d);
 }
 
 std::optional<Date> ParseYmdDate(std::string_view text) {
@@ -171,9 +216,15 @@ DateTime AdjustTime(const DateTime& moment, int hours) {
     return moment.AddSeconds(static_cast<int64_t>(hours) * 3600);
 }
 
-HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved) {
+HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved,
+                       bool dotlessNumbersAreAddresses) {
     HostClass c;
-    if (IsIpAddress(host)) {
+    if (!dotlessNumbersAreAddresses && host.find('.') == std::string_view::npos &&
+        IsDottedAddress(host)) {
+        // Written as an address, but nothing to look up: an empty suffix, no candidate.
+        c.userName = std::string(host);
+        c.isIpAddress = true;
+    } else if (IsIpAddress(host)) {
         c.userName = std::string(host);
         c.isIpAddress = true;
         std::optional<std::string> cached;
@@ -196,9 +247,9 @@ HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnr
         c.countryName = lookup.CountryName(suffix);
     }
     if (c.countryName.empty()) c.countryName = kUnknownCountry;
-    c.userName = Truncate(c.userName, kUserNameSize);
-    c.domainCountry = Truncate(c.domainCountry, kDomainCountrySize);
-    c.countryName = Truncate(c.countryName, kCountryNameSize);
+    c.userName = CutToChars(c.userName, kUserNameSize);
+    c.domainCountry = CutToChars(c.domainCountry, kDomainCountrySize);
+    c.countryName = CutToChars(c.countryName, kCountryNameSize);
     return c;
 }
 

@@ -40,19 +40,23 @@ std::string DomainSuffix(std::string_view host);
 // holds no ".".
 std::string CachedNameSuffix(std::string_view hostName);
 
-// Cuts the text at the first character that cannot be part of a stored file name.
+// The request path up to, not including, the first "?", "#", double quote, blank or control
+// character; the rest of the path is kept as written (no percent-decoding).
 std::string CleanName(std::string_view text);
-// Text from the last "." to the end, unless a backslash or colon follows that "."; "" if none.
+// The extension of the last path segment: the text from the last "." after the last "/",
+// unless a backslash or colon follows that "."; "" if none.
 std::string Extension(std::string_view path);
-// The stored file type of a raw extension: cleaned, lower case, at most 10 characters.
-std::string FileTypeOf(std::string_view rawExtension);
+// The stored file type of an extension: lower case, at most 10 characters.
+std::string FileTypeOf(std::string_view extension);
 
-// One of "Windows 95", "Windows 98", "Windows NT", "Windows 2000", "Linux", "Unix",
-// "MacIntosh", "Other/Unknown".
-std::string PlatformOf(std::string_view agentOrLine);
+// With modernPlatforms off: one of "Windows 95", "Windows 98", "Windows NT", "Windows 2000",
+// "Linux", "Unix", "MacIntosh", "Other/Unknown". On, today's platforms are named first:
+// "Windows 10/11", "Windows 8", "Windows 7", "Windows Vista", "Windows XP", "Windows Phone",
+// "Android", "iOS", "ChromeOS", "macOS".
+std::string PlatformOf(std::string_view agentOrLine, bool modernPlatforms = true);
 
-// "month/day/year" as written (a two-digit year stays as written). nullopt when the text
-// has fewer than two "/", a part is not a number or the date is impossible.
+// "month/day/year"; a year below 100 is 2000 + yy below 70, else 1900 + yy. nullopt when the
+// text has fewer than two "/", a part is not a number or the date is impossible.
 std::optional<Date> ParseSlashDate(std::string_view text);
 // "year-month-day"; nullopt when a part is missing, not a number or the date impossible.
 std::optional<Date> ParseYmdDate(std::string_view text);
@@ -83,7 +87,10 @@ struct HostClass {
 // The visitor's fields: a cached name replaces an address; an address without one gets
 // "??" and "[Unknown]" and becomes a candidate for reverse look-up (an address cached as
 // "Not Resolved" only when dontDoUnresolved is off).
-HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved);
+// With dotlessNumbersAreAddresses off (W3C logs), a visitor made of digits without "." keeps
+// an empty suffix and is not looked up.
+HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved,
+                       bool dotlessNumbersAreAddresses = true);
 
 // The host-name filter of the Windows and IIS formats: true when the line is kept.
 bool HostFilterKeeps(bool filterOn, std::string_view serverField, std::string_view siteHttpAddress);

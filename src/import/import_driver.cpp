@@ -19,8 +19,8 @@
 #include "import/classify.h"
 #include "import/hit_writer.h"
 #include "import/line_reader.h"
+#include "import/log_stream.h"
 #include "import/parse_thread.h"
-#include "import/zip_archive.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "store/wal_checkpointer.h"
@@ -175,7 +175,7 @@ public:
 
     // Fatal errors (the file cannot be opened, the database fails) come back as a Status
     // or an exception; everything about single lines is counted in the result.
-    Status Import(const fs::path& file, FileResult& fr);
+    Status Import(const LogInput& input, FileResult& fr);
     bool somethingImported() const { return m_somethingImported; }
 
 private:
@@ -406,19 +406,20 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
     }
 }
 
-Status FileImporter::Import(const fs::path& file, FileResult& fr) {
+Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     const auto started = Clock::now();
-    fr.path = file;
+    fr.path = input.DisplayPath();
     m_progress.ResetCancel();
 
-    auto count = LineReader::CountLines(file);
-    if (!count.ok()) return count.status();
-    fr.lineCount = *count;
+    // Damaged compressed data stops the count too: the reading below then stores what comes
+    // before the damage and ends with the error. A log that cannot be opened fails there.
+    auto count = LineReader::CountLines(input);
+    fr.lineCount = count.ok() ? *count : 0;
     LineReader reader;
-    QUILL_RETURN_IF_ERROR(reader.Open(file));
-    m_progress.FileStarted(file.filename().string(), fr.lineCount);
+    QUILL_RETURN_IF_ERROR(reader.Open(input));
+    m_progress.FileStarted(input.Name(), fr.lineCount);
 
-    std::unique_ptr<LineParser> parser = MakeLineParser(m_format);
+    std::unique_ptr<LineParser> parser = MakeLineParser(m_format, {m_settings.modernPlatforms});
     if (m_format == LogFormat::W3C) {
         // Lines ahead of the first #Fields line take its layout.
         std::string_view line;
@@ -474,6 +475,13 @@ Status FileImporter::Import(const fs::path& file, FileResult& fr) {
     return Status::Ok();
 }
 
+ImportFailure FailureOf(const Status& s, const fs::path& path) {
+    if (s.code() == StatusCode::kNotFound) return ImportFailure::kMissingFile;
+    if (s.code() == StatusCode::kInvalidArgument) return ImportFailure::kNotALogFile;
+    if (IsLogArchive(path)) return ImportFailure::kBrokenArchive;
+    return ImportFailure::kUnreadableFile;
+}
+
 }  // namespace
 
 ImportSettings ImportSettings::From(const store::WorkspaceSnapshot& snapshot) {
@@ -485,6 +493,7 @@ ImportSettings ImportSettings::From(const store::WorkspaceSnapshot& snapshot) {
     s.timeAdjustment = snapshot.site.timeAdjustment;
     s.autoResolveIP = snapshot.site.autoResolveIP;
     s.dontDoUnresolved = snapshot.site.dontDoUnresolved;
+    s.modernPlatforms = snapshot.settings.modernPlatforms;
     s.importIniPath = snapshot.root / "import.ini";
     return s;
 }
@@ -536,8 +545,12 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
                            const fs::path& path, ImportProgress& progress) {
     ImportResult result;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        result.status = Status::NotFound("no such file: " + path.string());
+    // The logs the file holds (one, or the members of an archive); a path that is missing
+    // or is no regular file is reported here, before anything is asked or read.
+    Result<std::vector<LogInput>> inputs = ListLogInputs(path);
+    if (!inputs) {
+        result.status = inputs.status();
+        result.failure = FailureOf(result.status, path);
         return result;
     }
     const FileStamp stamp = StampOf(path);
@@ -550,20 +563,10 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
             settings.promptFormat ? settings.promptFormat() : std::nullopt;
         if (!chosen) {
             result.status = Status::Cancelled("no log format chosen");
+            result.failure = ImportFailure::kPromptCancelled;
             return result;
         }
         format = *chosen;
-    }
-
-    std::vector<fs::path> files;
-    if (ToLower(path.extension().string()) == ".zip") {
-        Status s = UnzipLogArchive(path, path.parent_path(), files);
-        if (!s.ok()) {
-            result.status = s;
-            return result;
-        }
-    } else {
-        files.push_back(path);
     }
 
     // Index builds sort with helper threads (attaching the table already set WAL and
@@ -579,19 +582,22 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     store::WalCheckpointer checkpointer(db, LogSchema());
     FileImporter importer(db, settings, format, progress, candidates, checkpointer);
     IniFile importIni(settings.importIniPath);
-    for (const fs::path& file : files) {
+    for (const LogInput& input : *inputs) {
         FileResult fr;
-        Status s = importer.Import(file, fr);
+        Status s = importer.Import(input, fr);
         if (!s.ok()) {
             // The file could not be opened: the rest of the call is not imported.
             result.status = s;
+            result.failure =
+                input.member.empty() ? FailureOf(s, path) : ImportFailure::kBrokenArchive;
             result.ok = false;
             break;
         }
         if (!settings.importIniPath.empty()) {
             importIni.Reload();
             const std::string& section = settings.siteName;
-            importIni.WriteString(section, "filename", fs::absolute(file, ec).string());
+            importIni.WriteString(section, "filename",
+                                  fs::absolute(input.DisplayPath(), ec).string());
             importIni.WriteString(section, "filedate", stamp.date);
             importIni.WriteString(section, "filetime", stamp.time);
             importIni.WriteInteger(section, "filesize", stamp.size);
@@ -599,6 +605,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
             importIni.WriteInteger(section, "importcount", linesRead ? fr.linesRead : fr.lineCount);
         }
         result.ok = fr.readThrough;
+        result.failure = fr.readThrough ? ImportFailure::kNone : ImportFailure::kParserFailure;
         if (!fr.readThrough) result.status = Status::Io(fr.error);
         progress.FileFinished(fr);
         result.files.push_back(std::move(fr));

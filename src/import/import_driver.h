@@ -1,4 +1,5 @@
-// ImportLogFile: imports one access-log file (plain or zipped) into the active site's LOG.
+// ImportLogFile: imports one access-log file (plain, compressed with gzip, bzip2 or zstd, or a
+// zip archive of such logs) into the active site's LOG.
 // Runs on any thread with a connection of its own (Workspace::Connect): every question and
 // every progress report goes through the callbacks below.
 #pragma once
@@ -23,7 +24,7 @@ namespace quill::import {
 
 // What the import did with one plain file.
 struct FileResult {
-    std::filesystem::path path;  // the file that was parsed (an extracted member for a zip)
+    std::filesystem::path path;  // the log that was parsed (archive/member for a zip member)
     int64_t lineCount = 0;       // lines counted before the import
     int64_t linesRead = 0;
     int64_t hitsStored = 0;
@@ -37,11 +38,23 @@ struct FileResult {
     std::string error;  // why the reading ended early (readThrough false)
 };
 
+// Why ImportLogFile answered false, for the front ends to choose their message.
+enum class ImportFailure {
+    kNone,
+    kMissingFile,      // nothing at the path
+    kNotALogFile,      // a directory, a named pipe, a device, a socket
+    kUnreadableFile,   // the file cannot be opened
+    kBrokenArchive,    // a zip archive or one of its members cannot be read
+    kPromptCancelled,  // the format prompt was cancelled
+    kParserFailure,    // the reading ended on an error (a disk error, damaged compressed data)
+};
+
 struct ImportResult {
     // ImportLogFile's answer: the last file was read through. False when the file is
     // missing, the unzip failed, the format prompt was cancelled or a parser failed.
     bool ok = false;
     Status status;  // the reason when !ok
+    ImportFailure failure = ImportFailure::kNone;
     std::vector<FileResult> files;
     std::vector<std::string> candidates;  // addresses for reverse look-up, sorted and unique
     bool somethingImported = false;
@@ -79,6 +92,7 @@ struct ImportSettings {
     int timeAdjustment = 0;  // hours
     bool autoResolveIP = false;
     bool dontDoUnresolved = true;
+    bool modernPlatforms = true;          // name today's platforms (PlatformOf)
     std::filesystem::path importIniPath;  // bookkeeping; empty writes none
     FormatPrompt promptFormat;            // needed when logFormat is 0
 
@@ -97,8 +111,11 @@ struct ImportSettings {
     static ImportSettings From(const store::WorkspaceSnapshot& snapshot);
 };
 
-// `db` has LOG attached (and DNS and countries, when present). Files that do not exist,
-// archives that cannot be read and a cancelled prompt give ok false with the status set.
+// `db` has LOG attached (and DNS and countries, when present). Files that do not exist
+// (kNotFound), paths that are no regular file (kInvalidArgument, saying what they are),
+// archives that cannot be read (kIoError) and a cancelled prompt (kCancelled) give ok false
+// with the status set. Archive members and compressed logs are read as streams: nothing is
+// written beside them.
 // Throws quill::Error only for failures of the database itself (a commit that fails).
 ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
                            const std::filesystem::path& path, ImportProgress& progress);

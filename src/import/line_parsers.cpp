@@ -2,6 +2,7 @@
 
 #include "base/strings.h"
 #include "import/classify.h"
+#include "import/text_field.h"
 
 namespace quill::import {
 
@@ -53,44 +54,75 @@ bool IsBlankLine(std::string_view line) {
     return TrimView(line).empty();
 }
 
+// FILE_NAME and FILE_TYPE of a request path: the type comes from the whole cleaned name,
+// before the name is cut to its field size.
+void SetPath(RawHit& hit, std::string_view rawPath) {
+    const std::string name = FieldText(CleanName(rawPath));
+    hit.fileType = FileTypeOf(Extension(name));
+    hit.fileName = CutToChars(name, kFileNameSize);
+}
+
+// The first double quote that is not escaped as \" (a backslash itself is written \\).
+size_t FindClosingQuote(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\'))
+            ++i;
+        else if (text[i] == '"')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// A quoted field's text with \" and \\ read back; a view of `text` when there is nothing
+// to unescape, else of `buffer`.
+std::string_view Unescaped(std::string_view text, std::string& buffer) {
+    if (text.find('\\') == std::string_view::npos) return text;
+    buffer.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\'))
+            ++i;
+        buffer += text[i];
+    }
+    return buffer;
+}
+
 class CommonLineParser : public LineParser {
 public:
+    using LineParser::LineParser;
     LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
         if (IsBlankLine(line)) return LineKind::NotAHit;
-        std::vector<std::string_view>& t = m_tokens;
-        TokenizeCommonLine(line, t, m_dateText);
+        TokenizeCommonLine(line, m_tokens);
+        const std::vector<std::string_view>& t = m_tokens.t;
         if (t.size() < 3) {
             reason = "no date and time";
             return LineKind::Dropped;
         }
         if (!ReadDateTime(t[1], t[2], hit, reason)) return LineKind::Dropped;
-        hit.host.assign(t[0]);
-        std::string rawExtension;
+        hit.host = FieldText(t[0]);
         if (t.size() > 3) {
-            hit.fileName = Truncate(CleanName(t[3]), kFileNameSize);
-            rawExtension = Extension(t[3]);
+            SetPath(hit, t[3]);
         } else {
             hit.fileName.clear();
+            hit.fileType.clear();
         }
-        hit.fileType = FileTypeOf(rawExtension);
-        hit.referrer = t.size() > 6 ? Truncate(t[6], kReferrerSize) : std::string();
-        hit.resultCode = t.size() > 4 ? Truncate(t[4], kResultCodeSize) : std::string();
+        hit.referrer = t.size() > 6 ? FieldText(t[6], kReferrerSize) : std::string();
+        hit.resultCode = t.size() > 4 ? FieldText(t[4], kResultCodeSize) : std::string();
         hit.bytes = 0;
         if (t.size() > 5 && t[5] != "-") {
             long long v = 0;
             if (ParseInt(t[5], v)) hit.bytes = v;
         }
-        hit.platform = PlatformOf(line);
+        hit.platform = PlatformOf(line, m_options.modernPlatforms);
         return LineKind::Hit;
     }
 
 private:
-    std::vector<std::string_view> m_tokens;
-    std::string m_dateText;
+    CommonTokens m_tokens;
 };
 
 class WindowsLineParser : public LineParser {
 public:
+    using LineParser::LineParser;
     bool HasServerHost() const override { return true; }
     LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
         if (IsBlankLine(line)) return LineKind::NotAHit;
@@ -116,13 +148,12 @@ public:
             reason = "bytes not a number: \"" + std::string(m_fields[11].substr(0, 20)) + "\"";
             return LineKind::Dropped;
         }
-        hit.host = std::string(m_fields[1]);
-        hit.serverHost = std::string(m_fields[2]);
-        hit.fileName = Truncate(CleanName(m_fields[6]), kFileNameSize);
-        hit.fileType = FileTypeOf(Extension(hit.fileName));
-        hit.referrer = Truncate(m_fields[7], kReferrerSize);
-        hit.platform = PlatformOf(m_fields[9]);
-        hit.resultCode = Truncate(m_fields[10], kResultCodeSize);
+        hit.host = FieldText(m_fields[1]);
+        hit.serverHost = FieldText(m_fields[2]);
+        SetPath(hit, m_fields[6]);
+        hit.referrer = FieldText(m_fields[7], kReferrerSize);
+        hit.platform = PlatformOf(m_fields[9], m_options.modernPlatforms);
+        hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
         hit.bytes = bytes;
         return LineKind::Hit;
     }
@@ -133,6 +164,7 @@ private:
 
 class IISLineParser : public LineParser {
 public:
+    using LineParser::LineParser;
     bool HasServerHost() const override { return true; }
     LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override {
         if (IsBlankLine(line)) return LineKind::NotAHit;
@@ -152,14 +184,14 @@ public:
             reason = "bytes not a number: \"" + std::string(m_fields[9].substr(0, 20)) + "\"";
             return LineKind::Dropped;
         }
-        hit.host = std::string(m_fields[0]);
-        hit.serverHost = std::string(m_fields[6]);
-        hit.fileName = Truncate(CleanName(m_fields[13]), kFileNameSize);
-        hit.fileType = FileTypeOf(Extension(hit.fileName));
-        hit.platform = PlatformOf(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"));
+        hit.host = FieldText(m_fields[0]);
+        hit.serverHost = FieldText(m_fields[6]);
+        SetPath(hit, m_fields[13]);
+        hit.platform = PlatformOf(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"),
+                                  m_options.modernPlatforms);
         hit.referrer =
-            Truncate(m_fields.size() >= 17 ? m_fields[16] : std::string_view("-"), kReferrerSize);
-        hit.resultCode = Truncate(m_fields[10], kResultCodeSize);
+            FieldText(m_fields.size() >= 17 ? m_fields[16] : std::string_view("-"), kReferrerSize);
+        hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
         hit.bytes = bytes;
         return LineKind::Hit;
     }
@@ -170,8 +202,8 @@ private:
 
 }  // namespace
 
-void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& t,
-                        std::string& dateText) {
+void TokenizeCommonLine(std::string_view line, CommonTokens& tokens) {
+    std::vector<std::string_view>& t = tokens.t;
     t.clear();
     std::string_view rest = line;
     auto take = [&](char c, bool keep) -> bool {
@@ -189,7 +221,7 @@ void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& t,
         if (colon == std::string_view::npos) return;
         std::string_view date = rest.substr(0, colon);
         auto s1 = date.find('/');
-        std::string& text = dateText;
+        std::string& text = tokens.date;
         if (s1 == std::string_view::npos) {
             text.assign(date);
         } else {
@@ -212,12 +244,28 @@ void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& t,
     }
     if (!take(' ', true)) return;   // time
     if (!take('"', false)) return;  // zone and "]"
-    if (!take(' ', false)) return;  // method
-    if (!take(' ', true)) return;   // path
-    {
-        auto p = rest.find("\" ");
+    const size_t close = FindClosingQuote(rest);
+    const size_t blank = rest.find(' ');
+    if (close != std::string_view::npos && (blank == std::string_view::npos || close < blank)) {
+        // A request without path ("-" where the server could not read one).
+        t.emplace_back();
+        rest.remove_prefix(close + 1);
+        if (rest.empty() || rest.front() != ' ') return;
+        rest.remove_prefix(1);
+    } else {
+        if (!take(' ', false)) return;  // method
+        auto p = rest.find(' ');
         if (p == std::string_view::npos) return;
-        rest.remove_prefix(p + 2);
+        t.push_back(Unescaped(rest.substr(0, p), tokens.path));
+        rest.remove_prefix(p + 1);
+        // The end of the protocol: the first unescaped quote followed by a blank.
+        for (;;) {
+            const size_t q = FindClosingQuote(rest);
+            if (q == std::string_view::npos) return;
+            rest.remove_prefix(q + 1);
+            if (!rest.empty() && rest.front() == ' ') break;
+        }
+        rest.remove_prefix(1);
     }
     {
         // status; a line that ends after it (no bytes) keeps the status as written
@@ -242,23 +290,26 @@ void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& t,
         }
     }
     if (!take('"', false)) return;
-    if (!take('"', true)) return;  // referrer
+    {
+        const size_t q = FindClosingQuote(rest);  // referrer
+        if (q == std::string_view::npos) return;
+        t.push_back(Unescaped(rest.substr(0, q), tokens.referrer));
+        rest.remove_prefix(q + 1);
+    }
     if (!take('"', false)) return;
     {
-        auto p = rest.find('"');
-        if (p != std::string_view::npos)
-            t.emplace_back(rest.substr(0, p));
+        const size_t q = FindClosingQuote(rest);  // agent
+        if (q != std::string_view::npos)
+            t.push_back(Unescaped(rest.substr(0, q), tokens.agent));
         else if (!rest.empty())
-            t.push_back(TrimView(rest));
+            t.push_back(Unescaped(TrimView(rest), tokens.agent));
     }
-    return;
 }
 
 std::vector<std::string> TokenizeCommonLine(std::string_view line) {
-    std::vector<std::string_view> views;
-    std::string dateText;
-    TokenizeCommonLine(line, views, dateText);
-    return {views.begin(), views.end()};
+    CommonTokens tokens;
+    TokenizeCommonLine(line, tokens);
+    return {tokens.t.begin(), tokens.t.end()};
 }
 
 bool W3CLineParser::IsFieldsLine(std::string_view line) {
@@ -273,7 +324,6 @@ void W3CLineParser::ParseFieldsLine(std::string_view line) {
         m_fields.push_back(std::move(w));
     }
     UpdateIndexes();
-    m_useDirectiveDate = m_date < 0;
 }
 
 int W3CLineParser::IndexOf(std::string_view name) const {
@@ -299,16 +349,14 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
         return LineKind::NotAHit;
     }
     if (line.size() >= 6 && IStartsWith(line, "#date:")) {
-        m_useDirectiveDate = false;
-        if (m_date < 0) {
-            std::string_view rest;
-            if (auto b = line.find(' '); b != std::string_view::npos) rest = line.substr(b + 1);
-            rest = TrimView(rest);
-            if (auto b = rest.find(' '); b != std::string_view::npos) rest = rest.substr(0, b);
-            // An unreadable #Date leaves the lines after it without a date: they are dropped.
-            m_directiveDate = ParseYmdDate(rest);
-            m_useDirectiveDate = true;
-        }
+        // Remembered whatever the current #Fields says: a server restarted with fields
+        // without date takes the latest #Date. An unreadable one leaves the lines after it
+        // without a date: they are dropped.
+        std::string_view rest;
+        if (auto b = line.find(' '); b != std::string_view::npos) rest = line.substr(b + 1);
+        rest = TrimView(rest);
+        if (auto b = rest.find(' '); b != std::string_view::npos) rest = rest.substr(0, b);
+        m_directiveDate = ParseYmdDate(rest);
         return LineKind::NotAHit;
     }
     static constexpr std::string_view kEvents[] = {"site-start",
@@ -342,11 +390,9 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
     }
     auto value = [&](int index) { return index >= 0 ? m_values[index] : std::string_view(); };
 
-    std::optional<Date> date;
-    if (m_date >= 0) date = ParseYmdDate(value(m_date));
-    if (m_useDirectiveDate) date = m_directiveDate;
+    const std::optional<Date> date = m_date >= 0 ? ParseYmdDate(value(m_date)) : m_directiveDate;
     if (!date) {
-        reason = m_date >= 0 && !m_useDirectiveDate
+        reason = m_date >= 0
                      ? "date not readable: \"" + std::string(value(m_date).substr(0, 40)) + "\""
                      : std::string("no date (no date field and no readable #Date line)");
         return LineKind::Dropped;
@@ -361,27 +407,27 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
     }
     hit.date = *date;
     hit.time = m_previousTime;
-    hit.host = std::string(value(m_ip));
-    hit.fileName = Truncate(CleanName(value(m_stem)), kFileNameSize);
-    hit.fileType = FileTypeOf(Extension(hit.fileName));
-    hit.resultCode = Truncate(value(m_status), kResultCodeSize);
+    hit.host = FieldText(value(m_ip));
+    SetPath(hit, value(m_stem));
+    hit.resultCode = FieldText(value(m_status), kResultCodeSize);
     long long bytes = 0;
     hit.bytes = ParseInt(value(m_bytes), bytes) ? bytes : 0;
-    hit.referrer = Truncate(value(m_referrer), kReferrerSize);
-    hit.platform = m_agent >= 0 ? PlatformOf(value(m_agent)) : std::string("Other/Unknown");
+    hit.referrer = FieldText(value(m_referrer), kReferrerSize);
+    hit.platform = m_agent >= 0 ? PlatformOf(value(m_agent), m_options.modernPlatforms)
+                                : std::string("Other/Unknown");
     return LineKind::Hit;
 }
 
-std::unique_ptr<LineParser> MakeLineParser(LogFormat format) {
+std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions options) {
     switch (format) {
         case LogFormat::Common:
-            return std::make_unique<CommonLineParser>();
+            return std::make_unique<CommonLineParser>(options);
         case LogFormat::W3C:
-            return std::make_unique<W3CLineParser>();
+            return std::make_unique<W3CLineParser>(options);
         case LogFormat::Windows:
-            return std::make_unique<WindowsLineParser>();
+            return std::make_unique<WindowsLineParser>(options);
         case LogFormat::IIS:
-            return std::make_unique<IISLineParser>();
+            return std::make_unique<IISLineParser>(options);
     }
     return nullptr;
 }

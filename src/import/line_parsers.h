@@ -36,27 +36,45 @@ enum class LineKind {
     Dropped,  // a line that should have been a hit but cannot be read; `reason` says why
 };
 
+struct ParserOptions {
+    bool modernPlatforms = true;  // the ModernPlatforms setting (PlatformOf)
+};
+
 class LineParser {
 public:
+    explicit LineParser(ParserOptions options = {}) : m_options(options) {}
     virtual ~LineParser() = default;
     // `line` has no line end. `reason` is set for Dropped (a short text, no line number).
     virtual LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) = 0;
     // Whether the format's lines carry a server host for the host-name filter.
     virtual bool HasServerHost() const { return false; }
+    // False where a visitor made of digits without "." is no address to look up (W3C).
+    virtual bool DotlessNumbersAreAddresses() const { return true; }
+
+protected:
+    ParserOptions m_options;
 };
 
-std::unique_ptr<LineParser> MakeLineParser(LogFormat format);
+std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions options = {});
 
 // The Common tokenizer: host, date (rewritten "mm/day/year" when the month name is known),
 // time, request path, status, bytes, referrer, agent; fewer when the line ends early.
+// A request that closes before any blank (nginx writes "-" for one it could not read) has
+// an empty path. Inside quoted fields \" and \\ (as Apache escapes them) do not end the
+// field and come out unescaped.
 std::vector<std::string> TokenizeCommonLine(std::string_view line);
-// The same as views of the line (the date as a view of `dateText`), reusing the buffers.
-void TokenizeCommonLine(std::string_view line, std::vector<std::string_view>& tokens,
-                        std::string& dateText);
+// The same as views of the line or of the buffers beside them, reusing the buffers.
+struct CommonTokens {
+    std::vector<std::string_view> t;
+    std::string date, path, referrer, agent;
+};
+void TokenizeCommonLine(std::string_view line, CommonTokens& tokens);
 
 // The W3C parser keeps the declared field names and the #Date directive between lines.
 class W3CLineParser : public LineParser {
 public:
+    using LineParser::LineParser;
+    bool DotlessNumbersAreAddresses() const override { return false; }
     LineKind Parse(std::string_view line, RawHit& hit, std::string& reason) override;
     // Reads a "#Fields: " line into the field-name list (used before the first data line so
     // that lines ahead of the first #Fields line take its layout).
@@ -70,7 +88,7 @@ private:
     std::vector<std::string> m_fields;
     int m_ip = -1, m_date = -1, m_time = -1, m_status = -1, m_bytes = -1, m_referrer = -1,
         m_stem = -1, m_agent = -1;
-    bool m_useDirectiveDate = true;
+    // The latest #Date, for the lines while the current #Fields declares no date.
     std::optional<Date> m_directiveDate;
     TimeOfDay m_previousTime;
     std::vector<std::string_view> m_values;

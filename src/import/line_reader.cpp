@@ -1,49 +1,66 @@
 #include "import/line_reader.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace quill::import {
 
 namespace {
+
 constexpr size_t kBufferSize = 1 << 20;
+
+// Fills `buf` from the stream; at the start of the log at least three bytes are gathered
+// (when there are that many) so that a byte-order mark is seen whole and dropped.
+Result<size_t> ReadChunk(ByteStream& stream, std::vector<char>& buf, bool& atStart) {
+    size_t n = 0;
+    do {
+        Result<size_t> got = stream.Read(buf.data() + n, buf.size() - n);
+        if (!got) return got.status();
+        if (*got == 0) break;
+        n += *got;
+    } while (atStart && n < 3);
+    if (atStart) {
+        atStart = false;
+        if (n >= 3 && std::memcmp(buf.data(), "\xEF\xBB\xBF", 3) == 0) {
+            std::memmove(buf.data(), buf.data() + 3, n - 3);
+            n -= 3;
+        }
+    }
+    return n;
 }
 
-LineReader::~LineReader() {
-    Close();
-}
+}  // namespace
 
 void LineReader::Close() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
+    m_stream.reset();
 }
 
-Status LineReader::Open(const std::filesystem::path& path) {
+Status LineReader::Open(const LogInput& input) {
     Close();
-    m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file) return Status::Io("cannot open " + path.string() + ": " + std::strerror(errno));
+    m_input = input;
     m_buf.resize(kBufferSize);
     return Rewind();
 }
 
 Status LineReader::Rewind() {
-    if (!m_file) return Status::Io("file not open");
-    if (std::fseek(m_file, 0, SEEK_SET) != 0) return Status::Io(std::strerror(errno));
+    Result<std::unique_ptr<ByteStream>> stream = OpenLogStream(m_input);
+    if (!stream) return stream.status();
+    m_stream = std::move(*stream);
     m_pos = m_end = 0;
     m_eof = false;
+    m_atStart = true;
     m_skipLf = false;
     m_error = Status::Ok();
     return Status::Ok();
 }
 
 bool LineReader::Fill() {
-    if (m_eof) return false;
-    m_end = std::fread(m_buf.data(), 1, m_buf.size(), m_file);
+    if (m_eof || !m_stream) return false;
+    Result<size_t> n = ReadChunk(*m_stream, m_buf, m_atStart);
     m_pos = 0;
+    m_end = n.ok() ? *n : 0;
     if (m_end == 0) {
         m_eof = true;
-        if (std::ferror(m_file))
-            m_error = Status::Io(std::string("read error: ") + std::strerror(errno));
+        if (!n.ok()) m_error = n.status();
         return false;
     }
     return true;
@@ -89,14 +106,17 @@ bool LineReader::Next(std::string_view& line) {
     }
 }
 
-Result<int64_t> LineReader::CountLines(const std::filesystem::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return Status::Io("cannot open " + path.string() + ": " + std::strerror(errno));
+Result<int64_t> LineReader::CountLines(const LogInput& input) {
+    Result<std::unique_ptr<ByteStream>> stream = OpenLogStream(input);
+    if (!stream) return stream.status();
     std::vector<char> buf(kBufferSize);
     int64_t count = 0;
-    bool inLine = false, skipLf = false;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+    bool inLine = false, skipLf = false, atStart = true;
+    for (;;) {
+        Result<size_t> got = ReadChunk(**stream, buf, atStart);
+        if (!got) return got.status();
+        const size_t n = *got;
+        if (n == 0) break;
         const char* p = buf.data();
         const char* end = p + n;
         const char* lf = nullptr;  // the next LF at or after p, or end when there is none
@@ -127,9 +147,6 @@ Result<int64_t> LineReader::CountLines(const std::filesystem::path& path) {
             p = eol + 1;
         }
     }
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return Status::Io("read error on " + path.string());
     return count + (inLine ? 1 : 0);
 }
 

@@ -1,16 +1,18 @@
-// Reads a text file line by line without changing it: a line ends at LF, CR or CR LF, so
-// files from any system split the same way. Memory stays bounded: a line longer than the
-// limit is returned cut, with `overlong` set.
+// Reads a log line by line without changing it: a line ends at LF, CR or CR LF, so files
+// from any system split the same way. A UTF-8 byte-order mark at the start is not part of
+// the first line. Memory stays bounded: a line longer than the limit is returned cut, with
+// `overlong` set.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/status.h"
+#include "import/log_stream.h"
 
 namespace quill::import {
 
@@ -19,28 +21,33 @@ public:
     static constexpr size_t kMaxLine = 64 * 1024;
 
     LineReader() = default;
-    ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    Status Open(const std::filesystem::path& path);
-    // Back to the first line.
+    Status Open(const LogInput& input);
+    Status Open(const std::filesystem::path& path) { return Open(LogInput{path, {}, 0}); }
+    // Back to the first line (a compressed stream is opened again).
     Status Rewind();
-    // False at the end of the file or on a read error (then error() is set).
+    // False at the end of the log or on a read error (then error() is set).
     bool Next(std::string_view& line);
     bool overlong() const { return m_overlong; }
     const Status& error() const { return m_error; }
     void Close();
 
-    // Counts the lines of a file as Next() would return them.
-    static Result<int64_t> CountLines(const std::filesystem::path& path);
+    // Counts the lines of a log as Next() would return them.
+    static Result<int64_t> CountLines(const LogInput& input);
+    static Result<int64_t> CountLines(const std::filesystem::path& path) {
+        return CountLines(LogInput{path, {}, 0});
+    }
 
 private:
     bool Fill();
-    std::FILE* m_file = nullptr;
+    LogInput m_input;
+    std::unique_ptr<ByteStream> m_stream;
     std::vector<char> m_buf;
     size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
+    bool m_atStart = true;  // the byte-order mark is still to be looked for
     bool m_skipLf = false;  // the previous line ended with CR: a following LF belongs to it
     bool m_overlong = false;
     std::string m_line;

@@ -83,9 +83,13 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
     const DateTime moment = AdjustTime({out.hit.date, out.hit.time}, m_options.timeAdjustment);
     out.date = moment.date.ToString();
     out.time = moment.time.ToString();
-    if (!IsIpAddress(out.hit.host)) {
+    const std::string& host = out.hit.host;
+    const bool dotlessAddresses = m_parser.DotlessNumbersAreAddresses();
+    if (!IsIpAddress(host) ||
+        (!dotlessAddresses && host.find('.') == std::string::npos && IsDottedAddress(host))) {
+        // Nothing to ask the DNS cache: classified here.
         CountryLookup countries(m_options.countries);
-        out.host = ClassifyHost(out.hit.host, countries, m_options.dontDoUnresolved);
+        out.host = ClassifyHost(host, countries, m_options.dontDoUnresolved, dotlessAddresses);
         out.classified = true;
     }
 }

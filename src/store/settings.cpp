@@ -40,6 +40,7 @@ const Key kKeys[] = {
     {"DontDoUnResolved", &Settings::dontDoUnresolved},
     {"DnsConcurrency", &Settings::dnsConcurrency, 1, 1024},
     {"DnsServers", &Settings::dnsServers},
+    {"ModernPlatforms", &Settings::modernPlatforms},
 };
 
 }  // namespace

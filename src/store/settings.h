@@ -45,6 +45,8 @@ struct Settings {
     int dnsConcurrency = 64;
     // "host[:port] host[:port]…"; empty means the system's resolver configuration.
     std::string dnsServers;
+    // The import names today's platforms (Windows 10/11 … macOS) before the older families.
+    bool modernPlatforms = true;
 };
 
 // Reads the "settings" section; a missing file or key gives the defaults above.

@@ -20,7 +20,7 @@ fs::path Fixture(const std::string& name) {
     return test::DataDir() / "import" / name;
 }
 
-// Copies a fixture into the workspace's log folder (zip members are extracted beside it).
+// Copies a fixture into the workspace's log folder.
 fs::path CopyToLogs(SiteFixture& f, const std::string& name) {
     fs::path dir = f.ws().SiteLogDir("demo");
     fs::create_directories(dir);
@@ -217,8 +217,10 @@ TEST(ImportDriverTest, CopiesWithinTheFileAreDuplicates) {
     fs::path log = f.root() / "copies.log";
     {
         std::ofstream out(log);
-        const char* a = "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /a.html HTTP/1.0\" 200 ";
-        const char* b = "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /b.html HTTP/1.0\" 200 ";
+        const char* a =
+            "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /a.html HTTP/1.0\" 200 ";
+        const char* b =
+            "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /b.html HTTP/1.0\" 200 ";
         out << a << "1\n" << a << "2\n" << b << "3\n" << a << "4\n" << b << "5\n";
     }
     ImportResult r = Import(f, log, LogFormat::Common);
@@ -242,13 +244,15 @@ TEST(ImportDriverTest, ZipWithSeveralMembers) {
               (std::vector<std::string>{"access-1.log", "access-2.log", "escape-3.log"}));
     int64_t lines = 0;
     for (const FileResult& fr : r.files) {
-        // Every member lands in the archive's folder, whatever path it was stored with.
-        EXPECT_EQ(fr.path.parent_path(), zip.parent_path());
+        // Every member is named inside the archive, whatever path it was stored with.
+        EXPECT_EQ(fr.path.string().rfind(zip.string() + "/", 0), 0u) << fr.path;
         lines += fr.linesRead;
     }
     EXPECT_EQ(lines, 90);
+    // Read as streams: nothing was written beside the archive or anywhere above it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(zip.parent_path()), fs::directory_iterator()),
+              1);
     EXPECT_FALSE(fs::exists(zip.parent_path().parent_path() / "escape-3.log"));
-    EXPECT_FALSE(fs::exists(zip.parent_path() / "logs"));
     // The bookkeeping ends with the last member and the archive's stamp.
     IniFile ini(f.root() / "import.ini");
     EXPECT_EQ(fs::path(ini.ReadString("demo", "filename")).filename(), "escape-3.log");
@@ -443,10 +447,13 @@ TEST(ImportDriverTest, LargeFileIntoEmptySiteEndsWithEveryIndex) {
     // An index lost (an import killed while its indexes were put off) comes back; lost with
     // the duplicate key's index, copies stored meanwhile go.
     ASSERT_TRUE(
-        f.db().Exec("DROP INDEX log_db.ByReferrer; DROP INDEX log_db.ByDomainDateTimeFileName").ok());
-    ASSERT_TRUE(f.db().Exec("INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME) SELECT "
-                            "USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME FROM LOG WHERE "
-                            "RECORD_NO % 100 = 0")
+        f.db()
+            .Exec("DROP INDEX log_db.ByReferrer; DROP INDEX log_db.ByDomainDateTimeFileName")
+            .ok());
+    ASSERT_TRUE(f.db()
+                    .Exec("INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME) SELECT "
+                          "USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME FROM LOG WHERE "
+                          "RECORD_NO % 100 = 0")
                     .ok());
     ASSERT_TRUE(EnsureLogIndexes(f.db()).ok());
     EXPECT_EQ(f.IndexNames(), indexes);

@@ -66,14 +66,33 @@ TEST(CommonParserTest, Lines) {
         {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /index.html" 200 2326)x",
          {"h.example.com", "2000-10-10", "13:55:36", "/index.html", ".html", "", 0, "",
           "Other/Unknown"}},
-        // The extension is taken before cleaning in this format.
+        // The type comes from the cleaned path, as in every format.
         {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /page.html?id=3.5 HTTP/1.0" 200 1)x",
-         {"h.example.com", "2000-10-10", "13:55:36", "/page.html", ".5", "200", 1, "",
+         {"h.example.com", "2000-10-10", "13:55:36", "/page.html", ".html", "200", 1, "",
           "Other/Unknown"}},
         {R"x(2001:db8::1 - - [10/Oct/2000:13:55:36 -0700] "GET / HTTP/1.1" 200 12 "-" "Mozilla/5.0 (X11; Linux x86_64)")x",
          {"2001:db8::1", "2000-10-10", "13:55:36", "/", "", "200", 12, "-", "Linux"}},
         {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /cgi-bin/search.pl?q=a HTTP/1.0" 200 x)x",
-         {"h.example.com", "2000-10-10", "13:55:36", "/cgi", ".pl", "200", 0, "", "Other/Unknown"}},
+         {"h.example.com", "2000-10-10", "13:55:36", "/cgi-bin/search.pl", ".pl", "200", 0, "",
+          "Other/Unknown"}},
+        // nginx writes "-" for a request it could not read: no path, status and bytes as usual.
+        {R"x(10.0.0.1 - - [10/Oct/2000:13:55:36 -0700] "-" 400 0 "-" "-")x",
+         {"10.0.0.1", "2000-10-10", "13:55:36", "", "", "400", 0, "-", "Other/Unknown"}},
+        {R"x(10.0.0.1 - - [10/Oct/2000:13:55:36 -0700] "" 408 -)x",
+         {"10.0.0.1", "2000-10-10", "13:55:36", "", "", "408", 0, "", "Other/Unknown"}},
+        // Apache's \" and \\ inside quoted fields: they do not end the field, and are stored
+        // unescaped.
+        {R"x(h.example.com - - [10/Oct/2000:13:55:36 -0700] "GET /a\"b HTTP/1.0\" x" 200 7 "http://r.example/?q=\"hi\" \\o/" "Mozilla/4.0 (compatible; \"Win98\")")x",
+         {"h.example.com", "2000-10-10", "13:55:36", "/a", "", "200", 7,
+          R"x(http://r.example/?q="hi" \o/)x", "Windows 98"}},
+        // Windows-1252 bytes become their characters; sizes count characters.
+        {"h.example.com - - [10/Oct/2000:13:55:36 -0700] \"GET /caf\xE9.html HTTP/1.0\" 200 1 "
+         "\"http://r.example/\xFC"
+         "ber\" \"-\"",
+         {"h.example.com", "2000-10-10", "13:55:36", "/caf\xC3\xA9.html", ".html", "200", 1,
+          "http://r.example/\xC3\xBC"
+          "ber",
+          "Other/Unknown"}},
     };
     for (const Case& c : cases) ExpectHit(*p, c.line, c.e);
 }
@@ -95,6 +114,52 @@ TEST(CommonParserTest, LinesWithoutHits) {
     EXPECT_EQ(KindOf(*p, R"x(h - - [10/Oct/2000:25:55:36 -0700] "GET / HTTP/1.0" 200 1)x", &why),
               LineKind::Dropped);
     EXPECT_NE(why.find("time"), std::string::npos);
+}
+
+TEST(CommonParserTest, PathsKeptWhole) {
+    auto p = MakeLineParser(LogFormat::Common);
+    const struct {
+        const char* path;
+        const char* file;
+        const char* type;
+    } cases[] = {
+        {"/my-page.html", "/my-page.html", ".html"},
+        {"/50%25off/(1)/a+b!.php?x", "/50%25off/(1)/a+b!.php", ".php"},
+        {"/dir.old/page", "/dir.old/page", ""},
+        {"/x#top", "/x", ""},
+    };
+    for (const auto& c : cases) {
+        RawHit h;
+        std::string why;
+        const std::string line =
+            std::string("h - - [10/Oct/2000:13:55:36 -0700] \"GET ") + c.path + " HTTP/1.0\" 200 1";
+        ASSERT_EQ(p->Parse(line, h, why), LineKind::Hit) << line;
+        EXPECT_EQ(h.fileName, c.file) << line;
+        EXPECT_EQ(h.fileType, c.type) << line;
+    }
+    // A long path keeps its type; the name is cut to 144 characters, not bytes.
+    std::string longPath = "/";
+    for (int i = 0; i < 200; ++i) longPath += "\xD0\x96";
+    longPath += ".pdf";
+    RawHit h;
+    std::string why;
+    ASSERT_EQ(p->Parse("h - - [10/Oct/2000:13:55:36 -0700] \"GET " + longPath + " HTTP/1.0\" 200 1",
+                       h, why),
+              LineKind::Hit);
+    EXPECT_EQ(h.fileType, ".pdf");
+    EXPECT_EQ(h.fileName, longPath.substr(0, 1 + 143 * 2));
+}
+
+TEST(CommonParserTest, ModernPlatformsSetting) {
+    const std::string line =
+        R"x(h - - [10/Oct/2000:13:55:36 -0700] "GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (Windows NT 10.0; Win64; x64)")x";
+    for (bool modern : {true, false}) {
+        auto p = MakeLineParser(LogFormat::Common, {modern});
+        RawHit h;
+        std::string why;
+        ASSERT_EQ(p->Parse(line, h, why), LineKind::Hit);
+        EXPECT_EQ(h.platform, modern ? "Windows 10/11" : "Windows 2000");
+    }
 }
 
 TEST(CommonParserTest, Tokenizer) {
@@ -120,7 +185,7 @@ TEST(W3CParserTest, HeaderAndDataLines) {
               {"192.168.1.20", "2000-10-11", "10:00:01", "/default.htm", ".htm", "200", 1500,
                "http://www.example.com/", "Windows 98"});
     ExpectHit(p, "2000-10-11  10:00:02   host.example.de GET /a.b/c 304 - - -",
-              {"host.example.de", "2000-10-11", "10:00:02", "/a.b/c", ".b/c", "304", 0, "-",
+              {"host.example.de", "2000-10-11", "10:00:02", "/a.b/c", "", "304", 0, "-",
                "Other/Unknown"});
     std::string why;
     EXPECT_EQ(KindOf(p, "2000-10-11 10:00:03 h GET /x 200", &why), LineKind::Dropped);
@@ -153,6 +218,21 @@ TEST(W3CParserTest, DirectiveDateAndNewFields) {
         {"5.6.7.8", "2001-05-08", "12:00:00", "/c.gif", ".gif", "200", 99, "", "Other/Unknown"});
 }
 
+TEST(W3CParserTest, RestartTakesTheDateReadMeanwhile) {
+    // A #Date read while the fields still had a date is remembered for the restart's lines.
+    W3CLineParser p;
+    for (const char* d : {"#Fields: date time c-ip cs-uri-stem", "#Date: 2001-05-06 00:00:00"})
+        EXPECT_EQ(KindOf(p, d), LineKind::NotAHit);
+    ExpectHit(
+        p, "2001-05-06 10:00:00 1.2.3.4 /a.html",
+        {"1.2.3.4", "2001-05-06", "10:00:00", "/a.html", ".html", "", 0, "", "Other/Unknown"});
+    for (const char* d : {"#Date: 2001-05-07 00:00:00", "#Fields: time c-ip cs-uri-stem"})
+        EXPECT_EQ(KindOf(p, d), LineKind::NotAHit);
+    ExpectHit(
+        p, "11:00:00 1.2.3.4 /b.html",
+        {"1.2.3.4", "2001-05-07", "11:00:00", "/b.html", ".html", "", 0, "", "Other/Unknown"});
+}
+
 TEST(W3CParserTest, NoFieldsLine) {
     W3CLineParser p;
     EXPECT_EQ(KindOf(p, "2000-10-11 10:00:01 1.2.3.4 GET /x 200"), LineKind::Dropped);
@@ -182,11 +262,11 @@ TEST(IISParserTest, Lines) {
         "GET, "
         "/index.html, -,";
     ExpectHit(*p, base,
-              {"192.168.1.20", "0099-10-10", "13:55:36", "/index.html", ".html", "200", 4000, "-",
+              {"192.168.1.20", "1999-10-10", "13:55:36", "/index.html", ".html", "200", 4000, "-",
                "Other/Unknown"});
     ExpectHit(*p,
               base + " Mozilla/4.0 (compatible; MSIE 4.01; Windows 98), http://ref.example.com/,",
-              {"192.168.1.20", "0099-10-10", "13:55:36", "/index.html", ".html", "200", 4000,
+              {"192.168.1.20", "1999-10-10", "13:55:36", "/index.html", ".html", "200", 4000,
                "http://ref.example.com/", "Windows 98"});
     RawHit h;
     std::string why;

@@ -44,5 +44,17 @@ TEST(Settings, SetByNameChecksTypesAndRanges) {
     EXPECT_EQ(s.realName, "Ann O'Neil");
 }
 
+TEST(Settings, ModernPlatformsIsOnUnlessSetOff) {
+    test::TempDir dir;
+    auto path = dir / "quillorbit.ini";
+    EXPECT_TRUE(store::LoadSettings(path).modernPlatforms);
+    store::Settings s;
+    std::string error;
+    ASSERT_TRUE(store::SetSettingByName(s, "modernplatforms", "0", error));
+    ASSERT_TRUE(store::SaveSettings(path, s).ok());
+    EXPECT_EQ(IniFile(path).ReadString("settings", "ModernPlatforms"), "0");
+    EXPECT_FALSE(store::LoadSettings(path).modernPlatforms);
+}
+
 }  // namespace
 }  // namespace quill

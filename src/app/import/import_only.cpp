@@ -1,16 +1,15 @@
 #include "app/import/import_only.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <algorithm>
 
 #include "app/commands.h"
-#include "app/run_in_background.h"
 #include "app/import/import_dialogs.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/resolve/resolve_dialog.h"
+#include "app/run_in_background.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
 
@@ -88,9 +87,17 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
             if (view) emit view->statusChanged(view->StatusText());
             continue;
         }
-        if (why.code() == StatusCode::kCancelled || why.code() == StatusCode::kNotFound) continue;
-        if (summary.results.back().files.empty() &&
-            QFileInfo(files[i]).suffix().toLower() == QStringLiteral("zip")) {
+        const import::ImportFailure failure = summary.results.back().failure;
+        if (failure == import::ImportFailure::kPromptCancelled ||
+            failure == import::ImportFailure::kMissingFile)
+            continue;
+        if (failure == import::ImportFailure::kNotALogFile) {
+            // A directory, a named pipe or a device: said so, and the next file goes on.
+            status.hide();
+            main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(why.message()));
+            continue;
+        }
+        if (failure == import::ImportFailure::kBrokenArchive) {
             status.hide();
             main.Warn(QStringLiteral("alert.wav"),
                       QStringLiteral("The file was not imported.  The unzip operation failed."));
@@ -123,7 +130,7 @@ void ImportOnly(TFmQOMain& main, TLogView* view) {
     if (!ws.HasActiveSite()) return;
     const QStringList files = QFileDialog::getOpenFileNames(
         &main, QStringLiteral("Import Only"), QString::fromStdString(ws.active().logDir.string()),
-        QStringLiteral("All Files (*)"));
+        QStringLiteral("All Files (*);;Access logs (*.log *.txt *.gz *.bz2 *.zst *.zip)"));
     if (files.isEmpty()) return;
     ImportFiles(main, files, view);
 }

@@ -1,0 +1,345 @@
+// What the import reads: compressed logs, zip members as streams (and nothing written
+// anywhere), paths that are no log file, byte-order marks, and the stored form of names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "import/import_driver.h"
+#include "site_fixture.h"
+#include "store/settings.h"
+#include "support/test_paths.h"
+
+namespace quill::import {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingProgress;
+using test::SiteFixture;
+
+fs::path Fixture(const std::string& name) {
+    return test::DataDir() / "import" / name;
+}
+
+ImportResult Import(SiteFixture& f, const fs::path& path, LogFormat format) {
+    ImportSettings s = f.Settings();
+    s.logFormat = static_cast<int>(format);
+    RecordingProgress progress;
+    return ImportLogFile(f.db(), s, path, progress);
+}
+
+// Every entry below `dir`: its kind and, for a file, its bytes (a symbolic link by target).
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        if (e.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            std::string data;
+            EXPECT_TRUE(ReadFile(e.path(), data));
+            entries[name] = data;
+        } else {
+            entries[name] = "directory";
+        }
+    }
+    return entries;
+}
+
+// A zip with the given members (name, text), deflated.
+void MakeZip(const fs::path& path,
+             const std::vector<std::pair<std::string, std::string>>& members) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, text] : members) {
+        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+        std::memcpy(copy, text.data(), text.size());
+        zip_source_t* src = zip_source_buffer(z, copy, text.size(), 1);
+        ASSERT_NE(src, nullptr);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string LogLines() {
+    return "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /a.html HTTP/1.0\" 200 1\n"
+           "pc1.provider.de - - [10/Oct/2000:13:55:37 -0700] \"GET /b.html HTTP/1.0\" 200 2\n";
+}
+
+TEST(ImportInputsTest, CompressedLogsImportAsThePlainFile) {
+    SiteFixture plain;
+    ImportResult reference = Import(plain, Fixture("combined.log"), LogFormat::Common);
+    ASSERT_TRUE(reference.ok);
+    for (const char* name :
+         {"combined.log.gz", "combined.log.bz2", "combined.log.zst", "gz_inside.zip"}) {
+        SiteFixture f;
+        const fs::path dir = f.root() / "in";
+        fs::create_directories(dir);
+        fs::copy_file(Fixture(name), dir / name);
+        RecordingProgress progress;
+        ImportSettings s = f.Settings();
+        ImportResult r = ImportLogFile(f.db(), s, dir / name, progress);
+        ASSERT_TRUE(r.ok) << name << ": " << r.status.ToString();
+        ASSERT_EQ(r.files.size(), 1u) << name;
+        EXPECT_EQ(r.files[0].lineCount, 200) << name;  // the progress knows the total
+        EXPECT_EQ(r.files[0].linesRead, 200) << name;
+        EXPECT_EQ(f.Hits(), plain.Hits()) << name;
+        // The bookkeeping stamps the file handed in.
+        IniFile ini(f.root() / "import.ini");
+        EXPECT_EQ(ini.ReadInteger("demo", "filesize", 0),
+                  static_cast<long long>(fs::file_size(dir / name)))
+            << name;
+        EXPECT_EQ(ini.ReadInteger("demo", "importcount", 0), 200) << name;
+        // Read again: every line a duplicate. Nothing was written beside the input.
+        r = ImportLogFile(f.db(), s, dir / name, progress);
+        EXPECT_EQ(r.files[0].hitsStored, 0) << name;
+        EXPECT_EQ(r.files[0].duplicates,
+                  reference.files[0].hitsStored + reference.files[0].duplicates)
+            << name;
+        EXPECT_EQ(Snapshot(dir).size(), 1u) << name;
+    }
+}
+
+TEST(ImportInputsTest, ZipMembersNeverTouchTheDisk) {
+    // Each case plants files beside the archive that an extraction would overwrite or follow.
+    struct Case {
+        const char* what;
+        const char* archive;
+        const char* member;
+        std::function<void(const fs::path& dir)> plant;
+    } cases[] = {
+        {"an existing file of the member's name", "logs.zip", "access.log",
+         [](const fs::path& dir) { ASSERT_TRUE(WriteFile(dir / "access.log", "keep me\n")); }},
+        {"a member named like the archive itself", "same.zip", "same.zip", [](const fs::path&) {}},
+        {"a planted symbolic link where a part file would go", "logs.zip", "access.log",
+         [](const fs::path& dir) {
+             ASSERT_TRUE(WriteFile(dir / "target.txt", "precious\n"));
+             fs::create_symlink(dir / "target.txt", dir / "access.log.part");
+         }},
+        {"a member that climbs out", "logs.zip", "../../up.log", [](const fs::path&) {}},
+    };
+    for (const Case& c : cases) {
+        SiteFixture f;
+        const fs::path dir = f.root() / "in" / "deeper";
+        fs::create_directories(dir);
+        c.plant(dir);
+        MakeZip(dir / c.archive, {{c.member, LogLines()}});
+        const auto before = Snapshot(f.root() / "in");
+        ImportResult r = Import(f, dir / c.archive, LogFormat::Common);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.status.ToString();
+        EXPECT_EQ(r.files[0].hitsStored, 2) << c.what;
+        EXPECT_EQ(Snapshot(f.root() / "in"), before) << c.what;
+    }
+}
+
+// A member of many bytes of one character, produced on the fly so that the test never holds it.
+struct Repeated {
+    zip_uint64_t size = 0, left = 0;
+};
+
+zip_int64_t Repeat(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* r = static_cast<Repeated*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            r->left = r->size;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(len, r->left);
+            std::memset(data, 'a', n);
+            r->left -= n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = r->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+    }
+}
+
+TEST(ImportInputsTest, CompressionBombIsReadAsAStream) {
+    SiteFixture f;
+    const fs::path dir = f.root() / "in";
+    fs::create_directories(dir);
+    const fs::path archive = dir / "bomb.zip";
+    {
+        int err = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        Repeated member{256ull << 20, 0};
+        zip_source_t* src = zip_source_function(z, Repeat, &member);
+        ASSERT_NE(src, nullptr);
+        ASSERT_GE(zip_file_add(z, "huge.log", src, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    // A small archive that unpacks to 256 MiB.
+    EXPECT_LT(fs::file_size(archive), 2u << 20);
+    const auto before = Snapshot(dir);
+    ImportResult r = Import(f, archive, LogFormat::Common);
+    ASSERT_TRUE(r.ok) << r.status.ToString();
+    // One line with no end: dropped with its reason, never held whole.
+    EXPECT_EQ(r.files[0].linesRead, 1);
+    EXPECT_EQ(r.files[0].linesDropped, 1);
+    ASSERT_FALSE(r.files[0].dropReasons.empty());
+    EXPECT_NE(r.files[0].dropReasons[0].find("longer than"), std::string::npos);
+    EXPECT_EQ(f.Count(), 0);
+    EXPECT_EQ(Snapshot(dir), before);
+}
+
+TEST(ImportInputsTest, WhatCannotBeReadIsReportedByKindAndNeverWaitedFor) {
+    SiteFixture f;
+    const fs::path dir = f.root() / "in";
+    fs::create_directories(dir / "folder.log");
+    ASSERT_EQ(::mkfifo((dir / "pipe.log").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteFile(dir / "broken.zip", "not a zip at all"));
+    const struct {
+        fs::path path;
+        ImportFailure failure;
+        const char* says;
+    } cases[] = {
+        {dir / "missing.log", ImportFailure::kMissingFile, "no such file"},
+        {dir / "folder.log", ImportFailure::kNotALogFile, "is a directory"},
+        {dir / "pipe.log", ImportFailure::kNotALogFile, "is a named pipe (FIFO)"},
+        {"/dev/zero", ImportFailure::kNotALogFile, "is a device"},
+        {dir / "broken.zip", ImportFailure::kBrokenArchive, "cannot read the archive"},
+    };
+    for (const auto& c : cases) {
+        ImportResult r = Import(f, c.path, LogFormat::Common);
+        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_EQ(r.failure, c.failure) << c.path;
+        EXPECT_NE(r.status.message().find(c.says), std::string::npos) << r.status.message();
+        EXPECT_TRUE(r.files.empty());
+    }
+    EXPECT_EQ(f.Count(), 0);
+}
+
+TEST(ImportInputsTest, DamagedCompressedDataIsAParserFailure) {
+    SiteFixture f;
+    std::string data;
+    ASSERT_TRUE(ReadFile(Fixture("combined.log.gz"), data));
+    const fs::path cut = f.root() / "cut.log.gz";
+    ASSERT_TRUE(WriteFile(cut, data.substr(0, data.size() / 2)));
+    ImportResult r = Import(f, cut, LogFormat::Common);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, ImportFailure::kParserFailure);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_NE(r.files[0].error.find("ends early"), std::string::npos) << r.files[0].error;
+    // What was read before the damage is kept.
+    EXPECT_EQ(f.Count(), r.files[0].hitsStored);
+    EXPECT_GT(f.Count(), 0);
+}
+
+TEST(ImportInputsTest, ByteOrderMarkInEveryFormat) {
+    const struct {
+        const char* file;
+        LogFormat format;
+    } cases[] = {{"combined.log", LogFormat::Common},
+                 {"w3c.log", LogFormat::W3C},
+                 {"windows.log", LogFormat::Windows},
+                 {"iis.log", LogFormat::IIS}};
+    for (const auto& c : cases) {
+        SiteFixture plain;
+        ImportResult reference = Import(plain, Fixture(c.file), c.format);
+        ASSERT_TRUE(reference.ok) << c.file;
+        SiteFixture f;
+        std::string text;
+        ASSERT_TRUE(ReadFile(Fixture(c.file), text));
+        const fs::path marked = f.root() / c.file;
+        ASSERT_TRUE(WriteFile(marked, "\xEF\xBB\xBF" + text));
+        ImportResult r = Import(f, marked, c.format);
+        ASSERT_TRUE(r.ok) << c.file;
+        EXPECT_EQ(r.files[0].hitsStored, reference.files[0].hitsStored) << c.file;
+        EXPECT_EQ(r.files[0].linesDropped, reference.files[0].linesDropped) << c.file;
+        EXPECT_EQ(f.Hits(), plain.Hits()) << c.file;
+    }
+}
+
+TEST(ImportInputsTest, NeighbouringPathsAreNoDuplicates) {
+    // Same visitor and second: the paths differ only after a character that once cut them.
+    SiteFixture f;
+    const fs::path log = f.root() / "paths.log";
+    {
+        std::ofstream out(log);
+        for (const char* path : {"/a-b.html", "/a-c.html", "/x%20y", "/x%21y", "/p(1)", "/p(2)"})
+            out << "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET " << path
+                << " HTTP/1.0\" 200 1\n";
+    }
+    ImportResult r = Import(f, log, LogFormat::Common);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.files[0].hitsStored, 6);
+    EXPECT_EQ(r.files[0].duplicates, 0);
+    EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE FILE_NAME IN ('/a-b.html', '/x%21y', "
+                      "'/p(2)')"),
+              3);
+}
+
+TEST(ImportInputsTest, TwoDigitYearsAndDotlessVisitors) {
+    SiteFixture f;
+    const fs::path iis = f.root() / "iis.log";
+    ASSERT_TRUE(
+        WriteFile(iis,
+                  "10.1.2.3, -, 03/20/01, 13:55:36, W3SVC1, WEB1, s, 20, 300, 4000, 200, 0, "
+                  "GET, /a.html, -,\n"
+                  "10.1.2.3, -, 12/31/99, 13:55:36, W3SVC1, WEB1, s, 20, 300, 4000, 200, 0, "
+                  "GET, /a.html, -,\n"));
+    ImportResult r = Import(f, iis, LogFormat::IIS);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE LOG_DATE IN ('2001-03-20', '1999-12-31')"),
+              2);
+
+    // A W3C visitor of digits without "." is not queued for look-up and has no suffix.
+    SiteFixture g;
+    const fs::path w3c = g.root() / "w3c.log";
+    ASSERT_TRUE(WriteFile(w3c,
+                          "#Fields: date time c-ip cs-uri-stem\n"
+                          "2001-05-06 10:00:00 12345 /a.html\n"
+                          "2001-05-06 10:00:01 10.1.2.3 /a.html\n"));
+    r = Import(g, w3c, LogFormat::W3C);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.candidates, std::vector<std::string>{"10.1.2.3"});
+    EXPECT_EQ(g.Count("SELECT count(*) FROM LOG WHERE USER_NAME = '12345' AND DOMAIN_COUNTRY = ''"),
+              1);
+}
+
+TEST(ImportInputsTest, ModernPlatformsFromTheSettings) {
+    for (bool modern : {true, false}) {
+        SiteFixture f;
+        const fs::path log = f.root() / "agents.log";
+        ASSERT_TRUE(WriteFile(log,
+                              "h.example.de - - [10/Oct/2000:13:55:36 -0700] \"GET / "
+                              "HTTP/1.0\" 200 1 \"-\" \"Mozilla/5.0 (Linux; Android 14)\"\n"));
+        // Through the workspace's settings, as `settings set ModernPlatforms 0` leaves them.
+        std::string error;
+        ASSERT_TRUE(store::SetSettingByName(f.ws().settings(), "ModernPlatforms",
+                                            modern ? "1" : "0", error));
+        ImportSettings s = f.Settings();
+        RecordingProgress progress;
+        ASSERT_TRUE(ImportLogFile(f.db(), s, log, progress).ok);
+        EXPECT_EQ(f.Count(std::string("SELECT count(*) FROM LOG WHERE PLATFORM = '") +
+                          (modern ? "Android" : "Linux") + "'"),
+                  1);
+    }
+}
+
+}  // namespace
+}  // namespace quill::import
