@@ -89,22 +89,25 @@ std::string FileTypeOf(std::string_view extension) {
 
 namespace {
 
-// Today's platforms, before the older families; the first entry found decides.
+// Today's platforms, before the older families; the first entry found decides. The words of
+// an entry begin with its anchor: an entry whose anchor the text lacks is passed over, which
+// keeps the test to a few searches per line.
 struct ModernPlatform {
+    std::string_view anchor;
     std::initializer_list<std::string_view> words;
     const char* name;
 };
 const ModernPlatform kModernPlatforms[] = {
-    {{"windows nt 10."}, "Windows 10/11"},
-    {{"windows nt 6.3", "windows nt 6.2"}, "Windows 8"},
-    {{"windows nt 6.1"}, "Windows 7"},
-    {{"windows nt 6.0"}, "Windows Vista"},
-    {{"windows nt 5.1", "windows nt 5.2"}, "Windows XP"},
-    {{"windows phone"}, "Windows Phone"},
-    {{"android"}, "Android"},
-    {{"iphone", "ipad", "ipod"}, "iOS"},
-    {{"cros "}, "ChromeOS"},  // the blank keeps "microsoft" out
-    {{"mac os x", "macintosh"}, "macOS"},
+    {"windows ", {"windows nt 10."}, "Windows 10/11"},
+    {"windows ", {"windows nt 6.3", "windows nt 6.2"}, "Windows 8"},
+    {"windows ", {"windows nt 6.1"}, "Windows 7"},
+    {"windows ", {"windows nt 6.0"}, "Windows Vista"},
+    {"windows ", {"windows nt 5.1", "windows nt 5.2"}, "Windows XP"},
+    {"windows ", {"windows phone"}, "Windows Phone"},
+    {"android", {"android"}, "Android"},
+    {"ip", {"iphone", "ipad", "ipod"}, "iOS"},
+    {"cros ", {"cros "}, "ChromeOS"},  // the blank keeps "microsoft" out
+    {"mac", {"mac os x", "macintosh"}, "macOS"},
 };
 
 // `lower` is lower case. W3C logs write blanks inside a field as "+": read them as blanks.
@@ -116,9 +119,17 @@ const char* ModernPlatformOf(std::string_view lower) {
             if (c == '+') c = ' ';
         lower = blanks;
     }
-    for (const ModernPlatform& p : kModernPlatforms)
+    std::string_view anchor;
+    size_t from = std::string_view::npos;  // where `anchor` first occurs
+    for (const ModernPlatform& p : kModernPlatforms) {
+        if (p.anchor != anchor) {
+            anchor = p.anchor;
+            from = lower.find(anchor);
+        }
+        if (from == std::string_view::npos) continue;
         for (std::string_view w : p.words)
-            if (Contains(lower, w)) return p.name;
+            if (lower.find(w, from) != std::string_view::npos) return p.name;
+    }
     return nullptr;
 }
 

@@ -13,31 +13,17 @@ namespace quill::import {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ImportAs;
+using test::ImportFixture;
 using test::RecordingProgress;
 using test::SiteFixture;
-
-fs::path Fixture(const std::string& name) {
-    return test::DataDir() / "import" / name;
-}
 
 // Copies a fixture into the workspace's log folder.
 fs::path CopyToLogs(SiteFixture& f, const std::string& name) {
     fs::path dir = f.ws().SiteLogDir("demo");
     fs::create_directories(dir);
-    fs::copy_file(Fixture(name), dir / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(ImportFixture(name), dir / name, fs::copy_options::overwrite_existing);
     return dir / name;
-}
-
-ImportResult Import(SiteFixture& f, const fs::path& path, LogFormat format,
-                    ImportProgress& progress) {
-    ImportSettings s = f.Settings();
-    s.logFormat = static_cast<int>(format);
-    return ImportLogFile(f.db(), s, path, progress);
-}
-
-ImportResult Import(SiteFixture& f, const fs::path& path, LogFormat format) {
-    RecordingProgress progress;
-    return Import(f, path, format, progress);
 }
 
 TEST(ImportDriverTest, EveryFormatGivesTheSameHits) {
@@ -52,7 +38,7 @@ TEST(ImportDriverTest, EveryFormatGivesTheSameHits) {
     std::vector<std::string> reference;
     for (const Case& c : cases) {
         SiteFixture f;
-        ImportResult r = Import(f, Fixture(c.file), c.format);
+        ImportResult r = ImportAs(f, ImportFixture(c.file), c.format);
         ASSERT_TRUE(r.ok) << c.file << ": " << r.status.ToString();
         ASSERT_EQ(r.files.size(), 1u);
         const FileResult& fr = r.files[0];
@@ -84,7 +70,7 @@ TEST(ImportDriverTest, EveryFormatGivesTheSameHits) {
 
 TEST(ImportDriverTest, DerivedFieldsOfOneLine) {
     SiteFixture f;
-    ImportResult r = Import(f, Fixture("bad_lines.log"), LogFormat::Common);
+    ImportResult r = ImportAs(f, ImportFixture("bad_lines.log"), LogFormat::Common);
     ASSERT_TRUE(r.ok);
     auto st = f.db().MustPrepare(
         "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME, "
@@ -125,7 +111,7 @@ TEST(ImportDriverTest, CountryOfAVisitorName) {
         for (const Case& c : cases)
             out << c.host << " - - [10/Oct/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1\n";
     }
-    ImportResult r = Import(f, log, LogFormat::Common);
+    ImportResult r = ImportAs(f, log, LogFormat::Common);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.candidates.empty());
     for (const Case& c : cases) {
@@ -141,7 +127,7 @@ TEST(ImportDriverTest, CountryOfAVisitorName) {
 
 TEST(ImportDriverTest, DroppedLinesAreCountedWithReasons) {
     SiteFixture f;
-    ImportResult r = Import(f, Fixture("bad_lines.log"), LogFormat::Common);
+    ImportResult r = ImportAs(f, ImportFixture("bad_lines.log"), LogFormat::Common);
     ASSERT_EQ(r.files.size(), 1u);
     const FileResult& fr = r.files[0];
     EXPECT_EQ(fr.linesRead, 8);
@@ -159,7 +145,7 @@ TEST(ImportDriverTest, DroppedLinesAreCountedWithReasons) {
 
 TEST(ImportDriverTest, W3CDirectivesAndLayoutChanges) {
     SiteFixture f;
-    ImportResult r = Import(f, Fixture("w3c_directives.log"), LogFormat::W3C);
+    ImportResult r = ImportAs(f, ImportFixture("w3c_directives.log"), LogFormat::W3C);
     ASSERT_TRUE(r.ok);
     const FileResult& fr = r.files[0];
     EXPECT_EQ(fr.linesRead, 12);
@@ -184,25 +170,25 @@ TEST(ImportDriverTest, W3CDirectivesAndLayoutChanges) {
 TEST(ImportDriverTest, AnyLineEndAndTheFileStaysAsItWas) {
     SiteFixture f;
     std::string before;
-    ASSERT_TRUE(ReadFile(Fixture("common_crlf.log"), before));
-    ImportResult r = Import(f, Fixture("common_crlf.log"), LogFormat::Common);
+    ASSERT_TRUE(ReadFile(ImportFixture("common_crlf.log"), before));
+    ImportResult r = ImportAs(f, ImportFixture("common_crlf.log"), LogFormat::Common);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.files[0].linesRead, 200);
     EXPECT_EQ(r.files[0].linesDropped, 0);
     std::string after;
-    ASSERT_TRUE(ReadFile(Fixture("common_crlf.log"), after));
+    ASSERT_TRUE(ReadFile(ImportFixture("common_crlf.log"), after));
     EXPECT_EQ(before, after);
     // Same keys as the LF file of the same requests.
     SiteFixture g;
-    Import(g, Fixture("combined.log"), LogFormat::Common);
+    ImportAs(g, ImportFixture("combined.log"), LogFormat::Common);
     EXPECT_EQ(f.Count(), g.Count());
 }
 
 TEST(ImportDriverTest, SameFileTwiceStoresItsHitsOnce) {
     SiteFixture f;
-    ImportResult first = Import(f, Fixture("combined.log"), LogFormat::Common);
+    ImportResult first = ImportAs(f, ImportFixture("combined.log"), LogFormat::Common);
     const auto hits = f.Hits();
-    ImportResult second = Import(f, Fixture("combined.log"), LogFormat::Common);
+    ImportResult second = ImportAs(f, ImportFixture("combined.log"), LogFormat::Common);
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(second.files[0].hitsStored, 0);
     EXPECT_EQ(second.files[0].duplicates, first.files[0].hitsStored + first.files[0].duplicates);
@@ -223,12 +209,12 @@ TEST(ImportDriverTest, CopiesWithinTheFileAreDuplicates) {
             "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET /b.html HTTP/1.0\" 200 ";
         out << a << "1\n" << a << "2\n" << b << "3\n" << a << "4\n" << b << "5\n";
     }
-    ImportResult r = Import(f, log, LogFormat::Common);
+    ImportResult r = ImportAs(f, log, LogFormat::Common);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.files[0].hitsStored, 2);
     EXPECT_EQ(r.files[0].duplicates, 3);
     EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE BYTES_TRANSFERRED IN (1, 3)"), 2);
-    r = Import(f, log, LogFormat::Common);
+    r = ImportAs(f, log, LogFormat::Common);
     EXPECT_EQ(r.files[0].hitsStored, 0);
     EXPECT_EQ(r.files[0].duplicates, 5);
 }
@@ -237,7 +223,7 @@ TEST(ImportDriverTest, ZipWithSeveralMembers) {
     SiteFixture f;
     fs::path zip = CopyToLogs(f, "three_logs.zip");
     RecordingProgress progress;
-    ImportResult r = Import(f, zip, LogFormat::Common, progress);
+    ImportResult r = ImportAs(f, zip, LogFormat::Common, progress);
     ASSERT_TRUE(r.ok) << r.status.ToString();
     ASSERT_EQ(r.files.size(), 3u);
     EXPECT_EQ(progress.files,
@@ -263,7 +249,7 @@ TEST(ImportDriverTest, ZipWithSeveralMembers) {
 
 TEST(ImportDriverTest, UnreadableZipImportsNothing) {
     SiteFixture f;
-    ImportResult r = Import(f, CopyToLogs(f, "not_a_zip.zip"), LogFormat::Common);
+    ImportResult r = ImportAs(f, CopyToLogs(f, "not_a_zip.zip"), LogFormat::Common);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.status.ok());
     EXPECT_TRUE(r.files.empty());
@@ -272,7 +258,7 @@ TEST(ImportDriverTest, UnreadableZipImportsNothing) {
 
 TEST(ImportDriverTest, MissingFile) {
     SiteFixture f;
-    ImportResult r = Import(f, f.root() / "nothing.log", LogFormat::Common);
+    ImportResult r = ImportAs(f, f.root() / "nothing.log", LogFormat::Common);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status.code(), StatusCode::kNotFound);
 }
@@ -287,7 +273,7 @@ TEST(ImportDriverTest, FormatPrompt) {
         ++asked;
         return std::nullopt;
     };
-    ImportResult r = ImportLogFile(f.db(), s, Fixture("w3c.log"), progress);
+    ImportResult r = ImportLogFile(f.db(), s, ImportFixture("w3c.log"), progress);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status.code(), StatusCode::kCancelled);
     EXPECT_EQ(f.Count(), 0);
@@ -295,7 +281,7 @@ TEST(ImportDriverTest, FormatPrompt) {
         ++asked;
         return LogFormat::W3C;
     };
-    r = ImportLogFile(f.db(), s, Fixture("w3c.log"), progress);
+    r = ImportLogFile(f.db(), s, ImportFixture("w3c.log"), progress);
     EXPECT_TRUE(r.ok);
     EXPECT_GT(f.Count(), 0);
     EXPECT_EQ(asked, 2);
@@ -303,12 +289,12 @@ TEST(ImportDriverTest, FormatPrompt) {
 
 TEST(ImportDriverTest, CancelThenReimportEqualsOneImport) {
     SiteFixture whole;
-    Import(whole, Fixture("combined.log"), LogFormat::Common);
+    ImportAs(whole, ImportFixture("combined.log"), LogFormat::Common);
 
     SiteFixture f;
     RecordingProgress progress;
     progress.cancelAtLine = 120;
-    ImportResult r = Import(f, Fixture("combined.log"), LogFormat::Common, progress);
+    ImportResult r = ImportAs(f, ImportFixture("combined.log"), LogFormat::Common, progress);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_TRUE(r.files[0].cancelled);
     EXPECT_TRUE(r.ok);  // a cancelled file counts as read through
@@ -316,7 +302,7 @@ TEST(ImportDriverTest, CancelThenReimportEqualsOneImport) {
     EXPECT_EQ(f.Count(), r.files[0].hitsStored);  // what was stored was committed
     EXPECT_LT(f.Count(), whole.Count());
 
-    Import(f, Fixture("combined.log"), LogFormat::Common);
+    ImportAs(f, ImportFixture("combined.log"), LogFormat::Common);
     EXPECT_EQ(f.Hits(), whole.Hits());
 }
 
@@ -325,7 +311,7 @@ TEST(ImportDriverTest, CancelEndsOnlyTheCurrentFile) {
     RecordingProgress progress;
     progress.cancelAtLine = 10;
     progress.cancelInFile = 1;
-    ImportResult r = Import(f, CopyToLogs(f, "three_logs.zip"), LogFormat::Common, progress);
+    ImportResult r = ImportAs(f, CopyToLogs(f, "three_logs.zip"), LogFormat::Common, progress);
     ASSERT_EQ(r.files.size(), 3u);
     EXPECT_FALSE(r.files[0].cancelled);
     EXPECT_TRUE(r.files[1].cancelled);
@@ -345,7 +331,7 @@ TEST(ImportDriverTest, CandidatesAndTheDnsCache) {
     s.autoResolveIP = true;
     s.dontDoUnresolved = true;
     RecordingProgress progress;
-    ImportResult r = ImportLogFile(f.db(), s, Fixture("bad_lines.log"), progress);
+    ImportResult r = ImportLogFile(f.db(), s, ImportFixture("bad_lines.log"), progress);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.candidates.empty());  // one address cached by name, the other as not resolvable
     EXPECT_TRUE(r.runResolution);
@@ -357,7 +343,7 @@ TEST(ImportDriverTest, CandidatesAndTheDnsCache) {
     SiteFixture g;
     s = g.Settings();
     s.autoResolveIP = false;
-    r = ImportLogFile(g.db(), s, Fixture("combined.log"), progress);
+    r = ImportLogFile(g.db(), s, ImportFixture("combined.log"), progress);
     EXPECT_FALSE(r.runResolution);
     ASSERT_FALSE(r.candidates.empty());
     EXPECT_TRUE(std::is_sorted(r.candidates.begin(), r.candidates.end()));
@@ -375,7 +361,7 @@ TEST(ImportDriverTest, TimeAdjustmentAndHostFilter) {
     ImportSettings s = f.Settings();
     s.timeAdjustment = -14;
     RecordingProgress progress;
-    ImportLogFile(f.db(), s, Fixture("bad_lines.log"), progress);
+    ImportLogFile(f.db(), s, ImportFixture("bad_lines.log"), progress);
     EXPECT_EQ(
         f.Count("SELECT count(*) FROM LOG WHERE LOG_DATE = '2000-10-09' AND LOG_TIME = '23:55:36'"),
         1);
@@ -385,11 +371,11 @@ TEST(ImportDriverTest, TimeAdjustmentAndHostFilter) {
     s.logFormat = static_cast<int>(LogFormat::Windows);
     s.filterOnHostname = true;
     s.httpAddress = "WWW.SITE.EXAMPLE";
-    ImportResult r = ImportLogFile(g.db(), s, Fixture("windows.log"), progress);
+    ImportResult r = ImportLogFile(g.db(), s, ImportFixture("windows.log"), progress);
     EXPECT_EQ(r.files[0].linesSkipped, 0);
     s.httpAddress = "www.other.example";
     SiteFixture h;
-    r = ImportLogFile(h.db(), s, Fixture("windows.log"), progress);
+    r = ImportLogFile(h.db(), s, ImportFixture("windows.log"), progress);
     EXPECT_EQ(r.files[0].linesSkipped, 200);
     EXPECT_EQ(h.Count(), 0);
 }
@@ -399,7 +385,7 @@ TEST(ImportDriverTest, BatchCommitsAndStatusLines) {
     ImportSettings s = f.Settings();
     s.batchRows = 50;
     RecordingProgress progress;
-    ImportLogFile(f.db(), s, Fixture("combined.log"), progress);
+    ImportLogFile(f.db(), s, ImportFixture("combined.log"), progress);
     // Batches are checked every 512 lines: the small file commits only at the end.
     ASSERT_FALSE(progress.statusLines.empty());
     EXPECT_EQ(progress.statusLines.back(), "Commit Transactions...");

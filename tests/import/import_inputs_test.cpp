@@ -20,19 +20,10 @@ namespace quill::import {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ImportAs;
+using test::ImportFixture;
 using test::RecordingProgress;
 using test::SiteFixture;
-
-fs::path Fixture(const std::string& name) {
-    return test::DataDir() / "import" / name;
-}
-
-ImportResult Import(SiteFixture& f, const fs::path& path, LogFormat format) {
-    ImportSettings s = f.Settings();
-    s.logFormat = static_cast<int>(format);
-    RecordingProgress progress;
-    return ImportLogFile(f.db(), s, path, progress);
-}
 
 // Every entry below `dir`: its kind and, for a file, its bytes (a symbolic link by target).
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -75,14 +66,14 @@ std::string LogLines() {
 
 TEST(ImportInputsTest, CompressedLogsImportAsThePlainFile) {
     SiteFixture plain;
-    ImportResult reference = Import(plain, Fixture("combined.log"), LogFormat::Common);
+    ImportResult reference = ImportAs(plain, ImportFixture("combined.log"), LogFormat::Common);
     ASSERT_TRUE(reference.ok);
     for (const char* name :
          {"combined.log.gz", "combined.log.bz2", "combined.log.zst", "gz_inside.zip"}) {
         SiteFixture f;
         const fs::path dir = f.root() / "in";
         fs::create_directories(dir);
-        fs::copy_file(Fixture(name), dir / name);
+        fs::copy_file(ImportFixture(name), dir / name);
         RecordingProgress progress;
         ImportSettings s = f.Settings();
         ImportResult r = ImportLogFile(f.db(), s, dir / name, progress);
@@ -132,7 +123,7 @@ TEST(ImportInputsTest, ZipMembersNeverTouchTheDisk) {
         c.plant(dir);
         MakeZip(dir / c.archive, {{c.member, LogLines()}});
         const auto before = Snapshot(f.root() / "in");
-        ImportResult r = Import(f, dir / c.archive, LogFormat::Common);
+        ImportResult r = ImportAs(f, dir / c.archive, LogFormat::Common);
         ASSERT_TRUE(r.ok) << c.what << ": " << r.status.ToString();
         EXPECT_EQ(r.files[0].hitsStored, 2) << c.what;
         EXPECT_EQ(Snapshot(f.root() / "in"), before) << c.what;
@@ -195,7 +186,7 @@ TEST(ImportInputsTest, CompressionBombIsReadAsAStream) {
     // A small archive that unpacks to 256 MiB.
     EXPECT_LT(fs::file_size(archive), 2u << 20);
     const auto before = Snapshot(dir);
-    ImportResult r = Import(f, archive, LogFormat::Common);
+    ImportResult r = ImportAs(f, archive, LogFormat::Common);
     ASSERT_TRUE(r.ok) << r.status.ToString();
     // One line with no end: dropped with its reason, never held whole.
     EXPECT_EQ(r.files[0].linesRead, 1);
@@ -224,7 +215,7 @@ TEST(ImportInputsTest, WhatCannotBeReadIsReportedByKindAndNeverWaitedFor) {
         {dir / "broken.zip", ImportFailure::kBrokenArchive, "cannot read the archive"},
     };
     for (const auto& c : cases) {
-        ImportResult r = Import(f, c.path, LogFormat::Common);
+        ImportResult r = ImportAs(f, c.path, LogFormat::Common);
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.failure, c.failure) << c.path;
         EXPECT_NE(r.status.message().find(c.says), std::string::npos) << r.status.message();
@@ -236,10 +227,10 @@ TEST(ImportInputsTest, WhatCannotBeReadIsReportedByKindAndNeverWaitedFor) {
 TEST(ImportInputsTest, DamagedCompressedDataIsAParserFailure) {
     SiteFixture f;
     std::string data;
-    ASSERT_TRUE(ReadFile(Fixture("combined.log.gz"), data));
+    ASSERT_TRUE(ReadFile(ImportFixture("combined.log.gz"), data));
     const fs::path cut = f.root() / "cut.log.gz";
     ASSERT_TRUE(WriteFile(cut, data.substr(0, data.size() / 2)));
-    ImportResult r = Import(f, cut, LogFormat::Common);
+    ImportResult r = ImportAs(f, cut, LogFormat::Common);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failure, ImportFailure::kParserFailure);
     ASSERT_EQ(r.files.size(), 1u);
@@ -259,14 +250,14 @@ TEST(ImportInputsTest, ByteOrderMarkInEveryFormat) {
                  {"iis.log", LogFormat::IIS}};
     for (const auto& c : cases) {
         SiteFixture plain;
-        ImportResult reference = Import(plain, Fixture(c.file), c.format);
+        ImportResult reference = ImportAs(plain, ImportFixture(c.file), c.format);
         ASSERT_TRUE(reference.ok) << c.file;
         SiteFixture f;
         std::string text;
-        ASSERT_TRUE(ReadFile(Fixture(c.file), text));
+        ASSERT_TRUE(ReadFile(ImportFixture(c.file), text));
         const fs::path marked = f.root() / c.file;
         ASSERT_TRUE(WriteFile(marked, "\xEF\xBB\xBF" + text));
-        ImportResult r = Import(f, marked, c.format);
+        ImportResult r = ImportAs(f, marked, c.format);
         ASSERT_TRUE(r.ok) << c.file;
         EXPECT_EQ(r.files[0].hitsStored, reference.files[0].hitsStored) << c.file;
         EXPECT_EQ(r.files[0].linesDropped, reference.files[0].linesDropped) << c.file;
@@ -284,7 +275,7 @@ TEST(ImportInputsTest, NeighbouringPathsAreNoDuplicates) {
             out << "pc1.provider.de - - [10/Oct/2000:13:55:36 -0700] \"GET " << path
                 << " HTTP/1.0\" 200 1\n";
     }
-    ImportResult r = Import(f, log, LogFormat::Common);
+    ImportResult r = ImportAs(f, log, LogFormat::Common);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.files[0].hitsStored, 6);
     EXPECT_EQ(r.files[0].duplicates, 0);
@@ -302,7 +293,7 @@ TEST(ImportInputsTest, TwoDigitYearsAndDotlessVisitors) {
                   "GET, /a.html, -,\n"
                   "10.1.2.3, -, 12/31/99, 13:55:36, W3SVC1, WEB1, s, 20, 300, 4000, 200, 0, "
                   "GET, /a.html, -,\n"));
-    ImportResult r = Import(f, iis, LogFormat::IIS);
+    ImportResult r = ImportAs(f, iis, LogFormat::IIS);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE LOG_DATE IN ('2001-03-20', '1999-12-31')"),
               2);
@@ -314,7 +305,7 @@ TEST(ImportInputsTest, TwoDigitYearsAndDotlessVisitors) {
                           "#Fields: date time c-ip cs-uri-stem\n"
                           "2001-05-06 10:00:00 12345 /a.html\n"
                           "2001-05-06 10:00:01 10.1.2.3 /a.html\n"));
-    r = Import(g, w3c, LogFormat::W3C);
+    r = ImportAs(g, w3c, LogFormat::W3C);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.candidates, std::vector<std::string>{"10.1.2.3"});
     EXPECT_EQ(g.Count("SELECT count(*) FROM LOG WHERE USER_NAME = '12345' AND DOMAIN_COUNTRY = ''"),

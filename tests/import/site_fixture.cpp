@@ -8,8 +8,25 @@
 #include "store/secrets.h"
 #include "store/sites.h"
 #include "support/installed_share.h"
+#include "support/test_paths.h"
 
 namespace quill::test {
+
+std::filesystem::path ImportFixture(const std::string& name) {
+    return DataDir() / "import" / name;
+}
+
+import::ImportResult ImportAs(SiteFixture& f, const std::filesystem::path& path,
+                              import::LogFormat format, import::ImportProgress& progress){
+    import::ImportSettings s = f.Settings();
+s.logFormat = static_cast<int>(format);
+return import::ImportLogFile(f.db(), s, path, progress);
+}  // namespace quill::test
+
+import::ImportResult ImportAs(SiteFixture& f, const std::filesystem::path& path,
+                              import::LogFormat format){RecordingProgress progress;
+return ImportAs(f, path, format, progress);
+}
 
 SiteFixture::SiteFixture(const std::string& siteName) {
     EXPECT_TRUE(

@@ -37,6 +37,14 @@ private:
     std::unique_ptr<store::Database> m_db;
 };
 
+// A file of tests/data/import.
+std::filesystem::path ImportFixture(const std::string& name);
+// Imports `path` into the site of `f` as a log of `format`.
+import::ImportResult ImportAs(SiteFixture& f, const std::filesystem::path& path,
+                              import::LogFormat format);
+import::ImportResult ImportAs(SiteFixture& f, const std::filesystem::path& path,
+                              import::LogFormat format, import::ImportProgress& progress);
+
 // An ImportProgress that records what it was told and can cancel after a number of lines.
 class RecordingProgress : public import::ImportProgress {
 public:
