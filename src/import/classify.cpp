@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <array>
+#include <bit>
 
 #include "base/strings.h"
 #include "import/text_field.h"
@@ -89,9 +90,8 @@ std::string FileTypeOf(std::string_view extension) {
 
 namespace {
 
-// Today's platforms, before the older families; the first entry found decides. The words of
-// an entry begin with its anchor: an entry whose anchor the text lacks is passed over, which
-// keeps the test to a few searches per line.
+// Today's platforms, before the older families; the first entry found decides, wherever in
+// the text it stands. The words of an entry begin with its anchor.
 struct ModernPlatform {
     std::string_view anchor;
     std::initializer_list<std::string_view> words;
@@ -110,27 +110,41 @@ const ModernPlatform kModernPlatforms[] = {
     {"mac", {"mac os x", "macintosh"}, "macOS"},
 };
 
-// `lower` is lower case. W3C logs write blanks inside a field as "+": read them as blanks.
+// Whether `text` begins with `word`, reading "+" in the text as a blank: W3C logs write the
+// blanks inside a field so.
+bool StartsWithWord(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        const char c = text[k] == '+' ? ' ' : text[k];
+        if (c != word[k]) return false;
+    }
+    return true;
+}
+
+// `lower` is lower case. One pass over the text: at each letter that can begin an anchor,
+// the entries of that anchor are tried there.
 const char* ModernPlatformOf(std::string_view lower) {
-    thread_local std::string blanks;
-    if (lower.find('+') != std::string_view::npos) {
-        blanks.assign(lower);
-        for (char& c : blanks)
-            if (c == '+') c = ' ';
-        lower = blanks;
-    }
-    std::string_view anchor;
-    size_t from = std::string_view::npos;  // where `anchor` first occurs
-    for (const ModernPlatform& p : kModernPlatforms) {
-        if (p.anchor != anchor) {
-            anchor = p.anchor;
-            from = lower.find(anchor);
+    unsigned found = 0;  // bit e: entry e of kModernPlatforms
+    for (size_t i = 0; i < lower.size(); ++i) {
+        const char c = lower[i];
+        if (c != 'w' && c != 'a' && c != 'i' && c != 'c' && c != 'm') continue;
+        const std::string_view at = lower.substr(i);
+        std::string_view anchor;
+        bool anchored = false;
+        for (size_t e = 0; e < std::size(kModernPlatforms); ++e) {
+            const ModernPlatform& p = kModernPlatforms[e];
+            if (p.anchor.front() != c) continue;
+            if (p.anchor != anchor) {
+                anchor = p.anchor;
+                anchored = StartsWithWord(at, anchor);
+            }
+            if (!anchored) continue;
+            for (std::string_view w : p.words)
+                if (StartsWithWord(at, w)) found |= 1u << e;
         }
-        if (from == std::string_view::npos) continue;
-        for (std::string_view w : p.words)
-            if (lower.find(w, from) != std::string_view::npos) return p.name;
     }
-    return nullptr;
+    if (found == 0) return nullptr;
+    return kModernPlatforms[std::countr_zero(found)].name;
 }
 
 }  // namespace
