@@ -6,6 +6,7 @@
 
 #include "import/classify.h"
 #include "import/line_parsers.h"
+#include "import/text_field.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quill::import;
@@ -17,9 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = input.find_first_of("\r\n");
         std::string_view line = input.substr(0, end);
         if (parser->Parse(line, hit, reason) == LineKind::Hit) {
-            // The stored fields keep their sizes.
-            if (hit.fileName.size() > kFileNameSize || hit.fileType.size() > kFileTypeSize ||
-                hit.referrer.size() > kReferrerSize || hit.resultCode.size() > kResultCodeSize)
+            // The stored fields are UTF-8 and keep their sizes, in characters.
+            auto fits = [](const std::string& text, size_t size) {
+                size_t chars = 0;
+                for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                return IsValidUtf8(text) && chars <= size;
+            };
+            if (!fits(hit.fileName, kFileNameSize) || !fits(hit.fileType, kFileTypeSize) ||
+                !fits(hit.referrer, kReferrerSize) || !fits(hit.resultCode, kResultCodeSize) ||
+                !IsValidUtf8(hit.host))
                 __builtin_trap();
             (void)IsIpAddress(hit.host);
             (void)DomainSuffix(hit.host);
