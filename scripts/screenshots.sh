@@ -39,7 +39,17 @@ with open(sys.argv[1], "w") as out:
 PY
 "$bin" --workspace "$demo" import --site example.org --format common "$demo/sample.log" >/dev/null
 
-QUILLORBIT_SCREENSHOTS=$out QT_QPA_PLATFORM=xcb \
+# A large log for the Raw Log page (about 150 MB).
+/usr/bin/python3 - "$demo/large.log" <<'PY'
+import sys
+line = ('203.0.113.%d - - [02/Mar/2026:%02d:%02d:%02d +0000] "GET /catalogue/item%06d.html '
+        'HTTP/1.1" 200 %d "http://www.example.org/search?q=item" "Mozilla/5.0 (X11; Linux)"\n')
+with open(sys.argv[1], "w") as out:
+    for i in range(800000):
+        out.write(line % (i % 250, i // 36000 % 24, i // 600 % 60, i % 60, i, 1000 + i % 9000))
+PY
+
+QUILLORBIT_SCREENSHOT_LOG=$demo/large.log QUILLORBIT_SCREENSHOTS=$out QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x900x24" "$bin" --workspace "$demo"
 count=$(find "$out" -name '*.png' | wc -l)
 echo "screenshots: $count pictures in $out"

@@ -15,7 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -31,14 +31,17 @@
 
 #include "app/about_dialog.h"
 #include "app/commands/command_files.h"
+#include "app/date_format.h"
 #include "app/options_dialog.h"
 #include "app/progress_window.h"
+#include "app/rawlog/raw_log_page.h"
 #include "app/prompter.h"
 #include "app/select_site_dialog.h"
 #include "app/web_sites_dialog.h"
 #include "app/worker.h"
 #include "base/ini_file.h"
 #include "base/number_format.h"
+#include "base/strings.h"
 #include "store/sound_cue.h"
 #include "store/verify.h"
 #include "store/workspace.h"
@@ -55,14 +58,6 @@ constexpr const char* kWindowSection = "Window";
 
 QString ToQ(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-// A line count as a list of lines counts them: a final line break adds no line.
-int CountLines(const QString& text) {
-    if (text.isEmpty()) return 0;
-    int lines = text.count(QLatin1Char('\n')) + 1;
-    if (text.endsWith(QLatin1Char('\n'))) --lines;
-    return lines;
 }
 
 QLabel* TitleLine(const QString& text, QWidget* parent) {
@@ -84,6 +79,7 @@ TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
     m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_ownState.fill(true);
+    ApplyShortDateFormat(m_ws.settings());
 
     m_progress = new TFmQueryProgress(this);
     CreateActions();
@@ -148,6 +144,11 @@ bool TFmQOMain::Ask(const QString& cue, const QString& text, QWidget* parent) {
     return m_prompter->Confirm(parent ? parent : this, text);
 }
 
+bool TFmQOMain::AskDestructive(const QString& cue, const QString& text, QWidget* parent) {
+    PlayCue(cue);
+    return m_prompter->ConfirmDestructive(parent ? parent : this, text);
+}
+
 bool TFmQOMain::OpenUrl(const QUrl& url) {
     return m_openUrl && m_openUrl(url);
 }
@@ -178,39 +179,46 @@ QAction* TFmQOMain::MirrorAction(Command command, const QString& text, QObject* 
 }
 
 void TFmQOMain::CreateActions() {
-    QStyle* s = style();
-    auto icon = [s](QStyle::StandardPixmap p) { return s->standardIcon(p); };
+    // The desktop's icon theme first; the shipped drawing where the theme has none.
+    auto icon = [](const char* themeName, const char* shipped) {
+        QIcon own(QStringLiteral(":/quillorbit/icons/%1.svg").arg(QString::fromLatin1(shipped)));
+        return themeName ? QIcon::fromTheme(QString::fromLatin1(themeName), own) : own;
+    };
     NewAction(Command::DownloadAndImport, "Download and Import")
-        ->setIcon(icon(QStyle::SP_ArrowDown));
-    NewAction(Command::DownloadOnly, "Download Only")->setIcon(icon(QStyle::SP_DialogSaveButton));
-    NewAction(Command::ImportOnly, "Import Only")->setIcon(icon(QStyle::SP_DialogOpenButton));
-    NewAction(Command::ResolveIP, "Resolve IP Addresses")->setIcon(icon(QStyle::SP_BrowserReload));
-    NewAction(Command::Whois, "Whois Query")->setIcon(icon(QStyle::SP_MessageBoxQuestion));
-    NewAction(Command::SiteMaintenance, "Site Maintenance")->setIcon(icon(QStyle::SP_DriveNetIcon));
-    NewAction(Command::SelectWebSite, "Select Web Site")->setIcon(icon(QStyle::SP_DirHomeIcon));
-    NewAction(Command::Purge, "Purge Records")->setIcon(icon(QStyle::SP_TrashIcon));
+        ->setIcon(icon("document-import", "download-import"));
+    NewAction(Command::DownloadOnly, "Download Only")->setIcon(icon("folder-download", "download"));
+    NewAction(Command::ImportOnly, "Import Only")->setIcon(icon("document-open", "import"));
+    NewAction(Command::ResolveIP, "Resolve IP Addresses")->setIcon(icon("network-server", "resolve"));
+    NewAction(Command::Whois, "Whois Query")->setIcon(icon("system-search", "whois"));
+    NewAction(Command::SiteMaintenance, "Site Maintenance")
+        ->setIcon(icon("preferences-system-network", "site-settings"));
+    NewAction(Command::SelectWebSite, "Select Web Site")
+        ->setIcon(icon("applications-internet", "site-select"));
+    NewAction(Command::Purge, "Purge Records")->setIcon(icon("edit-delete", "purge"));
     NewAction(Command::VerifyRepair, "Verify / Repair Data")
-        ->setIcon(icon(QStyle::SP_DialogApplyButton));
+        ->setIcon(icon(nullptr, "verify"));
     NewAction(Command::ViewCountries, "View Country Listing")
-        ->setIcon(icon(QStyle::SP_FileDialogListView));
+        ->setIcon(icon("flag", "countries"));
     NewAction(Command::ViewDnsData, "View DNS Lookup Data")
-        ->setIcon(icon(QStyle::SP_FileDialogDetailedView));
-    NewAction(Command::DocumentNames, "Document / File Names")->setIcon(icon(QStyle::SP_FileIcon));
-    NewAction(Command::Preferences, "Settings")->setIcon(icon(QStyle::SP_FileDialogInfoView));
-    NewAction(Command::Help, "Help")->setIcon(icon(QStyle::SP_DialogHelpButton));
+        ->setIcon(icon("x-office-address-book", "dns-data"));
+    NewAction(Command::DocumentNames, "Document / File Names")
+        ->setIcon(icon("text-x-generic", "document-names"));
+    NewAction(Command::Preferences, "Settings")->setIcon(icon("preferences-system", "settings"));
+    NewAction(Command::Help, "Help")->setIcon(icon("help-contents", "help"));
     NewAction(Command::ExportDns, "Export DNS Data");
     NewAction(Command::ImportDns, "Import DNS Data...");
-    NewAction(Command::BuildReport, "Build Report")->setIcon(icon(QStyle::SP_FileDialogNewFolder));
+    NewAction(Command::BuildReport, "Build Report")->setIcon(icon("x-office-document", "report-build"));
     NewAction(Command::PreviewReport, "Preview Report")
-        ->setIcon(icon(QStyle::SP_FileDialogContentsView));
+        ->setIcon(icon("document-print-preview", "report-preview"));
     NewAction(Command::DistributeReport, "Distribute Report")
-        ->setIcon(icon(QStyle::SP_ArrowForward));
+        ->setIcon(icon("mail-send", "report-mail"));
     NewAction(Command::PublishReportToWeb, "Publish Report to Web");
-    NewAction(Command::PublishReports, "Publish Reports")->setIcon(icon(QStyle::SP_ArrowUp));
+    NewAction(Command::PublishReports, "Publish Reports")
+        ->setIcon(icon("network-transmit", "report-publish"));
     NewAction(Command::MaintainDistribution, "Maintain Distribution List")
-        ->setIcon(icon(QStyle::SP_DirIcon));
+        ->setIcon(icon("system-users", "distribution-list"));
     NewAction(Command::PublishingOptions, "Report Publishing Options")
-        ->setIcon(icon(QStyle::SP_ComputerIcon));
+        ->setIcon(icon("preferences-other", "publish-options"));
     NewAction(Command::PublishingOptionsMenu, "Publishing Options");
     NewAction(Command::About, "&About Quillorbit");
     NewAction(Command::ConnectToServer, "Connect to Server");
@@ -477,25 +485,10 @@ void TFmQOMain::CreatePages() {
     m_pages->addWidget(WrapPage(Page::Charts, charts, nullptr));
 
     // Raw Log.
-    auto* raw = new QWidget;
-    {
-        auto* v = new QVBoxLayout(raw);
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(MakeCommandButton(Command::OpenLog, raw));
-        buttons->addWidget(MakeCommandButton(Command::CloseLog, raw));
-        buttons->addStretch();
-        v->addLayout(buttons);
-        m_rawLog = new QPlainTextEdit(raw);
-        m_rawLog->setObjectName(QStringLiteral("RawLogMemo"));
-        m_rawLog->setReadOnly(true);
-        m_rawLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_rawLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_rawLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_rawLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        v->addWidget(m_rawLog, 1);
-    }
+    m_rawLog = new TRawLogPage(*this);
     m_rawStatus = statusWithLabel(m_rawStatusLabel);
-    m_pages->addWidget(WrapPage(Page::RawLog, raw, m_rawStatus));
+    connect(m_rawLog, &TRawLogPage::statusChanged, m_rawStatusLabel, &QLabel::setText);
+    m_pages->addWidget(WrapPage(Page::RawLog, m_rawLog, m_rawStatus));
     m_pages->setCurrentIndex(int(Page::LogData));
 }
 
@@ -548,42 +541,34 @@ void TFmQOMain::SetLegendHooks(std::function<void()> closeLegends,
 // ---- menus and tool bars -------------------------------------------------------------------
 
 void TFmQOMain::CreateMenus() {
-    auto* bar = addToolBar(QStringLiteral("Menu"));
+    QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto addMenuButton = [this, bar](const QString& text, QMenu* menu, QAction* own = nullptr) {
-        auto* button = new QToolButton(bar);
-        button->setText(text);
-        button->setObjectName(QStringLiteral("menu") + QString(text).remove('&').remove(' '));
-        button->setMenu(menu);
-        button->setAutoRaise(true);
-        if (own) {
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-            connect(button, &QToolButton::clicked, own, [own] { own->trigger(); });
-        } else {
-            button->setPopupMode(QToolButton::InstantPopup);
-        }
-        bar->addWidget(button);
+    auto addMenu = [bar](const QString& text, QMenu* menu) {
+        menu->setTitle(text);
+        menu->setObjectName(QStringLiteral("menu") + QString(text).remove('&').remove(' '));
+        bar->addMenu(menu);
     };
 
     auto* logMenu = new QMenu(this);
     logMenu->addAction(MirrorAction(Command::DownloadAndImport, "&Download and Import", logMenu));
     logMenu->addAction(MirrorAction(Command::DownloadOnly, "Download &Only", logMenu));
     logMenu->addAction(MirrorAction(Command::ImportOnly, "&Import Only", logMenu));
-    addMenuButton("&Log File", logMenu);
+    addMenu("&Log File", logMenu);
 
     auto* sitesMenu = new QMenu(this);
     m_siteMenu = new QMenu(QStringLiteral("Select Web Site"), sitesMenu);
     m_selectSiteItem = sitesMenu->addMenu(m_siteMenu);
+    // Sites change in dialogs and from the command line of another process: the list is read
+    // again whenever it opens.
+    connect(m_siteMenu, &QMenu::aboutToShow, this, &TFmQOMain::BuildSiteMenu);
     sitesMenu->addAction(
         MirrorAction(Command::SiteMaintenance, "Site File Maintenance", sitesMenu));
     m_siteGroup = new QActionGroup(this);
-    addMenuButton("&Sites", sitesMenu);
+    addMenu("&Sites", sitesMenu);
 
     auto* viewMenu = new QMenu(this);
     for (QAction* item : m_viewMenu) viewMenu->addAction(item);
-    addMenuButton("&View", viewMenu);
+    addMenu("&View", viewMenu);
 
     auto* utilities = new QMenu(this);
     utilities->addAction(MirrorAction(Command::Purge, "&Purge Log Data", utilities));
@@ -596,30 +581,29 @@ void TFmQOMain::CreateMenus() {
     utilities->addAction(MirrorAction(Command::Whois, "Whois Query", utilities));
     utilities->addAction(action(Command::ExportDns));
     utilities->addAction(action(Command::ImportDns));
-    addMenuButton("&Utilities", utilities);
+    addMenu("&Utilities", utilities);
 
     auto* reports = new QMenu(this);
     reports->addAction(MirrorAction(Command::BuildReport, "Build Report", reports));
     reports->addAction(MirrorAction(Command::PreviewReport, "Preview Report", reports));
     reports->addAction(MirrorAction(Command::DistributeReport, "Distribute Report", reports));
     reports->addAction(action(Command::PublishReportToWeb));
-    addMenuButton("&Reports", reports);
+    addMenu("&Reports", reports);
 
     auto* settings = new QMenu(this);
     settings->addAction(MirrorAction(Command::Preferences, "Preferences", settings));
     settings->addAction(
         MirrorAction(Command::MaintainDistribution, "Report Distribution", settings));
     settings->addAction(action(Command::PublishingOptionsMenu));
-    addMenuButton("S&ettings", settings, action(Command::Preferences));
+    addMenu("S&ettings", settings);
 
     auto* help = new QMenu(this);
     help->addAction(MirrorAction(Command::Help, "&Help", help));
     help->addAction(action(Command::About));
-    addMenuButton("&Help", help);
+    addMenu("&Help", help);
 }
 
 void TFmQOMain::CreateToolBars() {
-    addToolBarBreak();
     auto* commands = addToolBar(QStringLiteral("Commands"));
     commands->setObjectName(QStringLiteral("CommandBar"));
     auto add = [commands, this](std::initializer_list<Command> group) {
@@ -720,8 +704,8 @@ void TFmQOMain::ActiveSiteChanged() {
     }
     RefreshLogStatus();
     UpdateCaption();
-    for (QAction* item : m_siteGroup->actions())
-        item->setChecked(item->data().toString() == ToQ(m_ws.active().name));
+    // A site may have been added, renamed or deleted with the change.
+    BuildSiteMenu();
     emit activeSiteChanged();
 }
 
@@ -769,6 +753,7 @@ void TFmQOMain::SiteMaintenance() {
         TFmWebSites dialog(*this);
         dialog.exec();
     }
+    BuildSiteMenu();
     ApplyEnablingRules();
     SetConnectEnabled(m_barsEnabled && m_ws.HasActiveSite());
 }
@@ -787,6 +772,7 @@ void TFmQOMain::SelectWebSiteDialog() {
 void TFmQOMain::Preferences() {
     TFmOptions dialog(*this);
     dialog.exec();
+    ApplyShortDateFormat(m_ws.settings());
 }
 
 void TFmQOMain::VerifyRepair() {
@@ -799,13 +785,31 @@ void TFmQOMain::VerifyRepair() {
     m_mapDrawn = false;
     // The features close their queries on the tables before they are repaired.
     emit queriesMustClose();
+    // The repair runs on the worker; the main connection detaches and attaches each table
+    // here, on the thread it belongs to.
+    const store::WorkspaceSnapshot snapshot = m_ws.Snapshot();
     store::VerifyResult result =
-        RunWithProgress(*m_progress, m_progress->Caption(), {},
-                        [this](Progress& p) { return store::VerifyRepair(m_ws, p); });
+        RunWithProgress(*m_progress, m_progress->Caption(), {}, [this, &snapshot](JobProgress& job) {
+            store::TableAttachment tables;
+            tables.detach = [this, &job](store::Table t) {
+                return job.CallOnUiThread([this, t] { return store::CloseTable(m_ws.db(), t); });
+            };
+            tables.attach = [this, &job](store::Table t, const std::filesystem::path& dir) {
+                return job.CallOnUiThread(
+                    [this, t, dir] { return store::OpenOrUpgradeTable(m_ws.db(), t, dir); });
+            };
+            return store::VerifyRepair(snapshot, tables, job);
+        });
     PlayCue(QStringLiteral("alert.wav"));
     m_verifying = false;
     m_lastVerify = std::move(result);
     RefreshLogStatus();
+    // The outcome is said either way: a check that ends without a word looks like nothing ran.
+    if (m_lastVerify.errors.empty())
+        Inform(QString(), QStringLiteral("The data files were checked; no damage was found."));
+    else
+        ShowError(QString(), QStringLiteral("Some data files could not be repaired:\n") +
+                                 ToQ(Join(m_lastVerify.errors, "\n")));
 }
 
 void TFmQOMain::ShowHelp() {
@@ -833,31 +837,15 @@ void TFmQOMain::OpenRawLog() {
 }
 
 bool TFmQOMain::LoadRawLog(const QString& fileName) {
-    QFile file(fileName);
-    QByteArray bytes;
-    bool ok = false;
     QString error;
-    if (file.open(QIODevice::ReadOnly)) {
-        // Read on a worker: a log of many megabytes must not stop the window.
-        bytes = RunWithProgress(*m_progress, QStringLiteral("Loading File..."), {},
-                                [&file](Progress&) { return file.readAll(); });
-        ok = file.error() == QFileDevice::NoError;
-        if (!ok) error = file.errorString();
-    } else {
-        error = file.errorString();
-    }
-    if (ok) {
-        m_rawLog->setPlainText(QString::fromUtf8(bytes));
-    } else {
-        Warn(QStringLiteral("alert.wav"), QStringLiteral("Error loading file: ") + error);
-    }
-    m_rawStatusLabel->setText(QString::number(CountLines(m_rawLog->toPlainText())) +
-                              QStringLiteral(" Lines"));
+    const bool ok = m_rawLog->Load(fileName, &error);
+    if (!ok) Warn(QStringLiteral("alert.wav"), QStringLiteral("Error loading file: ") + error);
+    m_rawStatusLabel->setText(m_rawLog->StatusText());
     return ok;
 }
 
 void TFmQOMain::CloseRawLog() {
-    m_rawLog->clear();
+    m_rawLog->Close();
     m_rawStatusLabel->clear();
 }
 

@@ -21,7 +21,6 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QStatusBar;
@@ -35,6 +34,7 @@ namespace quill::app {
 
 class Prompter;
 class TFmQueryProgress;
+class TRawLogPage;
 
 class TFmQOMain : public QMainWindow {
     Q_OBJECT
@@ -55,6 +55,8 @@ public:
     void ShowError(const QString& cue, const QString& text, QWidget* parent = nullptr);
     void Inform(const QString& cue, const QString& text, QWidget* parent = nullptr);
     bool Ask(const QString& cue, const QString& text, QWidget* parent = nullptr);
+    // Ask for a question whose Yes deletes data: No is the default answer.
+    bool AskDestructive(const QString& cue, const QString& text, QWidget* parent = nullptr);
     void PlayCue(const QString& cue);
     // Opens a URL through the desktop (browser, mail program). Tests replace it.
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
@@ -125,11 +127,11 @@ public:
     void ShowHelp();
     void ShowAbout();
     void OpenRawLog();
-    // Loads a file into the raw log view (the file dialog's answer); false on failure after
-    // the error message.
+    // Shows a file in the raw log view (the file dialog's answer); false on failure after
+    // the error message. The line count follows in the status line while the file is indexed.
     bool LoadRawLog(const QString& fileName);
     void CloseRawLog();
-    QPlainTextEdit* rawLogView() const { return m_rawLog; }
+    TRawLogPage* rawLogPage() const { return m_rawLog; }
 
     // The first activation: asks to set up a web site when there is none. Runs once.
     void FirstActivation();
@@ -197,7 +199,7 @@ private:
     QLabel* m_logStatusLabel = nullptr;
     QLabel* m_queryStatusLabel = nullptr;
     QLabel* m_rawStatusLabel = nullptr;
-    QPlainTextEdit* m_rawLog = nullptr;
+    TRawLogPage* m_rawLog = nullptr;
 
     QMenu* m_siteMenu = nullptr;
     QAction* m_selectSiteItem = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +22,11 @@ TFmQueryProgress::TFmQueryProgress(QWidget* parent)
     m_gauge->setTextVisible(false);
     m_gauge->setMinimumWidth(320);
     layout->addWidget(m_gauge);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("Note"));
+    m_note->setWordWrap(true);
+    m_note->setVisible(false);
+    layout->addWidget(m_note);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -47,6 +53,15 @@ void TFmQueryProgress::SetCancellable(bool cancellable) {
 
 bool TFmQueryProgress::Cancellable() const {
     return !m_cancel->isHidden();
+}
+
+void TFmQueryProgress::SetNote(const QString& note) {
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
+}
+
+QString TFmQueryProgress::Note() const {
+    return m_note->text();
 }
 
 void TFmQueryProgress::closeEvent(QCloseEvent* event) {

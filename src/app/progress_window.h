@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -23,6 +24,9 @@ public:
     // Shows or hides the Cancel button (hidden by default).
     void SetCancellable(bool cancellable);
     bool Cancellable() const;
+    // A line under the bar (why Cancel is not offered); empty hides it.
+    void SetNote(const QString& note);
+    QString Note() const;
     QPushButton* cancelButton() const { return m_cancel; }
     QProgressBar* gauge() const { return m_gauge; }
 
@@ -37,6 +41,7 @@ protected:
 private:
     QProgressBar* m_gauge;
     QPushButton* m_cancel;
+    QLabel* m_note;
 };
 
 }  // namespace quill::app

@@ -17,6 +17,10 @@ public:
     virtual void Message(QWidget* parent, Kind kind, const QString& text) = 0;
     // A confirmation with Yes and No; true for Yes.
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    // The same for a question whose Yes destroys data: Enter answers No.
+    virtual bool ConfirmDestructive(QWidget* parent, const QString& text) {
+        return Confirm(parent, text);
+    }
 };
 
 // Real message boxes (QMessageBox), captioned "Warning", "Error", "Information", "Confirm".
@@ -24,6 +28,7 @@ class MessageBoxPrompter : public Prompter {
 public:
     void Message(QWidget* parent, Kind kind, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& text) override;
+    bool ConfirmDestructive(QWidget* parent, const QString& text) override;
 };
 
 }  // namespace quill::app

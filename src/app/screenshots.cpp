@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -10,6 +13,13 @@
 
 #include "app/about_dialog.h"
 #include "app/charts/screenshots.h"
+#include "app/date_format.h"
+#include "app/query/parameter_dialogs.h"
+#include "app/query/query_page.h"
+#include "app/rawlog/raw_log_model.h"
+#include "app/rawlog/raw_log_page.h"
+#include "app/rawlog/raw_log_view.h"
+#include "app/reports/report_generator_dialog.h"
 #include "app/import/screenshots.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
@@ -40,6 +50,85 @@ void SaveMessage(QWidget* parent, const QDir& dir, const QString& name, const QS
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     Save(box, dir, name);
     box.hide();
+}
+
+// The screen around the main window, with what pops up over it (menus, the progress window).
+void SaveScreen(TFmQOMain& main, const QDir& dir, const QString& name) {
+    Settle();
+    QScreen* screen = main.screen();
+    const QRect frame = main.frameGeometry().adjusted(-20, -20, 20, 20);
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(dir.filePath(name + QStringLiteral(".png")));
+}
+
+void WriteMenuBarScreenshot(TFmQOMain& main, const QDir& dir) {
+    main.activateWindow();
+    Settle();
+    for (QAction* a : main.menuBar()->actions()) {
+        if (a->text() != QStringLiteral("&Utilities")) continue;
+        main.menuBar()->setActiveAction(a);
+        SaveScreen(main, dir, QStringLiteral("menu-bar-utilities"));
+        if (a->menu()) a->menu()->hide();
+    }
+}
+
+// The Queries page while a statement runs (the progress window over it), and with a result.
+void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
+    auto* page = qobject_cast<TQueryPage*>(main.pageWidget(Page::Queries));
+    if (!page || !main.workspace().HasActiveSite()) return;
+    main.ShowPage(Page::Queries);
+    QStringList statement;
+    page->SetEditor([&statement](const QStringList&) { return std::optional(statement); });
+    statement = {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)",
+                 "SELECT count(*) FROM c"};
+    QTimer::singleShot(700, &main, [&main, &dir] {
+        SaveScreen(main, dir, QStringLiteral("page-queries-running"));
+        main.progressWindow().cancelButton()->click();
+    });
+    page->NewQuery();
+    statement = {"SELECT USER_NAME, COUNTRY_NAME, LOG_DATE, LOG_TIME, FILE_NAME, RESULT_CODE,",
+                 "       BYTES_TRANSFERRED FROM LOG ORDER BY LOG_DATE, LOG_TIME"};
+    page->NewQuery();
+    page->WaitForCount();
+    SaveScreen(main, dir, QStringLiteral("page-queries-result"));
+    page->CloseResult();
+    main.ShowPage(Page::LogData);
+}
+
+void WriteDatePickerScreenshots(TFmQOMain& main, const QDir& dir) {
+    if (!main.workspace().HasActiveSite()) return;
+    {
+        TFmGetDateRange range([](QWidget*, const QString&) {});
+        range.SetSiteRange(SiteDateRange(main.workspace().db()));
+        Save(range, dir, QStringLiteral("dialog-date-range"));
+    }
+    {
+        TFmGetDate date;
+        date.SetSiteRange(SiteDateRange(main.workspace().db()));
+        Save(date, dir, QStringLiteral("dialog-date"));
+    }
+    {
+        TFmReportGenerator report(main);
+        report.ExtractDates();
+        Save(report, dir, QStringLiteral("dialog-report-dates"));
+    }
+}
+
+// The Raw Log page on a large file: at once (the first lines while the file is indexed), and
+// when the line count is known.
+void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir) {
+    const QString large = qEnvironmentVariable("QUILLORBIT_SCREENSHOT_LOG");
+    if (large.isEmpty()) return;
+    main.ShowPage(Page::RawLog);
+    main.LoadRawLog(large);
+    main.grab().save(dir.filePath(QStringLiteral("page-raw-log-large-opening.png")));
+    main.rawLogPage()->model()->WaitForIndex();
+    auto* view = main.rawLogPage()->view();
+    view->ScrollToLine(main.rawLogPage()->model()->LineCount() / 2);
+    Settle();
+    main.grab().save(dir.filePath(QStringLiteral("page-raw-log-large.png")));
+    main.CloseRawLog();
+    main.ShowPage(Page::LogData);
 }
 
 }  // namespace
@@ -133,6 +222,11 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
         menu->grab().save(dir.filePath(QStringLiteral("menu-select-web-site.png")));
         menu->hide();
     }
+
+    WriteMenuBarScreenshot(main, dir);
+    WriteQueryScreenshots(main, dir);
+    WriteDatePickerScreenshots(main, dir);
+    WriteRawLogScreenshots(main, dir);
 
     // Import status, format prompt, purge (the log view feature's windows).
     WriteImportScreenshots(main, dir);

@@ -355,7 +355,7 @@ void TFmWebSites::btnCancelEditClick() {
 void TFmWebSites::btnDeleteClick() {
     if (m_mode != Mode::Browsing || m_editingName.isEmpty()) return;
     const QString name = m_editingName;
-    if (!m_main.Ask(QStringLiteral("alert.wav"),
+    if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
                     QStringLiteral("Delete site: ") + name +
                         QStringLiteral(" and all data and log files, Are You Sure ?"),
                     this))

@@ -2,99 +2,177 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPointer>
+#include <QLabel>
 #include <QPushButton>
-#include <thread>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "app/progress_window.h"
 
 namespace quill::app {
-namespace {
 
-// Hands what the work reports to the window on the user-interface thread.
-class WindowProgress : public Progress {
-public:
-    WindowProgress(TFmQueryProgress* window, const WorkOptions& options)
-        : m_window(window), m_options(options) {}
+// ---- JobProgress ----------------------------------------------------------------------------
 
-    void SetCaption(const std::string& caption) override {
-        QPointer<TFmQueryProgress> w = m_window;
-        QString text = QString::fromStdString(caption);
-        QMetaObject::invokeMethod(
-            m_window,
-            [w, text] {
-                if (w) w->SetCaption(text);
-            },
-            Qt::QueuedConnection);
-    }
-    void SetPercent(int percent) override {
-        QPointer<TFmQueryProgress> w = m_window;
-        QMetaObject::invokeMethod(
-            m_window,
-            [w, percent] {
-                if (w) w->SetPercent(percent);
-            },
-            Qt::QueuedConnection);
-    }
-    void Log(const std::string& line) override {
-        if (!m_options.onLog) return;
-        auto onLog = m_options.onLog;
-        QString text = QString::fromStdString(line);
-        QMetaObject::invokeMethod(
-            m_window, [onLog, text] { onLog(text); }, Qt::QueuedConnection);
-    }
-    void SetCount(int64_t done, int64_t total) override {
-        if (!m_options.onCount) return;
-        auto onCount = m_options.onCount;
-        QMetaObject::invokeMethod(
-            m_window, [onCount, done, total] { onCount(done, total); }, Qt::QueuedConnection);
-    }
+void JobProgress::Post(std::function<void()> fn) {
+    // Queued on the job: a job destroyed first drops what is still waiting.
+    QMetaObject::invokeMethod(&m_job, std::move(fn), Qt::QueuedConnection);
+}
 
-private:
-    TFmQueryProgress* m_window;
-    const WorkOptions& m_options;
-};
+void JobProgress::SetCaption(const std::string& caption) {
+    Post([job = &m_job, text = QString::fromStdString(caption)] {
+        if (job->m_sink.caption) job->m_sink.caption(text);
+    });
+}
 
-}  // namespace
+void JobProgress::SetPercent(int percent) {
+    Post([job = &m_job, percent] {
+        if (job->m_sink.percent) job->m_sink.percent(percent);
+    });
+}
+
+void JobProgress::Log(const std::string& line) {
+    Post([job = &m_job, text = QString::fromStdString(line)] {
+        if (job->m_sink.log) job->m_sink.log(text);
+    });
+}
+
+void JobProgress::SetCount(int64_t done, int64_t total) {
+    Post([job = &m_job, done, total] {
+        if (job->m_sink.count) job->m_sink.count(done, total);
+    });
+}
+
+void JobProgress::SetInterrupter(std::function<void()> interrupt) {
+    std::lock_guard lock(m_mutex);
+    m_interrupt = std::move(interrupt);
+}
+
+void JobProgress::Interrupt() {
+    std::lock_guard lock(m_mutex);
+    if (m_interrupt) m_interrupt();
+}
+
+Status JobProgress::CallOnUiThread(std::function<Status()> fn) {
+    auto answer = std::make_shared<std::promise<Status>>();
+    std::future<Status> future = answer->get_future();
+    Post([answer, fn = std::move(fn)] { answer->set_value(fn()); });
+    // A job destroyed while the call waits drops the call; the wait must not outlive it.
+    while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (m_abandoned.load()) return Status::Cancelled("The work was abandoned");
+    return future.get();
+}
+
+// ---- BackgroundJob --------------------------------------------------------------------------
+
+BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent), m_progress(*this) {}
+
+BackgroundJob::~BackgroundJob() {
+    m_progress.m_abandoned.store(true);
+    Cancel();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void BackgroundJob::Start(Work work, Done done) {
+    if (m_thread.joinable()) m_thread.join();
+    m_progress.ResetCancel();
+    m_progress.SetInterrupter({});
+    m_done = std::move(done);
+    m_running = true;
+    m_thread = std::thread([this, work = std::move(work)] {
+        std::exception_ptr failure;
+        try {
+            work(m_progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_progress.SetInterrupter({});
+        // Behind every report the work posted, so they are all delivered first.
+        QMetaObject::invokeMethod(
+            this, [this, failure] { Finish(failure); }, Qt::QueuedConnection);
+    });
+}
+
+void BackgroundJob::Cancel() {
+    if (!m_running) return;
+    m_progress.Cancel();
+    m_progress.Interrupt();
+}
+
+void BackgroundJob::Finish(std::exception_ptr failure) {
+    if (!m_running) return;  // already finished by Wait()
+    if (m_thread.joinable()) m_thread.join();
+    m_running = false;
+    Done done = std::move(m_done);
+    m_done = {};
+    if (done) done(failure);
+}
+
+void BackgroundJob::Wait() {
+    if (!m_running) return;
+    if (m_thread.joinable()) m_thread.join();
+    // The reports and the end the work posted.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void RunJobAndWait(const std::function<void(JobProgress&)>& work,
+                   const std::function<void(BackgroundJob&)>& prepare) {
+    BackgroundJob job;
+    if (prepare) prepare(job);
+    QEventLoop loop;
+    std::exception_ptr failure;
+    bool ended = false;
+    job.Start(work, [&](std::exception_ptr f) {
+        failure = f;
+        ended = true;
+        loop.quit();
+    });
+    if (!ended) loop.exec();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// ---- with the progress window ---------------------------------------------------------------
 
 void RunWorkWithProgress(TFmQueryProgress& window, const QString& caption,
-                         const WorkOptions& options, const std::function<void(Progress&)>& work) {
+                         const WorkOptions& options,
+                         const std::function<void(JobProgress&)>& work) {
     const QString previousCaption = window.Caption();
     const bool wasCancellable = window.Cancellable();
     const Qt::WindowModality previousModality = window.windowModality();
     window.SetCaption(caption);
     window.SetPercent(0);
     window.SetCancellable(options.cancellable);
+    window.SetNote(options.cancellable ? QString() : options.noCancelReason);
     window.setProperty("busy", true);
     if (!window.isVisible()) {
         window.setWindowModality(Qt::ApplicationModal);
         window.show();
     }
 
-    WindowProgress progress(&window, options);
-    auto cancelConnection = QObject::connect(&window, &TFmQueryProgress::cancelRequested, &window,
-                                             [&progress, &window] {
-                                                 progress.Cancel();
-                                                 window.cancelButton()->setEnabled(false);
-                                             });
-    QEventLoop loop;
+    QMetaObject::Connection cancelConnection;
     std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work(progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    // Deliver what the worker posted last (bar, log lines) before the window goes.
-    QCoreApplication::sendPostedEvents(&window);
+    try {
+        RunJobAndWait(work, [&](BackgroundJob& job) {
+            ProgressSink sink;
+            sink.caption = [&window](const QString& text) { window.SetCaption(text); };
+            sink.percent = [&window](int percent) { window.SetPercent(percent); };
+            sink.log = options.onLog;
+            sink.count = options.onCount;
+            job.SetSink(std::move(sink));
+            cancelConnection = QObject::connect(&window, &TFmQueryProgress::cancelRequested,
+                                                &job, [&job, &window] {
+                                                    job.Cancel();
+                                                    window.cancelButton()->setEnabled(false);
+                                                });
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QObject::disconnect(cancelConnection);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    QObject::disconnect(cancelConnection);
     window.setProperty("busy", false);
+    window.SetNote(QString());
     if (!options.keepWindowOpen) {
         window.hide();
         window.setWindowModality(previousModality);

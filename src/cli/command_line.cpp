@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "base/short_date.h"
 #include "cli/command.h"
 #include "store/workspace.h"
 #include "version.h"
@@ -112,6 +113,8 @@ store::Workspace* Context::OpenWorkspace() {
         delete ws;
         return nullptr;
     }
+    // A date format forced in the settings wins over LC_TIME's.
+    if (!ws->settings().dateFormat.empty()) SetShortDatePattern(ws->settings().dateFormat);
     m_workspace = ws;
     return ws;
 }

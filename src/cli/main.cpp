@@ -1,19 +1,31 @@
 // The program: the desktop window without a command, the command-line front end with one.
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <clocale>
+#include <cstring>
 #include <QCoreApplication>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/short_date.h"
 #include "cli/command.h"
 #include "store/keyring_secret_store.h"
 
 #ifdef QUILL_HAVE_APP
 #include "app/desktop.h"
 #endif
+
+// Dates in reports and messages follow LC_TIME's short date format; the C locale, which
+// nobody chose, keeps the program's default.
+static void UseDateFormatOfLcTime() {
+    const char* locale = std::setlocale(LC_TIME, "");
+    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) return;
+    quill::SetShortDatePattern(quill::PatternFromStrftime(nl_langinfo(D_FMT)));
+}
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -51,6 +63,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     quill::store::UseKeyringWhenAvailable();
+    UseDateFormatOfLcTime();
     quill::cli::Context ctx{std::cout, std::cerr};
     ctx.stdoutIsTerminal = isatty(STDOUT_FILENO);
     ctx.stderrIsTerminal = isatty(STDERR_FILENO);

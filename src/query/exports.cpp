@@ -210,7 +210,8 @@ fs::path WithFilterExtension(const fs::path& chosen, size_t filterIndex) {
 }
 
 ExportFormat FormatForPath(const fs::path& file) {
-    std::string ext = file.extension().string();
+    // "Result.CSV" is a comma-separated file as much as "result.csv" is.
+    const std::string ext = ToLower(file.extension().string());
     if (ext == ".xlsx" || ext == ".xls") return ExportFormat::Xlsx;
     if (ext == ".csv") return ExportFormat::Csv;
     return ExportFormat::Html;

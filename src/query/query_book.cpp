@@ -70,6 +70,8 @@ Result<std::optional<BookEntry>> FindQuery(store::Database& db, const std::strin
 
 Result<SaveOutcome> SaveQuery(store::Database& db, const BookEntry& entry,
                               const OverwriteQuestion& overwrite) {
+    // A query without a name could be neither found nor opened again.
+    if (Trim(entry.name).empty()) return Status::Invalid(kEmptyQueryNameMessage);
     BookEntry e = entry;
     e.name = Truncate(e.name, kQueryNameSize);
     e.site = Truncate(e.site, kQuerySiteSize);

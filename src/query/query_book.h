@@ -41,6 +41,8 @@ enum class SaveOutcome { Saved, NotSaved };
 using OverwriteQuestion = std::function<bool(const std::string& name)>;
 // Appends the entry; when its name exists, asks `overwrite` first and, on true, replaces
 // the existing query (the book never holds two queries of one name), on false saves nothing.
+inline constexpr const char* kEmptyQueryNameMessage = "Please enter a name for the query";
+
 Result<SaveOutcome> SaveQuery(store::Database& db, const BookEntry& entry,
                               const OverwriteQuestion& overwrite);
 // Deletes the named query; false when there was none.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/date_time.h"
+#include "base/short_date.h"
 #include "base/number_format.h"
 #include "base/strings.h"
 
@@ -129,7 +130,7 @@ std::string HourLabel(int hour) {
 
 std::string ShortDate(const std::string& isoDate) {
     std::optional<Date> date = Date::Parse(isoDate);
-    return date ? date->ToMdy() : isoDate;
+    return date ? FormatShortDate(*date) : isoDate;
 }
 
 // The output file of one call: lines end with CR LF; a failed write is remembered.

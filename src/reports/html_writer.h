@@ -26,7 +26,7 @@ std::string ResultCodeLabel(const std::string& code);
 // The label of hour h (0..23) as the hour columns show it ("Midnight - 1:00 am"); empty
 // outside 0..23.
 std::string HourLabel(int hour);
-// A date "YYYY-MM-DD" in the short date format of the reports ("mm/dd/yyyy"); other text
+// A date "YYYY-MM-DD" in the program's short date format (base/short_date.h); other text
 // comes back unchanged.
 std::string ShortDate(const std::string& isoDate);
 

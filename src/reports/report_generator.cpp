@@ -5,7 +5,9 @@
 
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "base/short_date.h"
 #include "base/strings.h"
+#include "store/hit_dates.h"
 #include "reports/html_writer.h"
 
 namespace quill::reports {
@@ -86,23 +88,13 @@ bool AnySelected(const SectionSelection& selection) {
 }
 
 Result<std::optional<std::pair<Date, Date>>> ExtractDateRange(Database& db) {
-    Result<store::Statement> st =
-        db.Prepare("SELECT MIN(LOG_DATE) AS first, MAX(LOG_DATE) AS last FROM LOG");
-    if (!st) return st.status();
-    try {
-        if (!st->Step() || st->IsNull(0)) return std::optional<std::pair<Date, Date>>();
-        std::optional<Date> first = Date::Parse(st->Text(0));
-        std::optional<Date> last = Date::Parse(st->Text(1));
-        if (!first || !last) return Status::Invalid("the hits hold a date that cannot be read");
-        return std::optional<std::pair<Date, Date>>(std::make_pair(*first, *last));
-    } catch (const Error& e) {
-        return e.status();
-    }
+    return store::HitDateRange(db);
 }
 
 std::string DateRangeLabel(const std::optional<std::pair<Date, Date>>& range) {
     if (!range) return "Log File contains no data";
-    return "Valid dates are " + range->first.ToMdy() + " through " + range->second.ToMdy();
+    return "Valid dates are " + FormatShortDate(range->first) + " through " +
+           FormatShortDate(range->second);
 }
 
 Status ValidateReportRequest(const ReportRequest& request) {
@@ -160,7 +152,8 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     writer.WriteHead = true;
     // The site name is the user's text: it is escaped; the rest of the title is ours.
     writer.PageTitle = "Web Site Statistics for " + HtmlEscape(request.siteName) +
-                       "<br> For the Period: " + request.from.ToMdy() + " To " + request.to.ToMdy();
+                       "<br> For the Period: " + FormatShortDate(request.from) + " To " +
+                       FormatShortDate(request.to);
 
     // Scratch results stay in memory; the largest (the distinct visitors of a busy period)
     // take a few tens of megabytes.
@@ -259,7 +252,8 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
 
     outcome.defaultHtm = out / "default.htm";
     outcome.previewAvailable = FileExists(out / "default1.htm");
-    progress.Log("Report Build Complete");
+    // A cancelled build keeps what it wrote, but it is not complete and must not say so.
+    progress.Log(outcome.cancelled ? "Report Build Cancelled" : "Report Build Complete");
     fs::remove(out / "summary.txt", ec);
     return outcome;
 }

@@ -41,6 +41,7 @@ const Key kKeys[] = {
     {"DnsConcurrency", &Settings::dnsConcurrency, 1, 1024},
     {"DnsServers", &Settings::dnsServers},
     {"ModernPlatforms", &Settings::modernPlatforms},
+    {"DateFormat", &Settings::dateFormat},
 };
 
 }  // namespace

@@ -47,6 +47,9 @@ struct Settings {
     std::string dnsServers;
     // The import names today's platforms (Windows 10/11 … macOS) before the older families.
     bool modernPlatforms = true;
+    // The short date format of every date shown and reported (d, dd, M, MM, yy, yyyy and
+    // literal text, as in "dd.MM.yyyy"); empty follows the locale (base/short_date.h).
+    std::string dateFormat;
 };
 
 // Reads the "settings" section; a missing file or key gives the defaults above.

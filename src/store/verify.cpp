@@ -1,23 +1,23 @@
 #include "store/verify.h"
 
-#include "store/schema.h"
-
 namespace quill::store {
 
-VerifyResult VerifyRepair(Workspace& ws, Progress& progress) {
+VerifyResult VerifyRepair(const WorkspaceSnapshot& ws, const TableAttachment& tables,
+                          Progress& progress) {
     VerifyResult result;
     size_t count = 0;
-    const Table* tables = AllTables(count);
+    const Table* all = AllTables(count);
+    const bool hasSite = !ws.site.name.empty();
     for (size_t i = 0; i < count; ++i) {
-        const TableInfo& info = Info(tables[i]);
-        if (info.perSite && !ws.HasActiveSite()) continue;
+        const TableInfo& info = Info(all[i]);
+        if (info.perSite && !hasSite) continue;
         progress.SetCaption(std::string("Verifying ") + info.displayName + "...");
         progress.SetPercent(static_cast<int>(i * 100 / count));
-        const fs::path dir = info.perSite ? ws.active().dataDir : ws.DataDir();
-        Status s = CloseTable(ws.db(), tables[i]);
-        if (s.ok()) s = RepairTable(tables[i], dir);
-        Status reopened = OpenOrUpgradeTable(ws.db(), tables[i], dir);
-        if (s.ok()) s = reopened;
+        const fs::path dir = info.perSite ? ws.site.dataDir : ws.root / "Data";
+        Status s = tables.detach(all[i]);
+        if (s.ok()) s = RepairTable(all[i], dir);
+        Status reattached = tables.attach(all[i], dir);
+        if (s.ok()) s = reattached;
         result.checked.push_back(info.displayName);
         if (!s.ok()) {
             result.errors.push_back(std::string(info.displayName) + ": " + s.message());
@@ -26,6 +26,15 @@ VerifyResult VerifyRepair(Workspace& ws, Progress& progress) {
     }
     progress.SetPercent(100);
     return result;
+}
+
+VerifyResult VerifyRepair(Workspace& ws, Progress& progress) {
+    TableAttachment tables;
+    tables.detach = [&ws](Table t) { return CloseTable(ws.db(), t); };
+    tables.attach = [&ws](Table t, const fs::path& dir) {
+        return OpenOrUpgradeTable(ws.db(), t, dir);
+    };
+    return VerifyRepair(ws.Snapshot(), tables, progress);
 }
 
 }  // namespace quill::store

@@ -1,13 +1,16 @@
-// Preferences, About and the version data.
+// Preferences, About, the version data and the import status window.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QPushButton>
 #include <fstream>
+#include <thread>
 
 #include "app/about_dialog.h"
+#include "app/import/import_dialogs.h"
 #include "app/options_dialog.h"
 #include "app/version_info.h"
 #include "app_fixture.h"
@@ -92,6 +95,29 @@ TEST(VersionInfo, OtherFilesHaveNoVersionData) {
     }
     TVersionInfo self(QCoreApplication::applicationFilePath());
     EXPECT_EQ(self.ProductName(), "Quillorbit");
+}
+
+TEST(ImportStatus, CancelIsNotOfferedWhileIndexesAreBuiltAndTheWindowSaysWhy) {
+    TFmImportStatus status;
+    status.ShowFile("big.log", 100000);
+    EXPECT_TRUE(status.btnCancel->isEnabled());
+    // As the import driver reports it, from its worker.
+    std::thread worker([&] { status.progress().StatusLine("Building Indexes..."); });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status.CommitLine(), "Building Indexes...");
+    EXPECT_FALSE(status.btnCancel->isEnabled());
+    EXPECT_TRUE(status.lblNoCancel->isVisible());
+    EXPECT_TRUE(status.lblNoCancel->text().contains("cannot be cancelled"));
+    // Escape does not pretend to cancel either.
+    status.reject();
+    EXPECT_FALSE(status.progress().Cancelled());
+
+    // The next file can be cancelled again.
+    status.ShowFile("next.log", 10);
+    EXPECT_TRUE(status.btnCancel->isEnabled());
+    EXPECT_FALSE(status.lblNoCancel->isVisible());
+    status.hide();
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 
 #include "app/progress_window.h"
+#include "app/rawlog/raw_log_model.h"
+#include "app/rawlog/raw_log_page.h"
+#include "store/sites.h"
 #include "app/web_sites_dialog.h"
 #include "app_fixture.h"
 
@@ -288,8 +292,12 @@ TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(progress.Caption(), before);
     EXPECT_FALSE(w.Verifying());
-    EXPECT_EQ(events().back(), "cue alert.wav");
+    EXPECT_EQ(CueBefore("info The data files were checked; no damage was found."),
+              "cue alert.wav");
+    EXPECT_EQ(events().back(), "info The data files were checked; no damage was found.");
     EXPECT_FALSE(w.LastVerifyResult().checked.empty());
+    // The tables are attached again to the window's connection.
+    EXPECT_EQ(m_ws->LogRecordCount(), 0);
 
     // No: nothing runs.
     ClearEvents();
@@ -303,10 +311,10 @@ TEST_F(AppTest, RawLogViewLoadsCountsAndCloses) {
     const auto file = m_dir.path() / "access.log";
     std::ofstream(file) << "line one\nline two\r\nline three\n";
     EXPECT_TRUE(w.LoadRawLog(QString::fromStdString(file.string())));
+    w.rawLogPage()->model()->WaitForIndex();
     EXPECT_EQ(w.RawLogStatus(), "3 Lines");
-    EXPECT_TRUE(w.rawLogView()->toPlainText().startsWith("line one"));
-    EXPECT_TRUE(w.rawLogView()->isReadOnly());
-    EXPECT_EQ(w.rawLogView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(w.rawLogPage()->model()->Line(0), "line one");
+    EXPECT_EQ(w.rawLogPage()->model()->Line(1), "line two");
 
     // A file that cannot be read: the message, and the lines still in the view are counted.
     ClearEvents();
@@ -317,7 +325,7 @@ TEST_F(AppTest, RawLogViewLoadsCountsAndCloses) {
     EXPECT_EQ(w.RawLogStatus(), "3 Lines");
 
     w.action(Command::CloseLog)->trigger();
-    EXPECT_TRUE(w.rawLogView()->toPlainText().isEmpty());
+    EXPECT_EQ(w.rawLogPage()->model()->LineCount(), 0);
     EXPECT_EQ(w.RawLogStatus(), "");
 }
 
@@ -344,6 +352,78 @@ TEST_F(AppTest, WindowStateIsKeptInTheSettingsFile) {
     TFmQOMain& again = Window();
     again.RestoreWindowState();
     EXPECT_EQ(again.size(), QSize(640, 480));
+}
+
+TEST_F(AppTest, MenuBarHoldsTheMenusAndAltLettersOpenThem) {
+    AddSite("alpha");
+    TFmQOMain& w = Window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QStringList titles;
+    for (QAction* a : w.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&Log File", "&Sites", "&View", "&Utilities", "&Reports",
+                                   "S&ettings", "&Help"}));
+    // Alt+E opens Settings (its letter is not the first one).
+    QMenu* settings = w.menuBar()->findChild<QMenu*>("menuSettings");
+    ASSERT_TRUE(settings);
+    QTest::keyClick(&w, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(settings->isVisible());
+    settings->hide();
+    w.hide();
+}
+
+TEST_F(AppTest, ToolBarIconsComeFromTheThemeOrTheShippedSet) {
+    TFmQOMain& w = Window();
+    for (Command c : {Command::DownloadAndImport, Command::DownloadOnly, Command::ImportOnly,
+                      Command::Preferences, Command::VerifyRepair, Command::BuildReport})
+        EXPECT_FALSE(w.action(c)->icon().isNull()) << w.action(c)->text().toStdString();
+    // A download is not a save, and settings are not information.
+    EXPECT_NE(w.action(Command::DownloadOnly)->icon().cacheKey(),
+              w.action(Command::ImportOnly)->icon().cacheKey());
+}
+
+TEST_F(AppTest, SiteSubmenuFollowsSitesCreatedAndDeletedElsewhere) {
+    AddSite("alpha");
+    TFmQOMain& w = Window();
+    auto captions = [&w] {
+        emit w.siteMenu()->aboutToShow();
+        QStringList out;
+        for (QAction* a : w.siteMenu()->actions()) out << a->text();
+        return out;
+    };
+    EXPECT_EQ(captions(), QStringList({"alpha"}));
+    AddSite("beta");
+    EXPECT_EQ(captions(), QStringList({"alpha", "beta"}));
+    ASSERT_TRUE(store::DeleteSite(*m_ws, "alpha").ok());
+    w.ActiveSiteChanged();
+    QStringList after;
+    for (QAction* a : w.siteMenu()->actions()) after << a->text();
+    EXPECT_EQ(after, QStringList({"beta"}));
+}
+
+TEST_F(AppTest, DestructiveQuestionsDefaultToNo) {
+    MessageBoxPrompter prompter;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        defaultButton = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(prompter.ConfirmDestructive(nullptr, "Delete?"));
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+}
+
+TEST_F(AppTest, CommandsWithoutASiteSaySo) {
+    TFmQOMain& w = Window();
+    for (Command c : {Command::Purge, Command::BuildReport}) {
+        if (!w.HasHandler(c)) continue;
+        ClearEvents();
+        w.RunCommand(c);
+        EXPECT_TRUE(HasEvent("warning There is no active web site"))
+            << w.action(c)->text().toStdString();
+    }
 }
 
 }  // namespace

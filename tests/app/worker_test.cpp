@@ -2,11 +2,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
 #include "app/progress_window.h"
 #include "app/worker.h"
+#include "store/sqlite_db.h"
 #include "app_fixture.h"
 
 namespace quill::app::test {
@@ -62,6 +64,104 @@ TEST(Worker, LogLinesArriveOnTheUserInterfaceThread) {
         p.Log("two");
     });
     EXPECT_EQ(lines, QStringList({"one", "two"}));
+}
+
+TEST(Worker, WhatTheWorkPostsArrivesInOrderBeforeItsEnd) {
+    BackgroundJob job;
+    QStringList seen;
+    bool ended = false;
+    job.Start(
+        [](JobProgress& p) {
+            for (int i = 0; i < 100; ++i) p.Post([i] { (void)i; });
+            p.Log("last");
+        },
+        [&](std::exception_ptr failure) {
+            EXPECT_FALSE(failure);
+            seen << "end";
+            ended = true;
+        });
+    ProgressSink sink;
+    sink.log = [&](const QString& line) { seen << line; };
+    job.SetSink(sink);
+    job.Wait();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(job.Running());
+    EXPECT_EQ(seen, QStringList({"last", "end"}));
+}
+
+TEST(Worker, CancelInterruptsAStatementInTheMiddleOfAStep) {
+    // A statement whose first step never ends: only sqlite3_interrupt stops it.
+    auto db = store::Database::Open(":memory:");
+    ASSERT_TRUE(db.ok());
+    BackgroundJob job;
+    std::atomic<bool> stepping{false};
+    Status outcome = Status::Ok();
+    job.Start([&](JobProgress& p) {
+        p.SetInterrupter([&] { db->Interrupt(); });
+        auto st = db->Prepare(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) "
+            "FROM c");
+        ASSERT_TRUE(st.ok());
+        stepping = true;
+        try {
+            st->Step();
+        } catch (const Error& e) {
+            outcome = e.status();
+        }
+        p.SetInterrupter({});
+    });
+    while (!stepping) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    job.Cancel();
+    job.Wait();
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_TRUE(job.CancelRequested());
+}
+
+TEST(Worker, CallsOnTheUserInterfaceThreadAnswerTheWork) {
+    const auto uiThread = std::this_thread::get_id();
+    std::thread::id calledOn;
+    Status answer = Status::Internal("not called");
+    RunJobAndWait([&](JobProgress& p) {
+        answer = p.CallOnUiThread([&] {
+            calledOn = std::this_thread::get_id();
+            return Status::Ok();
+        });
+    });
+    EXPECT_TRUE(answer.ok());
+    EXPECT_EQ(calledOn, uiThread);
+}
+
+TEST(Worker, AJobDestroyedWhileRunningStopsItsWork) {
+    std::atomic<bool> stopped{false};
+    bool doneRan = false;
+    {
+        BackgroundJob job;
+        job.Start(
+            [&](JobProgress& p) {
+                while (!p.Cancelled()) std::this_thread::yield();
+                // A call the user-interface thread will never answer ends with the job.
+                EXPECT_EQ(p.CallOnUiThread([] { return Status::Ok(); }).code(),
+                          StatusCode::kCancelled);
+                stopped = true;
+            },
+            [&](std::exception_ptr) { doneRan = true; });
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(doneRan);
+}
+
+TEST(Worker, AReasonInsteadOfCancel) {
+    TFmQueryProgress window;
+    QString shown;
+    WorkOptions options;
+    options.noCancelReason = "This step cannot be cancelled.";
+    RunWithProgress(window, "Indexing...", options, [&](Progress&) {
+        QMetaObject::invokeMethod(
+            &window, [&] { shown = window.Note(); }, Qt::BlockingQueuedConnection);
+    });
+    EXPECT_EQ(shown, "This step cannot be cancelled.");
+    EXPECT_TRUE(window.Note().isEmpty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <fstream>
 
+#include "app/date_format.h"
 #include "app/import/import_dialogs.h"
 #include "app/import/import_only.h"
 #include "app/import/purge_dialog.h"
@@ -242,8 +243,8 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     dialog.btnPurgeNowClick();
     ASSERT_EQ(f.prompter->questions.size(), 1);
     EXPECT_EQ(f.prompter->questions[0],
-              QStringLiteral("Purge All Log Records from 2026-03-02 through 2026-03-02, Are You "
-                             "Sure ?"));
+              QStringLiteral("Purge All Log Records from %1 through %1, Are You Sure ?")
+                  .arg(ShowDate(QDate(2026, 3, 2))));
     EXPECT_EQ(dialog.Deleted(), 30);
     EXPECT_EQ(f.Count(), 60);
     EXPECT_EQ(f.Count("LOG_DATE = '2026-03-02'"), 0);

@@ -1,6 +1,11 @@
 // The Queries page: New, Edit and Run with good and bad statements, the book commands,
 // print and export, and the referrer double click.
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QTest>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -10,7 +15,11 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include "app/date_format.h"
+#include "app/progress_window.h"
 #include "app/query/book_dialogs.h"
+#include "app/query/list_report.h"
+#include "app/query/parameter_dialogs.h"
 #include "app/query/query_result_model.h"
 #include "query/query_book.h"
 #include "query_app_fixture.h"
@@ -66,15 +75,14 @@ TEST_F(QueryAppTest, EditWithBadStatementReturnsToTheEditor) {
     EXPECT_EQ(m_editorShown[2], QStringList{"SELECT FROM WHERE"});  // corrects the bad text
     EXPECT_EQ(LastMessage(), "The Query Expression contains a syntax error");
 
-    // An unconfirmed macro stays in the text and fails the same way.
+    // A prompt left without an answer cancels the query: no error, no editor again.
     m_editorAnswers.push_back(QStringList{"SELECT * FROM LOG", "WHERE", "^", "{GETREFERRERNAME}"});
-    m_editorAnswers.push_back(QStringList{"SELECT COUNT(*) AS N FROM LOG"});
-    size_t before = m_prompter->messages.size();
+    const size_t before = m_prompter->messages.size();
+    const size_t shown = m_editorShown.size();
     m_page->EditQuery();
-    EXPECT_EQ(m_prompter->messages.size(), before + 1);
-    ASSERT_NE(m_page->resultModel(), nullptr);
-    EXPECT_EQ(m_page->resultModel()->data(m_page->resultModel()->index(0, 0), Qt::DisplayRole),
-              "3");
+    EXPECT_EQ(m_prompter->messages.size(), before);
+    EXPECT_EQ(m_editorShown.size(), shown + 1);
+    EXPECT_EQ(m_page->resultModel(), nullptr);
 }
 
 TEST_F(QueryAppTest, NewWithoutActiveSiteWarns) {
@@ -197,9 +205,18 @@ TEST_F(QueryAppTest, ExportAndPrintToPdf) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), "a.de,1234567\r\nb.ci,10\r\nc.fr,20\r\n");
 
-    // result.CSV in capitals is an HTML table.
-    ASSERT_TRUE(m_page->ExportTo(base + ".CSV"));
-    QFile html(base + ".CSV");
+    // The extension's letter case does not matter.
+    const QString upper = QString::fromStdString((m_dir.path() / "Result").string());
+    ASSERT_TRUE(m_page->ExportTo(upper + ".CSV"));
+    QFile upperCsv(upper + ".CSV");
+    ASSERT_TRUE(upperCsv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(upperCsv.readAll(), "a.de,1234567\r\nb.ci,10\r\nc.fr,20\r\n");
+    ASSERT_TRUE(m_page->ExportTo(upper + ".XLSX"));
+    QFile xlsx(upper + ".XLSX");
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xlsx.read(2), "PK");  // a zip package, not an HTML page
+    ASSERT_TRUE(m_page->ExportTo(base + ".htm"));
+    QFile html(base + ".htm");
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(html.readAll().contains("<td align=\"right\">1,234,567</td>"));
 
@@ -208,6 +225,158 @@ TEST_F(QueryAppTest, ExportAndPrintToPdf) {
     QFile out(pdf);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.read(4) == "%PDF");
+}
+
+TEST_F(QueryAppTest, LongStatementLeavesTheWindowResponsiveAndCancelEndsIt) {
+    // Never ends by itself: its first row needs the whole endless series.
+    m_editorAnswers.push_back(QStringList{
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)", "SELECT count(*) FROM c"});
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        TFmQueryProgress& progress = m_main->progressWindow();
+        if (ticks == 20) {
+            EXPECT_TRUE(progress.isVisible());
+            EXPECT_EQ(progress.Caption(), "Performing Query...");
+            ASSERT_TRUE(progress.cancelButton()->isVisible());
+            progress.cancelButton()->click();
+        }
+    });
+    timer.start();
+    m_page->NewQuery();
+    timer.stop();
+    EXPECT_GE(ticks, 20);  // the timer kept firing while the statement ran
+    EXPECT_EQ(m_page->resultModel(), nullptr);
+    EXPECT_TRUE(m_prompter->messages.empty()) << LastMessage().toStdString();
+    EXPECT_FALSE(m_main->progressWindow().isVisible());
+}
+
+TEST_F(QueryAppTest, RowsArriveInBatchesWhileTheWindowRuns) {
+    m_editorAnswers.push_back(QStringList{
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000)",
+        "SELECT x, x * 2 AS y FROM c"});
+    m_page->NewQuery();
+    ASSERT_NE(m_page->resultModel(), nullptr);
+    EXPECT_EQ(m_main->QueryStatus(), "Counting Matching Records...");
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    while (!m_page->resultModel()->AllRead()) QTest::qWait(5);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(m_page->resultModel()->rowCount(), 300000);
+    EXPECT_EQ(m_main->QueryStatus(), "300,000 Matching Records");
+    // A new query stops the reading of the last one.
+    m_editorAnswers.push_back(QStringList{
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"});
+    m_page->NewQuery();
+    ASSERT_NE(m_page->resultModel(), nullptr);
+    m_page->CloseResult();
+    EXPECT_EQ(m_page->resultModel(), nullptr);
+}
+
+TEST_F(QueryAppTest, EscapeInAPromptCancelsTheWholeQuery) {
+    std::vector<QString> dialogs;
+    m_page->SetMacroPrompter([this]() -> std::unique_ptr<query::Prompter> {
+        return std::make_unique<DialogMacroPrompter>(
+            m_page, m_ws->db(), [](QWidget*, const QString&) {});
+    });
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        dialogs.push_back(modal->objectName());
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    timer.start(10);
+    m_editorAnswers.push_back(
+        QStringList{"SELECT * FROM LOG", "WHERE", "^", "{GETDATE}", "{GETCOUNTRYNAME}"});
+    m_page->NewQuery();
+    timer.stop();
+    EXPECT_EQ(dialogs, std::vector<QString>({"TFmGetDate"}));  // no country prompt after it
+    EXPECT_TRUE(m_prompter->messages.empty()) << LastMessage().toStdString();
+    EXPECT_EQ(m_editorShown.size(), 1u);  // the editor does not come back
+    EXPECT_EQ(m_page->resultModel(), nullptr);
+}
+
+TEST_F(QueryAppTest, DatePromptsStartAtTheSitesHitDates) {
+    m_page->SetMacroPrompter([this]() -> std::unique_ptr<query::Prompter> {
+        return std::make_unique<DialogMacroPrompter>(
+            m_page, m_ws->db(), [](QWidget*, const QString&) {});
+    });
+    QDate begin, end;
+    QString shownRange;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TFmGetDateRange*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        begin = dialog->MonthCalendar1()->selectedDate();
+        end = dialog->MonthCalendar2()->selectedDate();
+        shownRange = dialog->rangeLabel()->text();
+        dialog->okButton()->click();
+    });
+    timer.start(10);
+    m_editorAnswers.push_back(
+        QStringList{"SELECT COUNT(*) AS N FROM LOG", "WHERE", "^", "{GETDATERANGE}"});
+    m_page->NewQuery();
+    timer.stop();
+    EXPECT_EQ(begin, QDate(2024, 1, 1));
+    EXPECT_EQ(end, QDate(2024, 2, 1));
+    EXPECT_EQ(shownRange, "Hits from " + ShowDate(QDate(2024, 1, 1)) + " to " +
+                              ShowDate(QDate(2024, 2, 1)));
+    ASSERT_NE(m_page->resultModel(), nullptr);
+    EXPECT_EQ(m_page->resultModel()->data(m_page->resultModel()->index(0, 0), Qt::DisplayRole),
+              "3");  // every hit: the range is the site's
+}
+
+TEST_F(QueryAppTest, AQueryWithoutANameIsNotSaved) {
+    m_editorAnswers.push_back(QStringList{"SELECT 1"});
+    m_page->NewQuery();
+    bool accepted = true;
+    m_page->SetSaveRunner([&](TFmSaveQuery& d) {
+        d.nameEdit()->setText("   ");
+        d.Save();
+        accepted = d.result() == QDialog::Accepted;
+        return accepted;
+    });
+    m_page->SaveToBook();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(LastMessage(), "Please enter a name for the query");
+    EXPECT_TRUE(m_page->CurrentQueryName().isEmpty());
+    auto found = query::FindQuery(m_ws->db(), "");
+    ASSERT_TRUE(found.ok());
+    EXPECT_FALSE(found->has_value());
+}
+
+TEST_F(QueryAppTest, HeadingsSortTheRowsAndShowTheIndicator) {
+    m_editorAnswers.push_back(QStringList{"SELECT USER_NAME, BYTES_TRANSFERRED FROM LOG"});
+    m_page->NewQuery();
+    ASSERT_NE(m_page->resultModel(), nullptr);
+    EXPECT_TRUE(m_page->grid()->isSortingEnabled());
+    EXPECT_TRUE(m_page->grid()->horizontalHeader()->isSortIndicatorShown());
+    m_page->grid()->sortByColumn(1, Qt::AscendingOrder);
+    auto cell = [this](int row) {
+        return m_page->resultModel()->data(m_page->resultModel()->index(row, 0), Qt::DisplayRole);
+    };
+    EXPECT_EQ(cell(0), "b.ci");
+    EXPECT_EQ(cell(2), "a.de");
+    m_page->grid()->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(cell(0), "a.de");
+}
+
+TEST(ListReport, NarrowColumnsKeepTheirWidth) {
+    struct {
+        std::vector<int> widths;
+        int available;
+        std::vector<int> expected;
+    } cases[] = {
+        {{50, 60, 70}, 1000, {50, 60, 70}},             // everything fits
+        {{80, 60, 2000, 1000}, 1000, {80, 60, 430, 430}},  // dates and times are not cut
+        {{300, 300}, 400, {200, 200}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitColumnWidths(c.widths, c.available), c.expected);
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST_F(GeneratorTest, CancelEndsAfterTheRunningSection) {
     EXPECT_NE(body.find("<a name=\"Section5\">"), std::string::npos);
     EXPECT_NE(body.find("Hits by Hour of Day"), std::string::npos);
     EXPECT_EQ(body.find("<a name=\"Section7\">"), std::string::npos);
-    EXPECT_EQ(progress.log.back(), "Report Build Complete");
+    EXPECT_EQ(progress.log.back(), "Report Build Cancelled");
+    EXPECT_FALSE(progress.Logged("Report Build Complete"));
     EXPECT_TRUE(outcome->previewAvailable);
 }
 

@@ -43,7 +43,7 @@ bool ImportCommandsAvailable() {
 QWidget* CreateLogDataPage(TFmQOMain& main) {
     auto* view = new TLogView(&main);
     view->SetConfirm(
-        [&main, view](const QString& q) { return main.Ask(QStringLiteral("alert.wav"), q, view); });
+        [&main, view](const QString& q) { return main.AskDestructive(QStringLiteral("alert.wav"), q, view); });
     view->SetErrorSink([&main, view](const QString& text) {
         main.ShowError(QStringLiteral("error.wav"), text, view);
     });

@@ -22,7 +22,10 @@ bool ReportCommandsAvailable() {
 
 void InstallReportCommands(TFmQOMain& main) {
     main.SetHandler(Command::BuildReport, [&main] {
-        if (!main.workspace().HasActiveSite()) return;
+        if (!main.workspace().HasActiveSite()) {
+            main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
+            return;
+        }
         TFmReportGenerator dialog(main);
         dialog.exec();
     });

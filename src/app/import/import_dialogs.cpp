@@ -125,6 +125,13 @@ TFmImportStatus::TFmImportStatus(QWidget* parent)
     Gauge->setValue(0);
     lblCommit = new QLabel(tr("Commit Updates..."), this);
     lblCommit->setVisible(false);
+    lblNoCancel = new QLabel(
+        tr("The table's indexes are being built. This step cannot be cancelled; the hits "
+           "already imported are kept."),
+        this);
+    lblNoCancel->setObjectName(QStringLiteral("lblNoCancel"));
+    lblNoCancel->setWordWrap(true);
+    lblNoCancel->setVisible(false);
     btnCancel = new QPushButton(tr("Cancel"), this);
     Animate1 = new TFileCopyAnimation(this);
 
@@ -137,12 +144,16 @@ TFmImportStatus::TFmImportStatus(QWidget* parent)
     layout->addWidget(Animate1, 0, Qt::AlignHCenter);
     layout->addLayout(form);
     layout->addWidget(lblCommit);
+    layout->addWidget(lblNoCancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnCancel);
     buttons->addStretch();
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    // The window grows by the reason line while it shows.
+    setMinimumWidth(420);
+    lblNoCancel->setMinimumWidth(400);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     // Nothing else runs while files are imported.
     setWindowModality(Qt::ApplicationModal);
 
@@ -164,6 +175,8 @@ void TFmImportStatus::SetLineHook(std::function<void(int64_t)> hook) {
 
 void TFmImportStatus::ShowFile(const QString& fileName, int64_t totalLines) {
     if (!isVisible()) show();
+    btnCancel->setEnabled(true);
+    lblNoCancel->setVisible(false);
     pnlFileName->setText(fileName);
     pnlTotal->setText(Count2(totalLines));
     pnlCurrent->setText(Count2(0));
@@ -178,6 +191,11 @@ void TFmImportStatus::ShowLine(int64_t current, int64_t total) {
 void TFmImportStatus::ShowStatusLine(const QString& text) {
     lblCommit->setText(text);
     lblCommit->setVisible(true);
+    // Building an index is one statement that cannot stop halfway: Cancel is not offered
+    // then, and the window says why rather than showing a button that does nothing.
+    const bool indexing = text == QStringLiteral("Building Indexes...");
+    btnCancel->setEnabled(!indexing);
+    lblNoCancel->setVisible(indexing);
 }
 
 QString TFmImportStatus::FileName() const {

@@ -64,6 +64,7 @@ public:
     QLabel* pnlTotal;
     QProgressBar* Gauge;
     QLabel* lblCommit;
+    QLabel* lblNoCancel;  // why Cancel is not offered while indexes are built
     QPushButton* btnCancel;
     TFileCopyAnimation* Animate1;
 

@@ -9,25 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/run_in_background.h"
+#include "app/date_format.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
+#include "app/worker.h"
 #include "maint/purge.h"
 #include "store/workspace.h"
 
 namespace quill::app {
-
-namespace {
-
-Date ToDate(const QDate& d) {
-    return *Date::Make(d.year(), d.month(), d.day());
-}
-
-QString Iso(const QDate& d) {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-}  // namespace
 
 void TFmPurge::Forwarder::SetPercent(int percent) {
     QMetaObject::invokeMethod(
@@ -56,12 +45,14 @@ TFmPurge::TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent)
     : QDialog(parent ? parent : &main), m_main(main), m_view(view) {
     setWindowTitle(tr("Purge Log Data"));
     setObjectName(QStringLiteral("FmPurge"));
-    dtBegin = new QDateEdit(QDate::currentDate(), this);
-    dtEnd = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* d : {dtBegin, dtEnd}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    // The pickers start at the site's first and last hit, whose range is shown beside them.
+    const auto range = SiteDateRange(main.workspace().db());
+    dtBegin = new QDateEdit(this);
+    dtEnd = new QDateEdit(this);
+    SetUpDatePicker(dtBegin, range ? ToQDate(range->first) : QDate::currentDate());
+    SetUpDatePicker(dtEnd, range ? ToQDate(range->second) : QDate::currentDate());
+    lblRange = new QLabel(DateRangeText(range), this);
+    lblRange->setObjectName(QStringLiteral("SiteDateRange"));
     CheckBox1 = new QCheckBox(tr("&Purge All Records from Log File"), this);
     lblProgress = new QLabel(tr("Purging:"), this);
     lblProgress->setVisible(false);
@@ -77,6 +68,7 @@ TFmPurge::TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(tr("&Beginning Date:"), dtBegin);
     form->addRow(tr("&Ending Date:"), dtEnd);
+    form->addRow(QString(), lblRange);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnPurgeNow);
@@ -116,10 +108,10 @@ void TFmPurge::SetRunning(bool running) {
 
 void TFmPurge::btnPurgeNowClick() {
     m_progress.ResetCancel();
-    const QString from = Iso(dtBegin->date());
-    const QString to = Iso(dtEnd->date());
+    const QString from = ShowDate(dtBegin->date());
+    const QString to = ShowDate(dtEnd->date());
     // The dates are checked also when everything is purged.
-    if (Status s = maint::ValidatePurgeRange(ToDate(dtBegin->date()), ToDate(dtEnd->date()));
+    if (Status s = maint::ValidatePurgeRange(FromQDate(dtBegin->date()), FromQDate(dtEnd->date()));
         !s.ok()) {
         m_main.ShowError(QStringLiteral("alert.wav"), QString::fromStdString(s.message()), this);
         return;
@@ -130,7 +122,7 @@ void TFmPurge::btnPurgeNowClick() {
             : QStringLiteral("Purge All Log Records from ") + from + QStringLiteral(" through ") +
                   to + QStringLiteral(", Are You Sure ?");
     if (all) SetRunning(true);
-    if (!m_main.Ask(QStringLiteral("alert.wav"), question, this)) {
+    if (!m_main.AskDestructive(QStringLiteral("alert.wav"), question, this)) {
         SetRunning(false);
         accept();
         return;
@@ -143,8 +135,8 @@ void TFmPurge::btnPurgeNowClick() {
     lblProgress->setVisible(true);
     if (m_view) m_view->Detach();
     const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
-    const Date begin = ToDate(dtBegin->date());
-    const Date end = ToDate(dtEnd->date());
+    const Date begin = FromQDate(dtBegin->date());
+    const Date end = FromQDate(dtEnd->date());
     Result<maint::PurgeResult> result = Status::Internal("not run");
     try {
         result = RunInBackground([&]() -> Result<maint::PurgeResult> {
@@ -174,7 +166,10 @@ void TFmPurge::btnPurgeNowClick() {
 
 void PurgeLogData(TFmQOMain& main, TLogView* view) {
     store::Workspace& ws = main.workspace();
-    if (!ws.HasActiveSite()) return;
+    if (!ws.HasActiveSite()) {
+        main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
+        return;
+    }
     if (ws.LogRecordCount() == 0) {
         main.Warn(QStringLiteral("alert.wav"), QStringLiteral("The log table contains no data"));
         return;

@@ -42,6 +42,7 @@ public:
     QDateEdit* dtEnd;
     QCheckBox* CheckBox1;
     QLabel* lblProgress;
+    QLabel* lblRange;  // the site's first and last hit date
     QProgressBar* Gauge;
     QPushButton* btnPurgeNow;
     QPushButton* btnCancel;

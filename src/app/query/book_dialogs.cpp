@@ -238,6 +238,12 @@ void TFmSaveQuery::Save() {
     e.site = S(m_sites->currentText());
     e.description = S(m_desc->toPlainText());
     e.sql = S(m_sql->toPlainText());
+    if (Trim(e.name).empty()) {
+        // Refused before anything is written; the dialog stays open with what was typed.
+        if (m_onError) m_onError(this, Q(query::kEmptyQueryNameMessage));
+        m_name->setFocus();
+        return;
+    }
     auto outcome = query::SaveQuery(m_db, e, [this](const std::string& name) {
         return m_confirm && m_confirm(this, Q(query::OverwriteQuestionText(name)));
     });

@@ -66,14 +66,19 @@ public:
     QPushButton* saveButton() const { return m_saveButton; }
     // The name saved; empty when nothing was saved.
     std::optional<QString> SavedName() const { return m_saved; }
-    // The Save button: saves (asking before overwriting) and closes.
+    // The Save button: saves (asking before overwriting) and closes. A blank name is refused
+    // through the error sink and the dialog stays open.
     void Save();
+    void SetErrorSink(std::function<void(QWidget*, const QString&)> sink) {
+        m_onError = std::move(sink);
+    }
 
 private:
     void Fill();
     void OnSelection();
     store::Database& m_db;
     Question m_confirm;
+    std::function<void(QWidget*, const QString&)> m_onError;
     QComboBox* m_sites;
     QTreeWidget* m_list;
     QLineEdit* m_author;

@@ -20,6 +20,26 @@ QString CellText(const query::Cell& cell) {
 }
 }  // namespace
 
+std::vector<int> FitColumnWidths(std::vector<int> widths, int available) {
+    // Narrow columns (dates, times, codes) keep the width of their content; what is left is
+    // shared equally by the columns wider than their share, which alone are cut.
+    std::vector<size_t> order(widths.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&widths](size_t a, size_t b) { return widths[a] < widths[b]; });
+    int remaining = std::max(0, available);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int share = remaining / static_cast<int>(order.size() - k);
+        if (widths[order[k]] <= share) {
+            remaining -= widths[order[k]];
+            continue;
+        }
+        for (size_t j = k; j < order.size(); ++j) widths[order[j]] = std::max(20, share);
+        break;
+    }
+    return widths;
+}
+
 int64_t PaintListReport(QPrinter& printer, const QString& title, query::RowSource& rows) {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter;
@@ -56,11 +76,8 @@ int64_t PaintListReport(QPrinter& printer, const QString& title, query::RowSourc
             if (r[i].IsNumber()) numeric[i] = true;
         }
     const int gap = fm.horizontalAdvance("  ");
-    int total = 0;
-    for (int w : width) total += w + gap;
-    if (total > page.width() && total > 0) {
-        for (int& w : width) w = std::max(20, w * page.width() / total);
-    }
+    width = FitColumnWidths(std::move(width),
+                            page.width() - gap * static_cast<int>(width.size()));
 
     const int lineHeight = fm.height();  // the height of the letter "X" line
     int y = 0;

@@ -11,6 +11,10 @@ class QPrinter;
 
 namespace quill::app {
 
+// Column widths that fit `available` pixels: a column whose content fits its equal share of
+// what the narrower columns leave keeps its width; the wider ones share the rest.
+std::vector<int> FitColumnWidths(std::vector<int> widths, int available);
+
 // Paints every row of `rows` onto `printer`, starting new pages as needed. Returns the rows
 // printed.
 int64_t PaintListReport(QPrinter& printer, const QString& title, query::RowSource& rows);

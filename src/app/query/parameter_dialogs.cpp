@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/date_format.h"
 #include "base/number_format.h"
 
 namespace quill::app {
@@ -63,10 +64,20 @@ TFmGetDateRange::TFmGetDateRange(std::function<void(QWidget*, const QString&)> o
     m_ok = new QPushButton("OK", this);
     m_ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
+    m_range = new QLabel(this);
+    m_range->setObjectName("SiteDateRange");
+    buttons->addWidget(m_range);
     buttons->addStretch();
     buttons->addWidget(m_ok);
     v->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFmGetDateRange::SetSiteRange(const std::optional<std::pair<Date, Date>>& range) {
+    m_range->setText(DateRangeText(range));
+    if (!range) return;
+    m_begin->setSelectedDate(ToQDate(range->first));
+    m_end->setSelectedDate(ToQDate(range->second));
 }
 
 query::DateRange TFmGetDateRange::Range() const {
@@ -92,10 +103,18 @@ TFmGetDate::TFmGetDate(QWidget* parent) : QDialog(parent) {
     m_ok = new QPushButton("OK", this);
     m_ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
+    m_range = new QLabel(this);
+    m_range->setObjectName("SiteDateRange");
+    buttons->addWidget(m_range);
     buttons->addStretch();
     buttons->addWidget(m_ok);
     v->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFmGetDate::SetSiteRange(const std::optional<std::pair<Date, Date>>& range) {
+    m_range->setText(DateRangeText(range));
+    if (range) m_calendar->setSelectedDate(ToQDate(range->second));
 }
 
 Date TFmGetDate::Value() const {
@@ -300,12 +319,14 @@ void TFmParameterList::FillAll() {
 
 std::optional<query::DateRange> DialogMacroPrompter::PromptDateRange() {
     TFmGetDateRange dialog(m_onError, m_parent);
+    dialog.SetSiteRange(SiteDateRange(m_db));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Range();
 }
 
 std::optional<Date> DialogMacroPrompter::PromptDate() {
     TFmGetDate dialog(m_parent);
+    dialog.SetSiteRange(SiteDateRange(m_db));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Value();
 }

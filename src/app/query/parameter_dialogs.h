@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/status.h"
@@ -36,6 +37,9 @@ public:
     QCalendarWidget* MonthCalendar1() const { return m_begin; }
     QCalendarWidget* MonthCalendar2() const { return m_end; }
     QPushButton* okButton() const { return m_ok; }
+    QLabel* rangeLabel() const { return m_range; }
+    // Starts the calendars at the site's first and last hit date and shows the range.
+    void SetSiteRange(const std::optional<std::pair<Date, Date>>& range);
     query::DateRange Range() const;
     void accept() override;
 
@@ -44,6 +48,7 @@ private:
     QCalendarWidget* m_begin;
     QCalendarWidget* m_end;
     QPushButton* m_ok;
+    QLabel* m_range;
 };
 
 class TFmGetDate : public QDialog {
@@ -52,11 +57,15 @@ public:
     explicit TFmGetDate(QWidget* parent = nullptr);
     QCalendarWidget* calendar() const { return m_calendar; }
     QPushButton* okButton() const { return m_ok; }
+    QLabel* rangeLabel() const { return m_range; }
+    // Starts the calendar at the site's last hit date and shows the range.
+    void SetSiteRange(const std::optional<std::pair<Date, Date>>& range);
     Date Value() const;
 
 private:
     QCalendarWidget* m_calendar;
     QPushButton* m_ok;
+    QLabel* m_range;
 };
 
 // The rows of a list dialog: one or two text columns, appended in batches.

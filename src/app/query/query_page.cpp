@@ -1,6 +1,9 @@
 #include "app/query/query_page.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +21,7 @@
 #include "app/query/list_report.h"
 #include "app/query/parameter_dialogs.h"
 #include "app/query/query_result_model.h"
+#include "app/progress_window.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "query/exports.h"
@@ -60,10 +64,66 @@ QString MatchingRecords(int64_t n) {
     return Q(FormatCount(n)) + " Matching Records";
 }
 
-// What a run hands back from the worker.
+// What the opening of a statement hands back from the worker: the connection and the cursor
+// (for the reader that goes on), the first rows, and whether they were all.
 struct Opened {
-    std::unique_ptr<store::Database> db;
-    std::unique_ptr<query::QueryResult> result;
+    std::shared_ptr<store::Database> db;
+    std::shared_ptr<query::QueryResult> result;
+    std::vector<query::Row> first;
+    bool done = false;
+};
+
+constexpr size_t kFirstRows = 256;
+// Rows go to the grid in batches of this many, or sooner when reading is slow.
+constexpr size_t kBatchRows = 4096;
+constexpr auto kBatchInterval = std::chrono::milliseconds(100);
+
+// Reads up to `limit` rows; true when the result has no more.
+bool ReadRows(query::RowSource& rows, std::vector<query::Row>& out, size_t limit) {
+    query::Row row;
+    while (out.size() < limit) {
+        if (!rows.Next(row)) return true;
+        out.push_back(std::move(row));
+    }
+    return false;
+}
+
+// Hands the prompts to the dialogs until one of them is cancelled: Escape in a prompt cancels
+// the whole query, so no further prompt appears.
+class CancellingPrompter : public query::Prompter {
+public:
+    explicit CancellingPrompter(std::unique_ptr<query::Prompter> inner)
+        : m_inner(std::move(inner)) {}
+    bool Cancelled() const { return m_cancelled; }
+    std::optional<query::DateRange> PromptDateRange() override {
+        return Ask([this] { return m_inner->PromptDateRange(); });
+    }
+    std::optional<Date> PromptDate() override {
+        return Ask([this] { return m_inner->PromptDate(); });
+    }
+    std::optional<std::string> PromptCountry() override {
+        return Ask([this] { return m_inner->PromptCountry(); });
+    }
+    std::optional<query::FileChoice> PromptFileName() override {
+        return Ask([this] { return m_inner->PromptFileName(); });
+    }
+    std::optional<std::string> PromptReferrer() override {
+        return Ask([this] { return m_inner->PromptReferrer(); });
+    }
+    std::optional<std::string> PromptUser() override {
+        return Ask([this] { return m_inner->PromptUser(); });
+    }
+
+private:
+    template <typename F>
+    auto Ask(F prompt) -> decltype(prompt()) {
+        if (m_cancelled) return std::nullopt;
+        auto answer = prompt();
+        if (!answer) m_cancelled = true;
+        return answer;
+    }
+    std::unique_ptr<query::Prompter> m_inner;
+    bool m_cancelled = false;
 };
 
 }  // namespace
@@ -92,6 +152,10 @@ TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    // A click on a heading orders the rows by that column; the result's own order until then.
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->setSortingEnabled(true);
     v->addWidget(m_grid, 1);
     connect(m_grid, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { ActivateRow(index.row()); });
@@ -125,7 +189,7 @@ TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
 }
 
 TQueryPage::~TQueryPage() {
-    StopCount();
+    StopReading();
     m_grid->setModel(nullptr);
     delete m_model;
 }
@@ -162,7 +226,7 @@ void TQueryPage::SyntaxError() {
 // ---- opening and presenting -----------------------------------------------------------------
 
 void TQueryPage::CloseResult() {
-    StopCount();
+    StopReading();
     m_grid->setModel(nullptr);
     delete m_model;
     m_model = nullptr;
@@ -175,35 +239,55 @@ TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
     // of a query that was never saved repeats them.
     std::vector<std::string> lines = ToStd(m_text);
     {
-        std::unique_ptr<query::Prompter> prompter = m_prompter();
-        query::ExpandMacros(lines, *prompter);
+        CancellingPrompter prompter(m_prompter());
+        query::ExpandMacros(lines, prompter);
+        if (prompter.Cancelled()) return OpenOutcome::Cancelled;
     }
     m_text = FromStd(lines);
     std::string sql = query::JoinLines(lines);
     store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    // The statement runs on a connection of the worker's own; Cancel interrupts it inside a
+    // step, however long one step of a join takes.
     Result<Opened> opened =
         RunWithProgress(m_main.progressWindow(), QStringLiteral("Performing Query..."),
-                        Cancellable(), [&](Progress& p) -> Result<Opened> {
+                        Cancellable(), [&](JobProgress& p) -> Result<Opened> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
                             Opened o;
-                            o.db = std::make_unique<store::Database>(std::move(db).value());
+                            o.db = std::make_shared<store::Database>(std::move(db).value());
+                            p.SetInterrupter([db = o.db.get()] { db->Interrupt(); });
+                            Result<Opened> out = Status::Internal("not run");
                             auto result = query::RunQuery(*o.db, sql, &p);
-                            if (!result.ok()) return result.status();
-                            o.result = std::move(result).value();
-                            return o;
+                            if (!result.ok()) {
+                                out = result.status();
+                            } else {
+                                o.result = std::move(result).value();
+                                try {
+                                    o.done = ReadRows(*o.result, o.first, kFirstRows);
+                                    out = std::move(o);
+                                } catch (const Error& e) {
+                                    out = e.status();
+                                }
+                            }
+                            p.SetInterrupter({});
+                            if (p.Cancelled()) return Status::Cancelled();
+                            return out;
                         });
     if (!opened.ok())
         return opened.status().code() == StatusCode::kCancelled ? OpenOutcome::Cancelled
                                                                 : OpenOutcome::Failed;
     m_ranSql = sql;
-    m_model = new TQueryResultModel(std::move(opened->db), std::move(opened->result));
+    m_model = new TQueryResultModel(opened->result->ColumnNames());
+    m_model->Append(std::move(opened->first));
+    if (opened->done) m_model->SetAllRead();
     Present();
+    if (!opened->done) StartReading(std::move(opened->db), std::move(opened->result));
     return OpenOutcome::Ok;
 }
 
 void TQueryPage::Present() {
     m_grid->setUpdatesEnabled(false);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setModel(m_model);
     m_grid->resizeColumnsToContents();
     for (int c = 0; c < m_model->columnCount(); ++c)
@@ -215,65 +299,88 @@ void TQueryPage::Present() {
     if (m_model->AllRead())
         ShowCount(m_model->RowsRead());
     else
-        StartCount();
+        m_main.SetQueryStatus(QStringLiteral("Counting Matching Records..."));
 }
 
 void TQueryPage::ShowCount(int64_t count) {
     m_main.SetQueryStatus(MatchingRecords(count));
 }
 
-// The count of a long result is read on a connection of its own while the grid already
-// shows the first rows.
-void TQueryPage::StartCount() {
-    StopCount();
-    m_main.SetQueryStatus(QStringLiteral("Counting Matching Records..."));
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_countCancel = cancel;
-    int generation = ++m_generation;
-    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
-    std::string sql = m_ranSql;
-    m_counter = std::thread([this, cancel, generation, snapshot, sql] {
-        class Flag : public Progress {
-        public:
-            explicit Flag(std::shared_ptr<std::atomic<bool>> c) : m_c(std::move(c)) {}
-            bool Cancelled() const override { return m_c->load(); }
-
-        private:
-            std::shared_ptr<std::atomic<bool>> m_c;
-        } flag(cancel);
-        int64_t count = -1;
-        auto db = store::Workspace::Connect(snapshot);
-        if (db.ok()) {
-            auto result = query::RunQuery(*db, sql, &flag);
-            if (result.ok()) {
-                try {
-                    query::Row row;
-                    count = 0;
-                    while (!cancel->load() && (*result)->Next(row)) ++count;
-                } catch (const Error&) {
-                    count = -1;
+// The rest of the result is read on a worker, on the connection that opened it, and handed to
+// the grid in batches; the count is the number of rows read, so the statement runs once.
+void TQueryPage::StartReading(std::shared_ptr<store::Database> db,
+                              std::shared_ptr<query::QueryResult> result) {
+    const int generation = m_generation;
+    m_reader.Start(
+        [this, db, result, generation](JobProgress& p) mutable {
+            p.SetInterrupter([raw = db.get()] { raw->Interrupt(); });
+            auto post = [this, &p, generation](std::vector<query::Row> rows) {
+                p.Post([this, generation, rows = std::move(rows)]() mutable {
+                    if (generation == m_generation && m_model) m_model->Append(std::move(rows));
+                });
+            };
+            std::vector<query::Row> batch;
+            auto last = std::chrono::steady_clock::now();
+            query::Row row;
+            while (!p.Cancelled() && result->Next(row)) {
+                batch.push_back(std::move(row));
+                const auto now = std::chrono::steady_clock::now();
+                if (batch.size() >= kBatchRows || now - last >= kBatchInterval) {
+                    post(std::exchange(batch, {}));
+                    last = now;
                 }
             }
-        }
-        if (cancel->load() || count < 0) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, count] {
-                if (generation == m_generation) ShowCount(count);
-            },
-            Qt::QueuedConnection);
-    });
+            post(std::move(batch));
+            p.SetInterrupter({});
+            result.reset();  // the cursor goes before its connection
+            db.reset();
+        },
+        [this, generation](std::exception_ptr failure) {
+            if (generation != m_generation || !m_model) return;
+            // A failure or Cancel in the middle leaves the rows read so far.
+            if (!failure && !m_reader.CancelRequested()) m_model->SetAllRead();
+            ShowCount(m_model->RowsRead());
+        });
 }
 
-void TQueryPage::StopCount() {
-    if (m_countCancel) m_countCancel->store(true);
-    if (m_counter.joinable()) m_counter.join();
-    m_countCancel.reset();
+void TQueryPage::StopReading() {
+    ++m_generation;
+    m_reader.Cancel();
+    m_reader.Wait();
 }
 
 void TQueryPage::WaitForCount() {
-    if (m_counter.joinable()) m_counter.join();
+    m_reader.Wait();
     QCoreApplication::processEvents();
+}
+
+bool TQueryPage::WaitForAllRows() {
+    if (!m_model) return false;
+    if (m_reader.Running()) {
+        TFmQueryProgress& window = m_main.progressWindow();
+        window.SetCaption(QStringLiteral("Performing Query..."));
+        window.SetPercent(0);
+        window.SetCancellable(true);
+        window.setProperty("busy", true);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        QEventLoop loop;
+        auto cancel = connect(&window, &TFmQueryProgress::cancelRequested, this,
+                              [this] { m_reader.Cancel(); });
+        auto poll = new QTimer(&loop);
+        connect(poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (!m_reader.Running()) loop.quit();
+        });
+        poll->start(20);
+        loop.exec();
+        disconnect(cancel);
+        window.setProperty("busy", false);
+        window.hide();
+        window.setWindowModality(Qt::NonModal);
+        window.SetCancellable(false);
+        window.SetCaption(QStringLiteral("Performing Query"));
+    }
+    return m_model && m_model->AllRead();
 }
 
 void TQueryPage::ActivateRow(int row) {
@@ -373,6 +480,8 @@ void TQueryPage::SaveToBook() {
         m_main.workspace().db(), sites, m_saver,
         [this](QWidget* parent, const QString& text) { return m_main.Ask(kAlert, text, parent); },
         this);
+    dialog.SetErrorSink(
+        [this](QWidget* parent, const QString& text) { m_main.Warn(kAlert, text, parent); });
     m_runSave(dialog);
     if (auto saved = dialog.SavedName()) {
         m_currentName = *saved;
@@ -385,44 +494,37 @@ void TQueryPage::DeleteFromBook() {
     m_main.SetCommandEnabled(Command::QueryRun, false);
     TFmDeleteQuery dialog(
         m_main.workspace().db(),
-        [this](QWidget* parent, const QString& text) { return m_main.Ask(kAlert, text, parent); },
+        [this](QWidget* parent, const QString& text) {
+            return m_main.AskDestructive(kAlert, text, parent);
+        },
         this);
     m_runDelete(dialog);
 }
 
 // ---- print and export -----------------------------------------------------------------------
 
-// A fresh reading of the open result: its rows held in memory, or the statement run again
-// (it only reads) on the result's own connection.
-std::unique_ptr<query::RowSource> TQueryPage::ReopenRows() {
-    if (!m_model) return nullptr;
-    if (m_model->Buffered())
-        return std::make_unique<query::MemoryRowSource>(m_model->FieldNames(), m_model->Rows());
-    auto result = query::RunQuery(m_model->database(), m_ranSql);
-    if (!result.ok()) return nullptr;
-    return std::move(result).value();
-}
-
 void TQueryPage::Print() {
-    if (!m_model) return;
+    if (!WaitForAllRows()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(ReportTitle());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
-        if (auto rows = ReopenRows()) PaintListReport(*p, ReportTitle(), *rows);
+        if (!m_model) return;
+        query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
+        PaintListReport(*p, ReportTitle(), rows);
     });
     preview.exec();
 }
 
 bool TQueryPage::PrintToPdf(const QString& file) {
-    auto rows = ReopenRows();
-    if (!rows) return false;
+    if (!WaitForAllRows()) return false;
+    query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     printer.setPageOrientation(QPageLayout::Landscape);
-    PaintListReport(printer, ReportTitle(), *rows);
+    PaintListReport(printer, ReportTitle(), rows);
     return true;
 }
 
@@ -438,29 +540,14 @@ void TQueryPage::Export() {
 }
 
 bool TQueryPage::ExportTo(const QString& fileName) {
-    if (!m_model) return false;
+    if (!WaitForAllRows()) return false;
     std::filesystem::path file = fileName.toStdString();
     std::string title = ReportTitle().toStdString();
-    Result<int64_t> written = Status::Internal("no export");
+    query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_model->Buffered()) {
-        query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
-        written =
-            RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."), Cancellable(),
-                            [&](Progress& p) { return query::ExportRows(rows, file, title, &p); });
-    } else {
-        // Every row, read again on a connection of the worker's own.
-        store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
-        std::string sql = m_ranSql;
-        written = RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."),
-                                  Cancellable(), [&](Progress& p) -> Result<int64_t> {
-                                      auto db = store::Workspace::Connect(snapshot);
-                                      if (!db.ok()) return db.status();
-                                      auto result = query::RunQuery(*db, sql, &p);
-                                      if (!result.ok()) return result.status();
-                                      return query::ExportRows(**result, file, title, &p);
-                                  });
-    }
+    Result<int64_t> written =
+        RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."), Cancellable(),
+                        [&](Progress& p) { return query::ExportRows(rows, file, title, &p); });
     QApplication::restoreOverrideCursor();
     if (!written.ok() && written.status().code() != StatusCode::kCancelled) {
         m_main.ShowError(QStringLiteral("error.wav"), Q(written.status().message()), this);

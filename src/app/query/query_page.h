@@ -12,9 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
+#include "app/worker.h"
 #include "query/macro_expansion.h"
+#include "query/query_runner.h"
 #include "query/row_source.h"
 
 class QLabel;
@@ -59,7 +60,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QTableView* grid() const { return m_grid; }
     TQueryResultModel* resultModel() const { return m_model; }
-    // Wait for the background row count (tests).
+    // Waits until the rest of the result has been read and counted (tests).
     void WaitForCount();
     void ActivateRow(int row);  // what a double click on the grid does
 
@@ -83,13 +84,16 @@ private:
     void OpenOrEdit();
     void Present();
     void ShowCount(int64_t count);
-    void StartCount();
-    void StopCount();
+    void StartReading(std::shared_ptr<store::Database> db,
+                      std::shared_ptr<query::QueryResult> result);
+    void StopReading();
+    // Waits, with the progress window and Cancel, until every row of the result has been
+    // read; false when there is no complete result (none open, cancelled, failed).
+    bool WaitForAllRows();
     void SyntaxError();
     void SetTitle(const QString& title);
     QStringList FieldNames();
     QString ReportTitle() const;
-    std::unique_ptr<query::RowSource> ReopenRows();
 
     TFmQOMain& m_main;
     QLabel* m_title;
@@ -107,9 +111,8 @@ private:
     std::function<void(TFmDeleteQuery&)> m_runDelete;
     ExportChooserFn m_chooseExport;
 
-    std::thread m_counter;
-    std::shared_ptr<std::atomic<bool>> m_countCancel;
-    int m_generation = 0;
+    BackgroundJob m_reader;  // reads the rest of the open result
+    int m_generation = 0;    // which result the reader's batches belong to
 };
 
 }  // namespace quill::app

@@ -1,27 +1,15 @@
 #include "app/query/query_result_model.h"
 
+#include <algorithm>
+
 #include "base/strings.h"
-#include "query/row_source.h"
 
 namespace quill::app {
 
-namespace {
-constexpr int kFetchRows = 256;
-}
-
-TQueryResultModel::TQueryResultModel(std::unique_ptr<store::Database> db,
-                                     std::unique_ptr<query::QueryResult> result, QObject* parent)
-    : QAbstractTableModel(parent), m_db(std::move(db)), m_result(std::move(result)) {
-    m_names = m_result->ColumnNames();
+TQueryResultModel::TQueryResultModel(std::vector<std::string> fieldNames, QObject* parent)
+    : QAbstractTableModel(parent), m_names(std::move(fieldNames)) {
     for (const auto& caption : query::ColumnCaptions(m_names))
         m_captions.push_back(QString::fromStdString(caption));
-    // The first rows are there at once; the rest follow the scrolling.
-    fetchMore({});
-}
-
-TQueryResultModel::~TQueryResultModel() {
-    m_result.reset();  // the statement goes before its connection
-    m_db.reset();
 }
 
 int TQueryResultModel::rowCount(const QModelIndex& parent) const {
@@ -50,26 +38,52 @@ QVariant TQueryResultModel::headerData(int section, Qt::Orientation o, int role)
     return {};
 }
 
-bool TQueryResultModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !m_done;
+void TQueryResultModel::Append(std::vector<query::Row> rows) {
+    if (rows.empty()) return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    endInsertRows();
 }
 
-void TQueryResultModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || m_done) return;
-    std::vector<query::Row> batch;
-    query::Row row;
-    try {
-        while (static_cast<int>(batch.size()) < kFetchRows && m_result->Next(row))
-            batch.push_back(row);
-        if (static_cast<int>(batch.size()) < kFetchRows) m_done = true;
-    } catch (const Error&) {
-        m_done = true;  // a failure while scrolling ends the rows shown
+void TQueryResultModel::SetAllRead() {
+    m_done = true;
+    if (m_sortColumn >= 0) sort(m_sortColumn, m_sortOrder);
+}
+
+namespace {
+
+// NULL < numbers < text and blobs; numbers by value, text by its bytes.
+int CompareCells(const query::Cell& a, const query::Cell& b) {
+    auto rank = [](const query::Cell& c) {
+        return c.type == query::CellType::Null ? 0 : c.IsNumber() ? 1 : 2;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b) ? -1 : 1;
+    if (a.IsNumber()) {
+        const double x = a.type == query::CellType::Integer ? double(a.integer) : a.real;
+        const double y = b.type == query::CellType::Integer ? double(b.integer) : b.real;
+        if (a.type == query::CellType::Integer && b.type == query::CellType::Integer)
+            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+        return x < y ? -1 : x > y ? 1 : 0;
     }
-    if (batch.empty()) return;
-    int first = static_cast<int>(m_rows.size());
-    beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
-    for (auto& r : batch) m_rows.push_back(std::move(r));
-    endInsertRows();
+    return a.text.compare(b.text) < 0 ? -1 : a.text == b.text ? 0 : 1;
+}
+
+}  // namespace
+
+void TQueryResultModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount()) return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    const auto c = static_cast<size_t>(column);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [c, order](const query::Row& a, const query::Row& b) {
+                         const int cmp = CompareCells(a[c], b[c]);
+                         return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+                     });
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int TQueryResultModel::ColumnOf(const std::string& field) const {

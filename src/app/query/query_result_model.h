@@ -1,50 +1,48 @@
-// The query view's result: the rows of a QueryResult read as the grid scrolls (the first
-// rows show at once, a million rows scroll), with the captions of the column caption table
-// and numbers in the count pattern. The model owns the connection the result reads.
+// The query view's result: the rows a statement has produced so far, with the captions of the
+// column caption table and numbers in the count pattern. The rows are read on a worker and
+// handed over in batches (Append); the grid shows the first rows while the rest arrive.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include "query/query_runner.h"
-#include "store/sqlite_db.h"
+#include "query/row_source.h"
 
 namespace quill::app {
 
 class TQueryResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Takes the connection and the result opened on it.
-    TQueryResultModel(std::unique_ptr<store::Database> db,
-                      std::unique_ptr<query::QueryResult> result, QObject* parent = nullptr);
-    ~TQueryResultModel() override;
+    explicit TQueryResultModel(std::vector<std::string> fieldNames, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
+    // Orders the rows read (numbers by value, text by letters, NULL first); rows that arrive
+    // later are put in order when the last has arrived. Column -1 keeps the result's order.
+    void sort(int column, Qt::SortOrder order) override;
 
-    const std::vector<std::string>& FieldNames() const { return m_names; }
-    // True when every row has been read (then RowsRead() is the result's count).
+    void Append(std::vector<query::Row> rows);
+    // Every row of the result has arrived.
+    void SetAllRead();
     bool AllRead() const { return m_done; }
     int64_t RowsRead() const { return static_cast<int64_t>(m_rows.size()); }
+
+    const std::vector<std::string>& FieldNames() const { return m_names; }
     const query::Row& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
-    bool Buffered() const { return m_result->Buffered(); }
     const std::vector<query::Row>& Rows() const { return m_rows; }
-    store::Database& database() { return *m_db; }
     // The column whose field is named `field` (compared in upper case), or -1.
     int ColumnOf(const std::string& field) const;
 
 private:
-    std::unique_ptr<store::Database> m_db;
-    std::unique_ptr<query::QueryResult> m_result;
     std::vector<std::string> m_names;
     std::vector<QString> m_captions;
     std::vector<query::Row> m_rows;
     bool m_done = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 }  // namespace quill::app

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/date_format.h"
 #include "app/main_window.h"
 #include "charts/chart_render.h"
 #include "reports/chart_images.h"
@@ -28,21 +29,12 @@
 
 namespace quill::app {
 
-namespace {
-
-QDate ToQDate(const Date& d) {
-    return QDate(d.year, d.month, d.day);
-}
-Date FromQDate(const QDate& d) {
-    return Date{d.year(), d.month(), d.day()};
-}
-
-}  // namespace
 
 // Hands the build's reports to the dialog on the user-interface thread.
+// Hands the build's reports to the dialog through the job, and its cancel flag to the build.
 class TFmReportGenerator::Progress : public reports::ReportProgress {
 public:
-    explicit Progress(TFmReportGenerator* dialog) : m_dialog(dialog) {}
+    Progress(TFmReportGenerator* dialog, JobProgress& job) : m_dialog(dialog), m_job(job) {}
     void Log(const std::string& line) override {
         Post([line](TFmReportGenerator& d) {
             d.Memo1->appendPlainText(QString::fromStdString(line));
@@ -60,15 +52,16 @@ public:
             d.CheckListBox1->scrollToItem(d.CheckListBox1->item(section));
         });
     }
+    bool Cancelled() const override { return m_job.Cancelled(); }
 
 private:
     template <typename F>
     void Post(F f) {
         TFmReportGenerator* dialog = m_dialog;
-        QMetaObject::invokeMethod(
-            dialog, [dialog, f] { f(*dialog); }, Qt::QueuedConnection);
+        m_job.Post([dialog, f] { f(*dialog); });
     }
     TFmReportGenerator* m_dialog;
+    JobProgress& m_job;
 };
 
 TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
@@ -82,7 +75,8 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     auto* label3 = new QLabel("Ending Date", this);
     DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
     DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) picker->setCalendarPopup(true);
+    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2})
+        SetUpDatePicker(picker, QDate::currentDate());
     auto* label1 = new QLabel("Reports to Include", this);
     CheckListBox1 = new QListWidget(this);
     Button1 = new QPushButton("Build Now", this);
@@ -148,7 +142,7 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     connect(Button5, &QPushButton::clicked, this, [this] { SetAll(false); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] {
-        if (m_progress) m_progress->Cancel();
+        m_job.Cancel();
     });
     connect(Button3, &QPushButton::clicked, this, [this] {
         if (!m_main.LastReportPath().isEmpty())
@@ -157,16 +151,7 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFmReportGenerator::~TFmReportGenerator() {
-    if (m_progress) m_progress->Cancel();
-    JoinWorker();
-}
-
-void TFmReportGenerator::JoinWorker() {
-    while (!m_workerDone.load())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    if (m_worker.joinable()) m_worker.join();
-}
+TFmReportGenerator::~TFmReportGenerator() = default;
 
 void TFmReportGenerator::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -237,43 +222,38 @@ void TFmReportGenerator::Button1Click() {
     ThisGauge->setValue(0);
     Memo1->clear();
     m_building = true;
-    m_progress = std::make_shared<Progress>(this);
     store::WorkspaceSnapshot snapshot = ws.Snapshot();
-    JoinWorker();
-    m_workerDone = false;
-    m_worker = std::thread([this, snapshot, request, progress = m_progress] {
-        bool ok = false;
-        QString error, defaultHtm;
-        bool preview = false;
-        try {
+    auto outcome = std::make_shared<Result<reports::ReportOutcome>>(Status::Internal("not run"));
+    m_job.Start(
+        [this, snapshot, request, outcome](JobProgress& job) {
+            Progress progress(this, job);
             Result<store::Database> db = store::Workspace::Connect(snapshot);
-            if (!db) {
-                error = QString::fromStdString(db.status().message());
-            } else {
-                Result<reports::ReportOutcome> outcome =
-                    reports::BuildReport(*db, request, *progress);
-                if (outcome) {
-                    ok = true;
-                    defaultHtm = QString::fromStdString(outcome->defaultHtm.string());
-                    preview = outcome->previewAvailable;
-                } else {
-                    error = QString::fromStdString(outcome.status().message());
+            if (!db)
+                *outcome = db.status();
+            else
+                *outcome = reports::BuildReport(*db, request, progress);
+        },
+        [this, outcome](std::exception_ptr failure) {
+            QString error;
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    error = e.what();
                 }
+            } else if (!outcome->ok()) {
+                error = QString::fromStdString(outcome->status().message());
             }
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, ok, error, defaultHtm, preview] { Finish(ok, error, defaultHtm, preview); },
-            Qt::QueuedConnection);
-        m_workerDone = true;
-    });
+            if (!error.isEmpty())
+                Finish(false, error, QString(), false);
+            else
+                Finish(true, QString(), QString::fromStdString((*outcome)->defaultHtm.string()),
+                       (*outcome)->previewAvailable);
+        });
 }
 
 void TFmReportGenerator::Finish(bool ok, const QString& error, const QString& defaultHtm,
                                 bool previewAvailable) {
-    JoinWorker();
     m_building = false;
     btnCancel->setEnabled(false);
     if (ok) {
@@ -288,14 +268,14 @@ void TFmReportGenerator::Finish(bool ok, const QString& error, const QString& de
 }
 
 void TFmReportGenerator::WaitForBuild() {
-    JoinWorker();
+    m_job.Wait();
     QCoreApplication::sendPostedEvents(this);
 }
 
 void TFmReportGenerator::done(int result) {
     if (m_building) {
         // Closing during a build ends it after the running section.
-        if (m_progress) m_progress->Cancel();
+        m_job.Cancel();
         WaitForBuild();
     }
     reports::SectionSelection selection{};

@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "app/worker.h"
+
 class QChartView;
 class QDateEdit;
 class QLabel;
@@ -64,14 +66,10 @@ private:
     void UpdateBuildNow();
     void SetAll(bool checked);
     void Finish(bool ok, const QString& error, const QString& defaultHtm, bool previewAvailable);
-    // Joins the worker while serving the event loop: the build draws its charts on this thread.
-    void JoinWorker();
 
     TFmQOMain& m_main;
     std::string m_site;
-    std::thread m_worker;
-    std::atomic<bool> m_workerDone{true};
-    std::shared_ptr<Progress> m_progress;
+    BackgroundJob m_job;
     bool m_building = false;
 };
 

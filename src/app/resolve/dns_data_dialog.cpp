@@ -17,7 +17,6 @@
 
 #include "app/main_window.h"
 #include "app/progress_window.h"
-#include "app/run_in_background.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
@@ -183,26 +182,31 @@ void TFmDnsData::DeleteCurrent() {
     const QModelIndex current = Grid->currentIndex();
     if (!current.isValid()) return;
     const std::string ip = Model->Entry(current.row()).ipAddress;
-    if (!m_main.Ask(QStringLiteral("alert.wav"), QStringLiteral("Delete record?"), this)) return;
+    if (!m_main.AskDestructive(QStringLiteral("alert.wav"), QStringLiteral("Delete record?"), this))
+        return;
     Status s = resolve::DeleteDnsEntry(m_main.workspace().db(), ip);
     if (!s.ok()) m_main.ShowError(QStringLiteral("error.wav"), Q(s.message()), this);
     Reload();
 }
 
 void TFmDnsData::btnDeleteUnresolvedClick() {
-    if (!m_main.Ask(QStringLiteral("alert.wav"),
+    if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
                     QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"), this))
         return;
     setCursor(Qt::WaitCursor);
     StatusLine->setText(QStringLiteral("Deleting unresolved entries..."));
     Grid->setModel(nullptr);
     Model->Load(nullptr);
-    store::Database& db = m_main.workspace().db();
+    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     Result<int64_t> deleted = Status::Internal("not run");
     try {
-        deleted =
-            RunWithProgress(m_main.progressWindow(), QStringLiteral("Deleting unresolved entries"),
-                            {}, [&](Progress&) { return resolve::DeleteUnresolvedEntries(db); });
+        deleted = RunWithProgress(m_main.progressWindow(),
+                                  QStringLiteral("Deleting unresolved entries"), {},
+                                  [&](Progress&) -> Result<int64_t> {
+                                      auto db = store::Workspace::Connect(snapshot);
+                                      if (!db.ok()) return db.status();
+                                      return resolve::DeleteUnresolvedEntries(*db);
+                                  });
     } catch (const Error& e) {
         deleted = e.status();
     }

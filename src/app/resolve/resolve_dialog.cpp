@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
-#include "app/run_in_background.h"
+#include "app/worker.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/run_in_background.h"
+#include "app/worker.h"
 #include "resolve/whois.h"
 #include "resolve/whois_servers.h"
 #include "store/workspace.h"

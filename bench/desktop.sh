@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The desktop program's window under load: the longest user-interface stall while a join over
+# a LOG of 1,000,000 hits (DESKTOP_ROWS to change) runs on the Queries page, and the Raw Log
+# page on a 1 GB log (DESKTOP_LOG_MB to change): time to the first lines, peak memory.
+# The workspace and the log are built once and kept in the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${QUILL_BUILD_DIR:-build-bench}
+rows=${DESKTOP_ROWS:-1000000}
+mb=${DESKTOP_LOG_MB:-1024}
+cmake --build "$dir" --target desktop_bench >/dev/null
+bin=$(find "$dir" -name desktop_bench -type f -perm -u+x | head -n1)
+data="$dir/bench-data/desktop"
+mkdir -p "$data"
+log="$data/access-${mb}mb.log"
+if [ ! -f "$log" ]; then
+  echo "writing a ${mb} MB log in $log (once)..."
+  /usr/bin/python3 - "$log" "$mb" <<'PY'
+import sys
+target = int(sys.argv[2]) * 1024 * 1024
+line = ('198.51.100.%d - - [02/Mar/2026:%02d:%02d:%02d +0000] "GET /catalogue/item%07d.html '
+        'HTTP/1.1" 200 %d "http://www.example.org/search?q=item" "Mozilla/5.0 (X11; Linux)"\n')
+with open(sys.argv[1] + ".part", "w") as out:
+    written, i = 0, 0
+    while written < target:
+        chunk = "".join(line % (j % 250, j // 3600 % 24, j // 60 % 60, j % 60, j, 1000 + j % 9000)
+                        for j in range(i, i + 10000))
+        out.write(chunk)
+        written += len(chunk)
+        i += 10000
+PY
+  mv "$log.part" "$log"
+fi
+echo "command: $bin query $data/workspace $rows"
+QT_QPA_PLATFORM=offscreen "$bin" query "$data/workspace" "$rows"
+echo "command: $bin rawlog $log"
+QT_QPA_PLATFORM=offscreen "$bin" rawlog "$log"

@@ -1,0 +1,45 @@
+#include "app/rawlog/raw_log_page.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/rawlog/raw_log_model.h"
+#include "app/rawlog/raw_log_view.h"
+
+namespace quill::app {
+
+TRawLogPage::TRawLogPage(TFmQOMain& main) : QWidget(&main) {
+    setObjectName(QStringLiteral("RawLogPage"));
+    auto* v = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(main.MakeCommandButton(Command::OpenLog, this));
+    buttons->addWidget(main.MakeCommandButton(Command::CloseLog, this));
+    buttons->addStretch();
+    v->addLayout(buttons);
+    m_model = new TRawLogModel(this);
+    m_view = new TRawLogView(m_model, this);
+    m_view->setObjectName(QStringLiteral("RawLogMemo"));
+    v->addWidget(m_view, 1);
+    connect(m_model, &TRawLogModel::indexChanged, this,
+            [this] { emit statusChanged(StatusText()); });
+}
+
+bool TRawLogPage::Load(const QString& fileName, QString* error) {
+    const bool ok = m_model->Open(fileName, error);
+    emit statusChanged(StatusText());
+    return ok;
+}
+
+void TRawLogPage::Close() {
+    m_model->Close();
+}
+
+QString TRawLogPage::StatusText() const {
+    if (!m_model->IsOpen()) return {};
+    return QString::number(m_model->LineCount()) + QStringLiteral(" Lines");
+}
+
+}  // namespace quill::app
