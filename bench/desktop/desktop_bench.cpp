@@ -146,7 +146,8 @@ int RawLog(const QString& file) {
     model.WaitForIndex();
     const auto all = Clock::now();
     // Reading lines all over the file touches only their pages.
-    for (int64_t i = 0; i < model.LineCount(); i += model.LineCount() / 1000 + 1) (void)model.Line(i);
+    for (int64_t i = 0; i < model.LineCount(); i += model.LineCount() / 1000 + 1)
+        (void)model.Line(i);
     std::printf("first lines shown                %.0f ms (target < 200 ms): %s\n",
                 Ms(first - start), line.left(40).toStdString().c_str());
     std::printf("line count known                 %.0f ms: %lld lines\n", Ms(all - start),

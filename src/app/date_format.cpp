@@ -55,7 +55,8 @@ std::optional<std::pair<Date, Date>> SiteDateRange(store::Database& db) {
 
 QString DateRangeText(const std::optional<std::pair<Date, Date>>& range) {
     if (!range) return QStringLiteral("No hits");
-    return QStringLiteral("Hits from %1 to %2").arg(ShowDate(range->first), ShowDate(range->second));
+    return QStringLiteral("Hits from %1 to %2")
+        .arg(ShowDate(range->first), ShowDate(range->second));
 }
 
 void SetUpDatePicker(QDateEdit* picker, const QDate& date) {

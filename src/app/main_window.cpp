@@ -34,8 +34,8 @@
 #include "app/date_format.h"
 #include "app/options_dialog.h"
 #include "app/progress_window.h"
-#include "app/rawlog/raw_log_page.h"
 #include "app/prompter.h"
+#include "app/rawlog/raw_log_page.h"
 #include "app/select_site_dialog.h"
 #include "app/web_sites_dialog.h"
 #include "app/worker.h"
@@ -188,17 +188,16 @@ void TFmQOMain::CreateActions() {
         ->setIcon(icon("document-import", "download-import"));
     NewAction(Command::DownloadOnly, "Download Only")->setIcon(icon("folder-download", "download"));
     NewAction(Command::ImportOnly, "Import Only")->setIcon(icon("document-open", "import"));
-    NewAction(Command::ResolveIP, "Resolve IP Addresses")->setIcon(icon("network-server", "resolve"));
+    NewAction(Command::ResolveIP, "Resolve IP Addresses")
+        ->setIcon(icon("network-server", "resolve"));
     NewAction(Command::Whois, "Whois Query")->setIcon(icon("system-search", "whois"));
     NewAction(Command::SiteMaintenance, "Site Maintenance")
         ->setIcon(icon("preferences-system-network", "site-settings"));
     NewAction(Command::SelectWebSite, "Select Web Site")
         ->setIcon(icon("applications-internet", "site-select"));
     NewAction(Command::Purge, "Purge Records")->setIcon(icon("edit-delete", "purge"));
-    NewAction(Command::VerifyRepair, "Verify / Repair Data")
-        ->setIcon(icon(nullptr, "verify"));
-    NewAction(Command::ViewCountries, "View Country Listing")
-        ->setIcon(icon("flag", "countries"));
+    NewAction(Command::VerifyRepair, "Verify / Repair Data")->setIcon(icon(nullptr, "verify"));
+    NewAction(Command::ViewCountries, "View Country Listing")->setIcon(icon("flag", "countries"));
     NewAction(Command::ViewDnsData, "View DNS Lookup Data")
         ->setIcon(icon("x-office-address-book", "dns-data"));
     NewAction(Command::DocumentNames, "Document / File Names")
@@ -207,7 +206,8 @@ void TFmQOMain::CreateActions() {
     NewAction(Command::Help, "Help")->setIcon(icon("help-contents", "help"));
     NewAction(Command::ExportDns, "Export DNS Data");
     NewAction(Command::ImportDns, "Import DNS Data...");
-    NewAction(Command::BuildReport, "Build Report")->setIcon(icon("x-office-document", "report-build"));
+    NewAction(Command::BuildReport, "Build Report")
+        ->setIcon(icon("x-office-document", "report-build"));
     NewAction(Command::PreviewReport, "Preview Report")
         ->setIcon(icon("document-print-preview", "report-preview"));
     NewAction(Command::DistributeReport, "Distribute Report")
@@ -374,7 +374,7 @@ void TFmQOMain::CreatePages() {
         all->setChecked(true);
         all->setEnabled(false);
         top->addWidget(all);
-        for (const char* text : {"&Beg. Date:", "&End Date:"}) {
+        for (const char* text : {"&Beg. Date:", "E&nd Date:"}) {
             auto* label = new QLabel(QString::fromLatin1(text), log);
             auto* date = new QDateEdit(QDate::currentDate(), log);
             date->setEnabled(false);
@@ -724,8 +724,13 @@ bool TFmQOMain::SelectActiveSite(const QString& name) {
 }
 
 void TFmQOMain::BuildSiteMenu() {
-    m_siteMenu->clear();
-    for (QAction* a : m_siteGroup->actions()) m_siteGroup->removeAction(a);
+    // The menu is rebuilt also from inside one of its items' handlers (choosing a site): the
+    // old items go once that handler has returned.
+    for (QAction* a : m_siteMenu->actions()) {
+        m_siteMenu->removeAction(a);
+        m_siteGroup->removeAction(a);
+        a->deleteLater();
+    }
     auto sites = m_ws.ListSites();
     if (!sites.ok()) return;
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
@@ -788,8 +793,8 @@ void TFmQOMain::VerifyRepair() {
     // The repair runs on the worker; the main connection detaches and attaches each table
     // here, on the thread it belongs to.
     const store::WorkspaceSnapshot snapshot = m_ws.Snapshot();
-    store::VerifyResult result =
-        RunWithProgress(*m_progress, m_progress->Caption(), {}, [this, &snapshot](JobProgress& job) {
+    store::VerifyResult result = RunWithProgress(
+        *m_progress, m_progress->Caption(), {}, [this, &snapshot](JobProgress& job) {
             store::TableAttachment tables;
             tables.detach = [this, &job](store::Table t) {
                 return job.CallOnUiThread([this, t] { return store::CloseTable(m_ws.db(), t); });
@@ -812,10 +817,35 @@ void TFmQOMain::VerifyRepair() {
                                  ToQ(Join(m_lastVerify.errors, "\n")));
 }
 
+// The page the help links to that says which commands this build has: written from the
+// commands' handlers when help opens, so it never promises what is not there.
+void TFmQOMain::WriteCommandsPage(const std::filesystem::path& dir) const {
+    QStringList have, later;
+    for (int i = 0; i < kCommandCount; ++i) {
+        const QAction* a = m_actions[i];
+        if (!a) continue;
+        const QString name = a->text().remove('&').toHtmlEscaped();
+        (m_handlers[i] ? have : later) << QStringLiteral("<li>") + name + QStringLiteral("</li>");
+    }
+    QFile file(QString::fromStdString((dir / "commands.html").string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const QString html =
+        QStringLiteral(
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillorbit commands"
+            "</title></head><body style=\"font-family: sans-serif\">\n<h1>Commands of this "
+            "version</h1>\n<ul>%1</ul>\n<h2>Coming with later versions</h2>\n<p>These are "
+            "greyed out in the menus and tool bars.</p>\n<ul>%2</ul>\n<p><a href=\"index.html\">"
+            "Back to the help</a></p>\n</body></html>\n")
+            .arg(have.join(QString()),
+                 later.isEmpty() ? QStringLiteral("<li>(none)</li>") : later.join(QString()));
+    file.write(html.toUtf8());
+}
+
 void TFmQOMain::ShowHelp() {
     for (const auto& dir : {m_ws.HelpDir(), store::Workspace::ShareDir() / "Help"}) {
         const auto page = dir / "index.html";
         if (std::filesystem::exists(page)) {
+            WriteCommandsPage(dir);
             OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
             return;
         }

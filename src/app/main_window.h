@@ -174,6 +174,7 @@ private:
     void OnViewButton(Page page, bool down);
     void UpdateCaption();
     void SetConnectEnabled(bool enabled);
+    void WriteCommandsPage(const std::filesystem::path& dir) const;
 
     store::Workspace& m_ws;
     std::unique_ptr<Prompter> m_prompter;

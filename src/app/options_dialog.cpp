@@ -17,7 +17,10 @@
 #include "store/workspace.h"
 
 namespace quill::app {
+
 namespace {
+
+const QString kDesktopDateFormat = QStringLiteral("(the desktop's short date)");
 
 QString ToQ(const std::string& s) {
     return QString::fromStdString(s);
@@ -81,6 +84,18 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
     m_disableSounds = new QCheckBox(QStringLiteral("Disable Sound Effects"), this);
     m_disableSounds->setObjectName(QStringLiteral("cbDisableSounds"));
     left->addWidget(m_disableSounds);
+    // Every date shown and reported: the desktop's short date format, or one chosen here.
+    auto* dateRow = new QHBoxLayout;
+    auto* dateLabel = new QLabel(QStringLiteral("Date &Format:"), this);
+    m_dateFormat = new QComboBox(this);
+    m_dateFormat->setObjectName(QStringLiteral("cbDateFormat"));
+    m_dateFormat->setEditable(true);
+    m_dateFormat->addItem(kDesktopDateFormat);
+    m_dateFormat->addItems({"dd.MM.yyyy", "dd/MM/yyyy", "MM/dd/yyyy", "yyyy-MM-dd"});
+    dateLabel->setBuddy(m_dateFormat);
+    dateRow->addWidget(dateLabel);
+    dateRow->addWidget(m_dateFormat, 1);
+    left->addLayout(dateRow);
     left->addStretch();
     columns->addLayout(left);
 
@@ -129,6 +144,7 @@ void TFmOptions::LoadControls() {
     m_disconnect->setChecked(s.disconnectAfterDownload);
     m_disconnect->setEnabled(s.useDialupNetworking);
     m_ftpTimeout->setValue(s.ftpTimeout);
+    m_dateFormat->setCurrentText(s.dateFormat.empty() ? kDesktopDateFormat : ToQ(s.dateFormat));
     m_incoming->setText(ToQ(s.incomingMailServer));
     m_outgoing->setText(ToQ(s.outgoingMailServer));
     m_mailUser->setText(ToQ(s.mailUserName));
@@ -181,6 +197,8 @@ bool TFmOptions::Apply() {
     s.mailUserName = m_mailUser->text().toStdString();
     s.realName = m_realName->text().toStdString();
     s.replyToAddress = m_replyTo->text().toStdString();
+    const QString dateFormat = m_dateFormat->currentText().trimmed();
+    s.dateFormat = dateFormat == kDesktopDateFormat ? std::string() : dateFormat.toStdString();
     if (m_mailPassword->text() != m_loadedMailPassword) {
         Status stored =
             m_mailPassword->text().isEmpty()

@@ -40,6 +40,7 @@ private:
     QComboBox* m_dialupService;
     QCheckBox* m_disconnect;
     QSpinBox* m_ftpTimeout;
+    QComboBox* m_dateFormat;
     QLineEdit* m_incoming;
     QLineEdit* m_outgoing;
     QLineEdit* m_mailUser;

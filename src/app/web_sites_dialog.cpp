@@ -356,9 +356,9 @@ void TFmWebSites::btnDeleteClick() {
     if (m_mode != Mode::Browsing || m_editingName.isEmpty()) return;
     const QString name = m_editingName;
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
-                    QStringLiteral("Delete site: ") + name +
-                        QStringLiteral(" and all data and log files, Are You Sure ?"),
-                    this))
+                               QStringLiteral("Delete site: ") + name +
+                                   QStringLiteral(" and all data and log files, Are You Sure ?"),
+                               this))
         return;
     Status s = store::DeleteSite(m_main.workspace(), name.toStdString());
     if (!s.ok()) m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);

@@ -159,8 +159,8 @@ void RunWorkWithProgress(TFmQueryProgress& window, const QString& caption,
             sink.log = options.onLog;
             sink.count = options.onCount;
             job.SetSink(std::move(sink));
-            cancelConnection = QObject::connect(&window, &TFmQueryProgress::cancelRequested,
-                                                &job, [&job, &window] {
+            cancelConnection = QObject::connect(&window, &TFmQueryProgress::cancelRequested, &job,
+                                                [&job, &window] {
                                                     job.Cancel();
                                                     window.cancelButton()->setEnabled(false);
                                                 });

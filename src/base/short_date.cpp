@@ -44,7 +44,8 @@ std::string FormatShortDate(const Date& date, std::string_view pattern) {
             // Month names (MMM) are not part of this program's short dates: numbers stand in.
             out += run == 1 ? std::to_string(date.month) : fmt::format("{:02}", date.month);
         } else if (c == 'y' && (run == 2 || run == 4)) {
-            out += run == 4 ? fmt::format("{:04}", date.year) : fmt::format("{:02}", date.year % 100);
+            out +=
+                run == 4 ? fmt::format("{:04}", date.year) : fmt::format("{:02}", date.year % 100);
         } else {
             out.append(pattern.substr(i, run));
         }
@@ -67,15 +68,32 @@ std::string PatternFromStrftime(std::string_view format) {
             c = format[++i];
         }
         switch (c) {
-            case 'd': out += unpadded ? "d" : "dd"; break;
-            case 'e': out += "d"; break;
-            case 'm': out += unpadded ? "M" : "MM"; break;
-            case 'Y': out += "yyyy"; break;
-            case 'y': out += "yy"; break;
-            case 'D': out += "MM/dd/yy"; break;
-            case 'F': out += "yyyy-MM-dd"; break;
-            case '%': out += '%'; break;
-            default: break;  // week days, month names: not part of a short date here
+            case 'd':
+                out += unpadded ? "d" : "dd";
+                break;
+            case 'e':
+                out += "d";
+                break;
+            case 'm':
+                out += unpadded ? "M" : "MM";
+                break;
+            case 'Y':
+                out += "yyyy";
+                break;
+            case 'y':
+                out += "yy";
+                break;
+            case 'D':
+                out += "MM/dd/yy";
+                break;
+            case 'F':
+                out += "yyyy-MM-dd";
+                break;
+            case '%':
+                out += '%';
+                break;
+            default:
+                break;  // week days, month names: not part of a short date here
         }
     }
     return out.empty() ? std::string(kDefaultShortDatePattern) : out;

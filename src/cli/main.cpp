@@ -23,7 +23,9 @@
 // nobody chose, keeps the program's default.
 static void UseDateFormatOfLcTime() {
     const char* locale = std::setlocale(LC_TIME, "");
-    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) return;
+    if (!locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
+        std::strcmp(locale, "POSIX") == 0)
+        return;
     quill::SetShortDatePattern(quill::PatternFromStrftime(nl_langinfo(D_FMT)));
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "base/date_time.h"
-#include "base/short_date.h"
 #include "base/number_format.h"
+#include "base/short_date.h"
 #include "base/strings.h"
 
 namespace quill::reports {

@@ -7,8 +7,8 @@
 #include "base/paths.h"
 #include "base/short_date.h"
 #include "base/strings.h"
-#include "store/hit_dates.h"
 #include "reports/html_writer.h"
+#include "store/hit_dates.h"
 
 namespace quill::reports {
 

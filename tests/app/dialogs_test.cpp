@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <fstream>
 #include <thread>
 
 #include "app/about_dialog.h"
+#include "app/date_format.h"
 #include "app/import/import_dialogs.h"
 #include "app/options_dialog.h"
 #include "app/version_info.h"
@@ -47,6 +49,31 @@ TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
     std::ifstream in(m_ws->SettingsPath());
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.find("hush"), std::string::npos);
+}
+
+TEST_F(AppTest, ADateFormatSetInPreferencesIsUsedForEveryDate) {
+    TFmQOMain& w = Window();
+    {
+        TFmOptions d(w);
+        auto* format = d.findChild<QComboBox*>("cbDateFormat");
+        ASSERT_TRUE(format);
+        EXPECT_EQ(format->currentIndex(), 0);  // the desktop's own
+        format->setCurrentText("dd.MM.yyyy");
+        ASSERT_TRUE(d.Apply());
+    }
+    EXPECT_EQ(store::LoadSettings(m_ws->SettingsPath()).dateFormat, "dd.MM.yyyy");
+    ApplyShortDateFormat(m_ws->settings());
+    EXPECT_EQ(ShowDate(Date{2024, 3, 5}), "05.03.2024");
+    EXPECT_EQ(ShortDateDisplayFormat(), "dd.MM.yyyy");
+    {
+        TFmOptions d(w);
+        auto* format = d.findChild<QComboBox*>("cbDateFormat");
+        EXPECT_EQ(format->currentText(), "dd.MM.yyyy");
+        format->setCurrentIndex(0);
+        ASSERT_TRUE(d.Apply());
+    }
+    EXPECT_EQ(store::LoadSettings(m_ws->SettingsPath()).dateFormat, "");
+    ApplyShortDateFormat(m_ws->settings());
 }
 
 TEST_F(AppTest, DialupWithoutServicesWarnsAndTurningItOffClearsTheService) {
@@ -110,7 +137,7 @@ TEST(ImportStatus, CancelIsNotOfferedWhileIndexesAreBuiltAndTheWindowSaysWhy) {
     EXPECT_TRUE(status.lblNoCancel->isVisible());
     EXPECT_TRUE(status.lblNoCancel->text().contains("cannot be cancelled"));
     // Escape does not pretend to cancel either.
-    status.reject();
+    QTest::keyClick(&status, Qt::Key_Escape);
     EXPECT_FALSE(status.progress().Cancelled());
 
     // The next file can be cancelled again.

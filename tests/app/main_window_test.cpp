@@ -2,20 +2,28 @@
 // the raw log view and help.
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <fstream>
 
+#include "app/date_format.h"
+#include "app/import/purge_dialog.h"
+#include "app/logview/log_view.h"
 #include "app/progress_window.h"
 #include "app/rawlog/raw_log_model.h"
 #include "app/rawlog/raw_log_page.h"
-#include "store/sites.h"
 #include "app/web_sites_dialog.h"
 #include "app_fixture.h"
+#include "store/schema.h"
+#include "store/sites.h"
 
 namespace quill::app::test {
 namespace {
@@ -257,6 +265,9 @@ TEST_F(AppTest, SiteSubmenuSelectsTheSite) {
 
 TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
     AddSite("alpha");
+    // The installed tables are there too, so the check finds nothing to repair.
+    ASSERT_TRUE(store::CreateQueriesTable(m_ws->DataDir()).ok());
+    ASSERT_TRUE(store::CreateCountriesTable(m_ws->DataDir()).ok());
     TFmQOMain& w = Window();
     TFmQueryProgress& progress = w.progressWindow();
     const QString before = progress.Caption();
@@ -292,8 +303,8 @@ TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(progress.Caption(), before);
     EXPECT_FALSE(w.Verifying());
-    EXPECT_EQ(CueBefore("info The data files were checked; no damage was found."),
-              "cue alert.wav");
+    // The outcome is said, also when nothing was wrong.
+    EXPECT_EQ(CueBefore("info The data files were checked; no damage was found."), "cue alert.wav");
     EXPECT_EQ(events().back(), "info The data files were checked; no damage was found.");
     EXPECT_FALSE(w.LastVerifyResult().checked.empty());
     // The tables are attached again to the window's connection.
@@ -340,6 +351,17 @@ TEST_F(AppTest, HelpOpensTheShippedPages) {
             .toString()
             .toStdString();
     EXPECT_TRUE(HasEvent(expected));
+    // Beside it, which commands this version has and which come later.
+    std::ifstream commands(m_ws->HelpDir() / "commands.html");
+    const std::string page((std::istreambuf_iterator<char>(commands)), {});
+    const auto later = page.find("Coming with later versions");
+    ASSERT_NE(later, std::string::npos);
+    EXPECT_LT(page.find("<li>Settings</li>"), later);
+    w.SetHandler(Command::PublishReportToWeb, {});
+    w.action(Command::Help)->trigger();
+    std::ifstream again(m_ws->HelpDir() / "commands.html");
+    const std::string second((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_GT(second.find("<li>Publish Report to Web</li>"), second.find("Coming with later"));
 }
 
 TEST_F(AppTest, WindowStateIsKeptInTheSettingsFile) {
@@ -364,12 +386,22 @@ TEST_F(AppTest, MenuBarHoldsTheMenusAndAltLettersOpenThem) {
     for (QAction* a : w.menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&Log File", "&Sites", "&View", "&Utilities", "&Reports",
                                    "S&ettings", "&Help"}));
-    // Alt+E opens Settings (its letter is not the first one).
-    QMenu* settings = w.menuBar()->findChild<QMenu*>("menuSettings");
-    ASSERT_TRUE(settings);
-    QTest::keyClick(&w, Qt::Key_E, Qt::AltModifier);
-    EXPECT_TRUE(settings->isVisible());
-    settings->hide();
+    // Each menu's letter opens it, on the Log Data page too (whose controls have letters).
+    const struct {
+        const char* menu;
+        Qt::Key key;
+    } letters[] = {{"menuLogFile", Qt::Key_L}, {"menuSites", Qt::Key_S},
+                   {"menuView", Qt::Key_V},    {"menuUtilities", Qt::Key_U},
+                   {"menuReports", Qt::Key_R}, {"menuSettings", Qt::Key_E},
+                   {"menuHelp", Qt::Key_H}};
+    for (const auto& l : letters) {
+        QMenu* menu = w.findChild<QMenu*>(l.menu);
+        ASSERT_TRUE(menu) << l.menu;
+        QTest::keyClick(&w, l.key, Qt::AltModifier);
+        EXPECT_TRUE(menu->isVisible()) << l.menu;
+        menu->hide();
+        QApplication::processEvents();
+    }
     w.hide();
 }
 
@@ -424,6 +456,46 @@ TEST_F(AppTest, CommandsWithoutASiteSaySo) {
         EXPECT_TRUE(HasEvent("warning There is no active web site"))
             << w.action(c)->text().toStdString();
     }
+}
+
+TEST_F(AppTest, DatePickersStartAtTheSitesFirstAndLastHit) {
+    AddSite("alpha");
+    ASSERT_TRUE(m_ws->db()
+                    .Exec("INSERT INTO LOG (USER_NAME, LOG_DATE, LOG_TIME) VALUES"
+                          " ('a', '2023-11-05', '10:00:00'), ('b', '2024-02-29', '11:00:00'),"
+                          " ('c', '2023-12-24', '12:00:00')")
+                    .ok());
+    TFmQOMain& w = Window();
+    const QString range =
+        "Hits from " + ShowDate(QDate(2023, 11, 5)) + " to " + ShowDate(QDate(2024, 2, 29));
+    if (auto* view = qobject_cast<TLogView*>(w.pageWidget(Page::LogData))) {
+        EXPECT_EQ(view->DateTimePicker1->date(), QDate(2023, 11, 5));
+        EXPECT_EQ(view->DateTimePicker2->date(), QDate(2024, 2, 29));
+        EXPECT_EQ(view->DateTimePicker1->displayFormat(), ShortDateDisplayFormat());
+        EXPECT_EQ(view->DateTimePicker1->toolTip(), range);
+    }
+    TFmPurge purge(w, nullptr);
+    EXPECT_EQ(purge.dtBegin->date(), QDate(2023, 11, 5));
+    EXPECT_EQ(purge.dtEnd->date(), QDate(2024, 2, 29));
+    EXPECT_EQ(purge.lblRange->text(), range);
+}
+
+TEST_F(AppTest, TheThreeToolBarsFitTheDefaultWindow) {
+    TFmQOMain& w = Window();
+    w.show();
+    QApplication::processEvents();
+    for (const char* name : {"CommandBar", "ViewBar", "ReportingBar"}) {
+        auto* bar = w.findChild<QToolBar*>(name);
+        ASSERT_TRUE(bar) << name;
+        // Every button is on the bar, none in an overflow menu.
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            QWidget* button = bar->widgetForAction(a);
+            ASSERT_TRUE(button) << name;
+            EXPECT_TRUE(button->isVisible()) << name << " " << a->text().toStdString();
+        }
+    }
+    w.hide();
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "app/progress_window.h"
 #include "app/worker.h"
-#include "store/sqlite_db.h"
 #include "app_fixture.h"
+#include "store/sqlite_db.h"
 
 namespace quill::app::test {
 namespace {

@@ -3,16 +3,16 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QHeaderView>
-#include <QTest>
-#include <QTimer>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/date_format.h"
@@ -229,8 +229,9 @@ TEST_F(QueryAppTest, ExportAndPrintToPdf) {
 
 TEST_F(QueryAppTest, LongStatementLeavesTheWindowResponsiveAndCancelEndsIt) {
     // Never ends by itself: its first row needs the whole endless series.
-    m_editorAnswers.push_back(QStringList{
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)", "SELECT count(*) FROM c"});
+    m_editorAnswers.push_back(
+        QStringList{"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)",
+                    "SELECT count(*) FROM c"});
     int ticks = 0;
     QTimer timer;
     timer.setInterval(5);
@@ -280,8 +281,8 @@ TEST_F(QueryAppTest, RowsArriveInBatchesWhileTheWindowRuns) {
 TEST_F(QueryAppTest, EscapeInAPromptCancelsTheWholeQuery) {
     std::vector<QString> dialogs;
     m_page->SetMacroPrompter([this]() -> std::unique_ptr<query::Prompter> {
-        return std::make_unique<DialogMacroPrompter>(
-            m_page, m_ws->db(), [](QWidget*, const QString&) {});
+        return std::make_unique<DialogMacroPrompter>(m_page, m_ws->db(),
+                                                     [](QWidget*, const QString&) {});
     });
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -303,8 +304,8 @@ TEST_F(QueryAppTest, EscapeInAPromptCancelsTheWholeQuery) {
 
 TEST_F(QueryAppTest, DatePromptsStartAtTheSitesHitDates) {
     m_page->SetMacroPrompter([this]() -> std::unique_ptr<query::Prompter> {
-        return std::make_unique<DialogMacroPrompter>(
-            m_page, m_ws->db(), [](QWidget*, const QString&) {});
+        return std::make_unique<DialogMacroPrompter>(m_page, m_ws->db(),
+                                                     [](QWidget*, const QString&) {});
     });
     QDate begin, end;
     QString shownRange;
@@ -324,8 +325,8 @@ TEST_F(QueryAppTest, DatePromptsStartAtTheSitesHitDates) {
     timer.stop();
     EXPECT_EQ(begin, QDate(2024, 1, 1));
     EXPECT_EQ(end, QDate(2024, 2, 1));
-    EXPECT_EQ(shownRange, "Hits from " + ShowDate(QDate(2024, 1, 1)) + " to " +
-                              ShowDate(QDate(2024, 2, 1)));
+    EXPECT_EQ(shownRange,
+              "Hits from " + ShowDate(QDate(2024, 1, 1)) + " to " + ShowDate(QDate(2024, 2, 1)));
     ASSERT_NE(m_page->resultModel(), nullptr);
     EXPECT_EQ(m_page->resultModel()->data(m_page->resultModel()->index(0, 0), Qt::DisplayRole),
               "3");  // every hit: the range is the site's
@@ -372,7 +373,7 @@ TEST(ListReport, NarrowColumnsKeepTheirWidth) {
         int available;
         std::vector<int> expected;
     } cases[] = {
-        {{50, 60, 70}, 1000, {50, 60, 70}},             // everything fits
+        {{50, 60, 70}, 1000, {50, 60, 70}},                // everything fits
         {{80, 60, 2000, 1000}, 1000, {80, 60, 430, 430}},  // dates and times are not cut
         {{300, 300}, 400, {200, 200}},
     };

@@ -12,10 +12,11 @@ TEST(ShortDate, FormatsWithPatterns) {
         const char* pattern;
         const char* expected;
     } cases[] = {
-        {"MM/dd/yyyy", "03/05/2024"}, {"M/d/yy", "3/5/24"},       {"dd.MM.yyyy", "05.03.2024"},
+        {"MM/dd/yyyy", "03/05/2024"}, {"M/d/yy", "3/5/24"},        {"dd.MM.yyyy", "05.03.2024"},
         {"yyyy-MM-dd", "2024-03-05"}, {"d MMM yyyy", "5 03 2024"}, {"dd/MM/yy", "05/03/24"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatShortDate(date, c.pattern), c.expected) << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatShortDate(date, c.pattern), c.expected) << c.pattern;
 }
 
 TEST(ShortDate, PatternsOfCDateFormats) {

@@ -104,10 +104,10 @@ TEST(Exports, ExtensionRules) {
     struct {
         const char* name;
         ExportFormat format;
-    } cases[] = {{"a.csv", ExportFormat::Csv},     {"result.CSV", ExportFormat::Csv},
-                 {"a.xlsx", ExportFormat::Xlsx},   {"a.xls", ExportFormat::Xlsx},
+    } cases[] = {{"a.csv", ExportFormat::Csv},        {"result.CSV", ExportFormat::Csv},
+                 {"a.xlsx", ExportFormat::Xlsx},      {"a.xls", ExportFormat::Xlsx},
                  {"result.XLSX", ExportFormat::Xlsx}, {"a.Xls", ExportFormat::Xlsx},
-                 {"a.html", ExportFormat::Html},   {"a.txt", ExportFormat::Html}};
+                 {"a.html", ExportFormat::Html},      {"a.txt", ExportFormat::Html}};
     for (const auto& c : cases) EXPECT_EQ(FormatForPath(c.name), c.format) << c.name;
 }
 

@@ -4,13 +4,17 @@
 // InstallImportCommands installs the handlers with main.SetHandler(Command::..., ...).
 // CreateLogDataPage builds the page content (nullptr keeps the placeholder). Commands of this file:
 // ImportOnly, Purge (and the Log Data page: grid, order, dates, layouts, Save Grid).
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/commands/command_files.h"
+#include "app/date_format.h"
 #include "app/import/import_only.h"
 #include "app/import/purge_dialog.h"
 #include "app/logview/log_view.h"
@@ -34,6 +38,22 @@ void ShowLogStatus(TFmQOMain& main, const QString& text) {
         if (auto* label = bar->findChild<QLabel*>()) label->setText(text);
 }
 
+// The date filter's pickers start at the site's first and last hit, so unchecking Show All
+// Data shows the site's hits rather than today's (none); the range is in their tooltips.
+void StartPickersAtSiteDates(TFmQOMain& main, TLogView* view) {
+    store::Workspace& ws = main.workspace();
+    const auto range = ws.HasActiveSite() ? SiteDateRange(ws.db()) : std::nullopt;
+    const QString text = DateRangeText(range);
+    for (QDateEdit* picker : {view->DateTimePicker1, view->DateTimePicker2}) {
+        const QSignalBlocker quiet(picker);
+        const QDate date = !range                            ? QDate::currentDate()
+                           : picker == view->DateTimePicker1 ? ToQDate(range->first)
+                                                             : ToQDate(range->second);
+        SetUpDatePicker(picker, date);
+        picker->setToolTip(text);
+    }
+}
+
 }  // namespace
 
 bool ImportCommandsAvailable() {
@@ -42,8 +62,9 @@ bool ImportCommandsAvailable() {
 
 QWidget* CreateLogDataPage(TFmQOMain& main) {
     auto* view = new TLogView(&main);
-    view->SetConfirm(
-        [&main, view](const QString& q) { return main.AskDestructive(QStringLiteral("alert.wav"), q, view); });
+    view->SetConfirm([&main, view](const QString& q) {
+        return main.AskDestructive(QStringLiteral("alert.wav"), q, view);
+    });
     view->SetErrorSink([&main, view](const QString& text) {
         main.ShowError(QStringLiteral("error.wav"), text, view);
     });
@@ -69,7 +90,8 @@ void InstallImportCommands(TFmQOMain& main) {
         QObject::connect(view, &TLogView::statusChanged, &main,
                          [&main](const QString& text) { ShowLogStatus(main, text); });
         // The grid reads through connections of its own, made for the site active now.
-        auto attach = [&ws, view] {
+        auto attach = [&main, &ws, view] {
+            if (view->CheckBox1->isChecked()) StartPickersAtSiteDates(main, view);
             if (!ws.HasActiveSite()) return view->SetDatabase(nullptr, {});
             view->SetDatabase(&ws.db(), [snapshot = ws.Snapshot()] {
                 return store::Workspace::Connect(snapshot);
@@ -96,7 +118,10 @@ void InstallImportCommands(TFmQOMain& main) {
         });
         attach();
     }
-    main.SetHandler(Command::ImportOnly, [&main, view] { ImportOnly(main, view); });
+    main.SetHandler(Command::ImportOnly, [&main, view] {
+        ImportOnly(main, view);
+        if (view && view->CheckBox1->isChecked()) StartPickersAtSiteDates(main, view);
+    });
     main.SetHandler(Command::Purge, [&main, view] { PurgeLogData(main, view); });
 }
 

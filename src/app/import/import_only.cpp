@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "app/commands.h"
-#include "app/worker.h"
 #include "app/import/import_dialogs.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/resolve/resolve_dialog.h"
+#include "app/worker.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
 

@@ -186,7 +186,8 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     top->addWidget(CheckBox1);
     auto* begLabel = new QLabel(tr("&Beg. Date:"), this);
     DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
-    auto* endLabel = new QLabel(tr("&End Date:"), this);
+    // Alt+E belongs to the Settings menu; the label's letter is N.
+    auto* endLabel = new QLabel(tr("E&nd Date:"), this);
     DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
     for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
         picker->setCalendarPopup(true);

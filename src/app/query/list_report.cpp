@@ -76,8 +76,7 @@ int64_t PaintListReport(QPrinter& printer, const QString& title, query::RowSourc
             if (r[i].IsNumber()) numeric[i] = true;
         }
     const int gap = fm.horizontalAdvance("  ");
-    width = FitColumnWidths(std::move(width),
-                            page.width() - gap * static_cast<int>(width.size()));
+    width = FitColumnWidths(std::move(width), page.width() - gap * static_cast<int>(width.size()));
 
     const int lineHeight = fm.height();  // the height of the letter "X" line
     int y = 0;

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
-#include <chrono>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,16 +10,18 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/progress_window.h"
 #include "app/query/book_dialogs.h"
 #include "app/query/list_report.h"
 #include "app/query/parameter_dialogs.h"
 #include "app/query/query_result_model.h"
-#include "app/progress_window.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "query/exports.h"

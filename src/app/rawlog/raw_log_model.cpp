@@ -14,8 +14,7 @@ constexpr auto kReportInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-TRawLogModel::TRawLogModel(QObject* parent)
-    : QAbstractListModel(parent) {}
+TRawLogModel::TRawLogModel(QObject* parent) : QAbstractListModel(parent) {}
 
 TRawLogModel::~TRawLogModel() {
     Close();
@@ -37,9 +36,9 @@ bool TRawLogModel::Open(const QString& fileName, QString* error) {
     Close();
     beginResetModel();
     m_file = std::move(file);
-    m_text = mapped ? std::string_view(reinterpret_cast<const char*>(mapped),
-                                       static_cast<size_t>(size))
-                    : std::string_view();
+    m_text =
+        mapped ? std::string_view(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size))
+               : std::string_view();
     endResetModel();
 
     // The index is built from plain reads of the file rather than the mapping, so building it

@@ -54,7 +54,8 @@ void TRawLogView::ScrollToLine(int64_t line) {
 void TRawLogView::UpdateScrollBars() {
     // The vertical bar counts lines (a pixel range would overflow on a large file).
     const int64_t lines = m_model->LineCount();
-    verticalScrollBar()->setRange(0, static_cast<int>(std::max<int64_t>(0, lines - VisibleLines())));
+    verticalScrollBar()->setRange(0,
+                                  static_cast<int>(std::max<int64_t>(0, lines - VisibleLines())));
     verticalScrollBar()->setPageStep(VisibleLines());
     verticalScrollBar()->setSingleStep(1);
     const int64_t chars = std::min(m_model->LongestLine(), kWidestLine);
@@ -88,12 +89,24 @@ void TRawLogView::keyPressEvent(QKeyEvent* event) {
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
     switch (event->key()) {
-        case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-        case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-        case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-        case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-        case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-        case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+        case Qt::Key_Up:
+            v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Down:
+            v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_PageUp:
+            v->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Left:
+            h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Right:
+            h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
         case Qt::Key_Home:
             if (event->modifiers() & Qt::ControlModifier) v->setValue(0);
             h->setValue(0);
@@ -101,7 +114,9 @@ void TRawLogView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_End:
             if (event->modifiers() & Qt::ControlModifier) v->setValue(v->maximum());
             break;
-        default: QAbstractScrollArea::keyPressEvent(event); return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
     }
     event->accept();
 }

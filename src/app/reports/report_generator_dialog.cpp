@@ -29,7 +29,6 @@
 
 namespace quill::app {
 
-
 // Hands the build's reports to the dialog on the user-interface thread.
 // Hands the build's reports to the dialog through the job, and its cancel flag to the build.
 class TFmReportGenerator::Progress : public reports::ReportProgress {
@@ -141,9 +140,7 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, [this] { SetAll(true); });
     connect(Button5, &QPushButton::clicked, this, [this] { SetAll(false); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        m_job.Cancel();
-    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { m_job.Cancel(); });
     connect(Button3, &QPushButton::clicked, this, [this] {
         if (!m_main.LastReportPath().isEmpty())
             m_main.OpenUrl(QUrl::fromLocalFile(m_main.LastReportPath()));

@@ -191,7 +191,8 @@ void TFmDnsData::DeleteCurrent() {
 
 void TFmDnsData::btnDeleteUnresolvedClick() {
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
-                    QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"), this))
+                               QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"),
+                               this))
         return;
     setCursor(Qt::WaitCursor);
     StatusLine->setText(QStringLiteral("Deleting unresolved entries..."));
@@ -200,13 +201,13 @@ void TFmDnsData::btnDeleteUnresolvedClick() {
     const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     Result<int64_t> deleted = Status::Internal("not run");
     try {
-        deleted = RunWithProgress(m_main.progressWindow(),
-                                  QStringLiteral("Deleting unresolved entries"), {},
-                                  [&](Progress&) -> Result<int64_t> {
-                                      auto db = store::Workspace::Connect(snapshot);
-                                      if (!db.ok()) return db.status();
-                                      return resolve::DeleteUnresolvedEntries(*db);
-                                  });
+        deleted =
+            RunWithProgress(m_main.progressWindow(), QStringLiteral("Deleting unresolved entries"),
+                            {}, [&](Progress&) -> Result<int64_t> {
+                                auto db = store::Workspace::Connect(snapshot);
+                                if (!db.ok()) return db.status();
+                                return resolve::DeleteUnresolvedEntries(*db);
+                            });
     } catch (const Error& e) {
         deleted = e.status();
     }
