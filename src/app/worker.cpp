@@ -56,7 +56,10 @@ void JobProgress::Interrupt() {
 Status JobProgress::CallOnUiThread(std::function<Status()> fn) {
     auto answer = std::make_shared<std::promise<Status>>();
     std::future<Status> future = answer->get_future();
-    Post([answer, fn = std::move(fn)] { answer->set_value(fn()); });
+    Post([this, answer, fn = std::move(fn)] {
+        // A job on its way out runs nothing more for its work.
+        answer->set_value(m_abandoned.load() ? Status::Cancelled("The work was abandoned") : fn());
+    });
     // A job destroyed while the call waits drops the call; the wait must not outlive it.
     while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         if (m_abandoned.load()) return Status::Cancelled("The work was abandoned");
@@ -70,6 +73,9 @@ BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent), m_progress(*thi
 BackgroundJob::~BackgroundJob() {
     m_progress.m_abandoned.store(true);
     Cancel();
+    m_destroying = true;
+    while (!m_workEnded.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -79,6 +85,7 @@ void BackgroundJob::Start(Work work, Done done) {
     m_progress.SetInterrupter({});
     m_done = std::move(done);
     m_running = true;
+    m_workEnded.store(false);
     m_thread = std::thread([this, work = std::move(work)] {
         std::exception_ptr failure;
         try {
@@ -90,6 +97,7 @@ void BackgroundJob::Start(Work work, Done done) {
         // Behind every report the work posted, so they are all delivered first.
         QMetaObject::invokeMethod(
             this, [this, failure] { Finish(failure); }, Qt::QueuedConnection);
+        m_workEnded.store(true);
     });
 }
 
@@ -100,7 +108,7 @@ void BackgroundJob::Cancel() {
 }
 
 void BackgroundJob::Finish(std::exception_ptr failure) {
-    if (!m_running) return;  // already finished by Wait()
+    if (!m_running || m_destroying) return;
     if (m_thread.joinable()) m_thread.join();
     m_running = false;
     Done done = std::move(m_done);
@@ -110,6 +118,8 @@ void BackgroundJob::Finish(std::exception_ptr failure) {
 
 void BackgroundJob::Wait() {
     if (!m_running) return;
+    while (!m_workEnded.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     if (m_thread.joinable()) m_thread.join();
     // The reports and the end the work posted.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

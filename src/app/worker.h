@@ -83,7 +83,8 @@ public:
     using Done = std::function<void(std::exception_ptr failure)>;
 
     explicit BackgroundJob(QObject* parent = nullptr);
-    // Cancels the work and waits for it; `done` does not run then.
+    // Cancels the work and waits for it (serving the event loop as Wait does); `done` does
+    // not run then.
     ~BackgroundJob() override;
 
     void SetSink(ProgressSink sink) { m_sink = std::move(sink); }
@@ -94,7 +95,9 @@ public:
     bool Running() const { return m_running; }
     void Cancel();
     bool CancelRequested() const { return m_progress.Cancelled(); }
-    // Blocks until the work has ended, then delivers its reports and runs `done`.
+    // Returns when the work has ended, after its reports and `done`. It serves the event loop
+    // (without user input) meanwhile: the work may be waiting for this thread (a chart drawn
+    // for a report, CallOnUiThread).
     void Wait();
 
 private:
@@ -106,6 +109,8 @@ private:
     std::thread m_thread;
     Done m_done;
     bool m_running = false;
+    bool m_destroying = false;
+    std::atomic<bool> m_workEnded{true};
 };
 
 // Runs `work` on a BackgroundJob and returns when it ended, serving the event loop meanwhile.

@@ -56,11 +56,21 @@ TEST_F(QueryBookTest, SiteFilterLeavesOutAllSitesQueries) {
 }
 
 TEST_F(QueryBookTest, DeleteAndEmptyNameAndCutFields) {
-    Save("", kAllSites, "SELECT 1");  // an empty name is stored and found like any other
-    ASSERT_TRUE(FindQuery(m_db, "")->has_value());
-    EXPECT_TRUE(*DeleteQuery(m_db, ""));
-    EXPECT_FALSE(*DeleteQuery(m_db, ""));
-    EXPECT_FALSE(FindQuery(m_db, "")->has_value());
+    // A query without a name could never be chosen again: it is refused.
+    for (const char* name : {"", "   "}) {
+        BookEntry e;
+        e.name = name;
+        e.sql = "SELECT 1";
+        auto r = SaveQuery(m_db, e, nullptr);
+        ASSERT_FALSE(r.ok()) << "'" << name << "'";
+        EXPECT_EQ(r.status().message(), kEmptyQueryNameMessage);
+    }
+    EXPECT_TRUE(ListQueries(m_db)->empty());
+
+    Save("Top", kAllSites, "SELECT 1");
+    EXPECT_TRUE(*DeleteQuery(m_db, "Top"));
+    EXPECT_FALSE(*DeleteQuery(m_db, "Top"));
+    EXPECT_FALSE(FindQuery(m_db, "Top")->has_value());
 
     Save(std::string(70, 'n'), kAllSites, "SELECT 1");
     EXPECT_TRUE(FindQuery(m_db, std::string(60, 'n'))->has_value());
