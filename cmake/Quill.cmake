@@ -21,8 +21,9 @@ function(quill_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} quill_test_support GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-trigraphs)
+  # Dates on screen follow the locale: every test sees the same one.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QUILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QUILL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QUILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_BINARY_DIR=${PROJECT_BINARY_DIR}"
     TIMEOUT 300)
 endfunction()

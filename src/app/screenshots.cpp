@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <memory>
 #include <QTimer>
 
 #include "app/about_dialog.h"
@@ -77,17 +78,17 @@ void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
     auto* page = qobject_cast<TQueryPage*>(main.pageWidget(Page::Queries));
     if (!page || !main.workspace().HasActiveSite()) return;
     main.ShowPage(Page::Queries);
-    QStringList statement;
-    page->SetEditor([&statement](const QStringList&) { return std::optional(statement); });
-    statement = {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)",
-                 "SELECT count(*) FROM c"};
+    auto statement = std::make_shared<QStringList>();
+    page->SetEditor([statement](const QStringList&) { return std::optional(*statement); });
+    *statement = {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)",
+                  "SELECT count(*) FROM c"};
     QTimer::singleShot(700, &main, [&main, &dir] {
         SaveScreen(main, dir, QStringLiteral("page-queries-running"));
         main.progressWindow().cancelButton()->click();
     });
     page->NewQuery();
-    statement = {"SELECT USER_NAME, COUNTRY_NAME, LOG_DATE, LOG_TIME, FILE_NAME, RESULT_CODE,",
-                 "       BYTES_TRANSFERRED FROM LOG ORDER BY LOG_DATE, LOG_TIME"};
+    *statement = {"SELECT USER_NAME, COUNTRY_NAME, LOG_DATE, LOG_TIME, FILE_NAME, RESULT_CODE,",
+                  "       BYTES_TRANSFERRED FROM LOG ORDER BY LOG_DATE, LOG_TIME"};
     page->NewQuery();
     page->WaitForCount();
     SaveScreen(main, dir, QStringLiteral("page-queries-result"));

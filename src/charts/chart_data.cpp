@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/date_time.h"
+#include "base/short_date.h"
 #include "query/query_runner.h"
 
 namespace quill::charts {
@@ -39,7 +40,7 @@ std::optional<int> HourOf(const query::Cell& cell) {
 std::string DateLabel(const query::Cell& cell) {
     if (cell.type == query::CellType::Null) return {};
     std::optional<Date> d = Date::Parse(cell.text);
-    return d ? d->ToMdy() : cell.text;
+    return d ? FormatShortDate(*d) : cell.text;
 }
 
 }  // namespace
@@ -168,13 +169,13 @@ std::optional<ChartData> ChartAggregator::Finish() const {
             if (m_multi && m_firstDay)
                 for (size_t s = 0; s < data.values.size(); ++s)
                     data.seriesLabels.push_back(
-                        Date::FromDays(*m_firstDay + static_cast<int64_t>(s)).ToMdy());
+                        FormatShortDate(Date::FromDays(*m_firstDay + static_cast<int64_t>(s))));
             break;
         case ChartKind::SessionsByDate:
             data.values = m_table.empty() ? std::vector<std::vector<double>>{{}} : m_table;
             for (size_t k = 0; k < data.values[0].size(); ++k)
                 data.pointLabels.push_back(
-                    Date::FromDays(*m_firstDay + static_cast<int64_t>(k)).ToMdy());
+                    FormatShortDate(Date::FromDays(*m_firstDay + static_cast<int64_t>(k))));
             break;
         case ChartKind::ByWeekday:
             for (int d = 0; d < 7; ++d) data.pointLabels.push_back(DayName(d));
