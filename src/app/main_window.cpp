@@ -625,6 +625,8 @@ void TFmQOMain::CreateToolBars() {
     views->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QAction* button : m_viewButtons) views->addAction(button);
 
+    // Three bars of buttons do not fit one row of the default window: reporting goes below.
+    addToolBarBreak();
     auto* reporting = addToolBar(QStringLiteral("Reporting and Publishing"));
     reporting->setObjectName(QStringLiteral("ReportingBar"));
     for (Command c : {Command::BuildReport, Command::PreviewReport, Command::DistributeReport,

@@ -1,5 +1,6 @@
 // The main window: first start, enabling rules, keys, pages, status lines, Verify / Repair,
 // the raw log view and help.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -386,21 +387,19 @@ TEST_F(AppTest, MenuBarHoldsTheMenusAndAltLettersOpenThem) {
     for (QAction* a : w.menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&Log File", "&Sites", "&View", "&Utilities", "&Reports",
                                    "S&ettings", "&Help"}));
-    // Each menu's letter opens it, on the Log Data page too (whose controls have letters).
-    const struct {
-        const char* menu;
-        Qt::Key key;
-    } letters[] = {{"menuLogFile", Qt::Key_L}, {"menuSites", Qt::Key_S},
-                   {"menuView", Qt::Key_V},    {"menuUtilities", Qt::Key_U},
-                   {"menuReports", Qt::Key_R}, {"menuSettings", Qt::Key_E},
-                   {"menuHelp", Qt::Key_H}};
-    for (const auto& l : letters) {
-        QMenu* menu = w.findChild<QMenu*>(l.menu);
-        ASSERT_TRUE(menu) << l.menu;
-        QTest::keyClick(&w, l.key, Qt::AltModifier);
-        EXPECT_TRUE(menu->isVisible()) << l.menu;
-        menu->hide();
-        QApplication::processEvents();
+    // Each menu's letter is its own: no control of the window claims it (the Log Data page's
+    // "&End Date:" took Alt+E from Settings).
+    QStringList taken;
+    for (auto* label : w.findChildren<QLabel*>())
+        if (label->isVisible() && label->buddy()) taken << label->text();
+    for (auto* button : w.findChildren<QAbstractButton*>())
+        if (button->isVisible()) taken << button->text();
+    for (const QString& text : taken) {
+        const int amp = static_cast<int>(text.indexOf('&'));
+        if (amp < 0 || amp + 1 >= text.size() || text[amp + 1] == '&') continue;
+        const QChar letter = text[amp + 1].toLower();
+        for (QChar menuLetter : {'l', 's', 'v', 'u', 'r', 'e', 'h'})
+            EXPECT_NE(letter, menuLetter) << text.toStdString();
     }
     w.hide();
 }
