@@ -185,3 +185,22 @@ TEST(ImageFile, BitmapToGif) {
 
 }  // namespace
 }  // namespace quill::charts
+
+namespace quill::charts {
+namespace {
+
+// The Charts page refills one chart again and again.
+TEST(ChartRender, RefillingReplacesSeriesAndAxes) {
+    QChart chart;
+    FillChart(chart, Names(3), QSizeF(640, 400));
+    ChartData line = Names(5);
+    line.style = ChartStyle::Line;
+    FillChart(chart, line, QSizeF(640, 400));
+    FillChart(chart, Names(4), QSizeF(640, 400));
+    EXPECT_EQ(chart.series().size(), 1);
+    EXPECT_EQ(chart.axes().size(), 2);
+    EXPECT_EQ(CategoryAxisOf(chart)->count(), 4);
+}
+
+}  // namespace
+}  // namespace quill::charts

@@ -91,26 +91,23 @@ void TChartPage::resizeEvent(QResizeEvent* event) {
     FitView();
 }
 
-// The chart fills the page's width; a chart of many names grows taller and scrolls.
-void TChartPage::FitView() {
-    const int width = m_scroll->viewport()->width();
+// The chart fills the page's width; a chart of many names grows taller and scrolls. True
+// when the chart was drawn anew for a new size.
+bool TChartPage::FitView() {
+    const int width = std::max(200, m_scroll->viewport()->width());
     int height = std::max(kMinChartHeight, m_scroll->viewport()->height());
-    if (m_data) {
-        const int all = charts::HeightForAllLabels(*m_data, height);
-        if (all > height) {
-            height = all;
-            // The scroll bar takes some of the width.
-        }
-    }
-    QSize size(std::max(200, width), height);
-    if (m_view->size() != size) m_view->resize(size);
-    if (m_data) charts::FillChart(*m_view->chart(), *m_data, QSizeF(size));
+    if (m_data) height = charts::HeightForAllLabels(*m_data, height);
+    const QSize size(width, height);
+    if (m_view->size() == size) return false;
+    m_view->resize(size);
+    if (!m_data) return false;
+    charts::ShowInView(*m_view, *m_data, QSizeF(size));
+    return true;
 }
 
 void TChartPage::Show(const charts::ChartData& data) {
     m_data = data;
-    FitView();
-    charts::FillChart(*m_view->chart(), data, QSizeF(m_view->size()));
+    if (!FitView()) charts::ShowInView(*m_view, data, QSizeF(m_view->size()));
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
