@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "base/strings.h"
-#include "charts/image_file.h"
+#include "image/image_file.h"
 
 namespace quill::charts {
 
@@ -250,7 +250,7 @@ Status SaveChart(const ChartData& data, QSize size, const fs::path& file) {
         if (!painter.end()) return Status::Io("cannot write " + file.string());
         return Status::Ok();
     }
-    return SaveImageFile(RenderChart(data, size), file);
+    return image::SaveImageFile(RenderChart(data, size), file);
 }
 
 Status PrintChart(const ChartData& data, QPrinter& printer) {

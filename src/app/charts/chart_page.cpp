@@ -19,7 +19,7 @@
 #include "app/worker.h"
 #include "base/strings.h"
 #include "charts/chart_render.h"
-#include "charts/image_file.h"
+#include "image/image_file.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -159,7 +159,7 @@ QImage TChartPage::Picture() const {
 Status TChartPage::SaveTo(const std::filesystem::path& file) {
     QImage picture = Picture();
     QApplication::clipboard()->setImage(picture);
-    if (ToLower(file.extension().string()) == ".gif") return charts::WriteGif(picture, file);
+    if (ToLower(file.extension().string()) == ".gif") return image::WriteGif(picture, file);
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (!picture.save(QString::fromStdString(file.string()), "BMP"))
