@@ -12,7 +12,7 @@ debs=(
   zlib1g-dev libbz2-dev libzstd-dev
   libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  iso-codes dnsmasq-base openssl python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
+  iso-codes dnsmasq-base openssl openssh-server python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
   xvfb xauth imagemagick fonts-dejavu-core zip unzip goaccess webalizer time
 )
 

@@ -20,6 +20,19 @@ echo demo-password | "$bin" --workspace "$demo" sites add example.org --http www
   --ftp ftp.example.org --user webmaster --password-stdin >/dev/null
 echo demo-password | "$bin" --workspace "$demo" sites add intranet --http intranet.example.net \
   --ftp ftp.example.net --user logs --password-stdin >/dev/null
+# A site whose server is a pyftpdlib server on loopback, for the Web Server page.
+mkdir -p "$demo/ftp/logs/2026" "$demo/ftp/stats"
+for d in 01 02 03; do
+  printf '192.0.2.1 - - [%s/Mar/2026:10:00:00 +0000] "GET / HTTP/1.1" 200 512 "-" "-"\n' $d \
+    > "$demo/ftp/logs/access-2026-03-$d.log"
+done
+/usr/bin/python3 tests/server/ftp_server.py --root "$demo/ftp" --user webmaster \
+  --password demo-password > "$demo/ftp.port" &
+ftp_pid=$!
+trap 'kill $ftp_pid 2>/dev/null; rm -rf "$demo"' EXIT
+for _ in $(seq 50); do [ -s "$demo/ftp.port" ] && break; sleep 0.1; done
+echo demo-password | "$bin" --workspace "$demo" sites add ftp-demo --http www.example.com \
+  --ftp "127.0.0.1:$(awk '{print $2}' "$demo/ftp.port")" --user webmaster --password-stdin >/dev/null
 "$bin" --workspace "$demo" sites select example.org >/dev/null
 # A few hundred hits so the Log Data page has rows to show.
 /usr/bin/python3 - "$demo/sample.log" <<'PY'

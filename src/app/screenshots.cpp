@@ -16,6 +16,7 @@
 #include "app/charts/screenshots.h"
 #include "app/date_format.h"
 #include "app/import/screenshots.h"
+#include "app/server/screenshots.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/progress_window.h"
@@ -231,6 +232,8 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
 
     // Import status, format prompt, purge (the log view feature's windows).
     WriteImportScreenshots(main, dir);
+    // The Web Server page connected to the demo's loopback server.
+    WriteServerScreenshots(main, dir);
     // Every chart of the Charts page and its dialog.
     WriteChartScreenshots(main, dir);
     WriteMapScreenshots(main, dir);

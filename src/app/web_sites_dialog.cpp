@@ -71,6 +71,12 @@ TFmWebSites::TFmWebSites(TFmQOMain& main)
     m_ftpPassword->setEchoMode(QLineEdit::Password);
     m_httpAddress = edit("&Http Address:", "ebHttpAddress");
     m_httpAddress->setMaxLength(50);
+    // How the server is reached; plain FTP unless the host offers TLS or SSH.
+    m_security = new QComboBox(this);
+    m_security->setObjectName(QStringLiteral("cbFtpSecurity"));
+    m_security->addItems({QStringLiteral("Plain FTP"), QStringLiteral("FTP with TLS (FTPS)"),
+                          QStringLiteral("SFTP (SSH)")});
+    fields->addRow(QStringLiteral("Ftp &Security:"), m_security);
     layout->addLayout(fields);
 
     auto* groups = new QHBoxLayout;
@@ -172,7 +178,7 @@ void TFmWebSites::FillList(const QString& select) {
 void TFmWebSites::SetFieldsEnabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_name, m_ftpAddress, m_ftpUser, m_ftpPassword,
-                                         m_httpAddress, m_resolve, m_timeAdjustment})
+                                         m_httpAddress, m_resolve, m_timeAdjustment, m_security})
         w->setEnabled(enabled);
     for (QAbstractButton* b : m_formats->buttons()) b->setEnabled(enabled);
     for (QAbstractButton* b : m_transfer->buttons()) b->setEnabled(enabled);
@@ -184,6 +190,7 @@ void TFmWebSites::SetFieldsEnabled(bool enabled) {
 void TFmWebSites::ClearFields() {
     m_filling = true;
     for (QLineEdit* e : {m_name, m_ftpAddress, m_ftpUser, m_ftpPassword, m_httpAddress}) e->clear();
+    m_security->setCurrentIndex(0);
     m_formats->setExclusive(false);
     for (QAbstractButton* b : m_formats->buttons()) b->setChecked(false);
     m_formats->setExclusive(true);
@@ -245,6 +252,7 @@ void TFmWebSites::ChooseSite(const QString& name) {
     m_filter->setChecked(site.filterOnHostname);
     m_resolve->setChecked(site.autoResolveIP);
     m_timeAdjustment->setValue(site.timeAdjustment);
+    m_security->setCurrentIndex(site.ftpSecurity);
     m_filling = false;
     m_editingName = ToQ(site.name);
     m_edit->setEnabled(true);
@@ -297,6 +305,7 @@ bool TFmWebSites::btnSaveClick() {
     site.httpAddress = m_httpAddress->text().toStdString();
     site.logFileType = m_logFormat;
     site.transferType = TransferIndex();
+    site.ftpSecurity = m_security->currentIndex();
     site.filterOnHostname = m_filter->isChecked();
     site.autoResolveIP = m_resolve->isChecked();
     site.timeAdjustment = m_timeAdjustment->value();

@@ -52,6 +52,7 @@ private:
     QString m_loadedPassword;
 
     QComboBox* m_list;
+    QComboBox* m_security;
     QLineEdit* m_name;
     QLineEdit* m_ftpAddress;
     QLineEdit* m_ftpUser;

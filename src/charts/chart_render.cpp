@@ -4,7 +4,6 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
-#include <QChartView>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -19,7 +18,7 @@
 #include <cmath>
 
 #include "base/strings.h"
-#include "image/image_file.h"
+#include "charts/image_file.h"
 
 namespace quill::charts {
 
@@ -96,18 +95,10 @@ QValueAxis* ValueAxis(const ChartData& data) {
     axis->setRange(0, max);
     axis->setLabelsFont(LabelFont());
     const bool whole = std::floor(max) == max;
-    // Whole steps between the ticks where the maximum allows them.
-    int ticks = 6;
-    if (whole && max <= 10) {
-        ticks = static_cast<int>(max) + 1;
-    } else if (whole) {
-        for (int n : {6, 5, 7, 4, 8, 3})
-            if (std::fmod(max, n - 1) == 0) {
-                ticks = n;
-                break;
-            }
-    }
-    axis->setTickCount(ticks);
+    if (whole && max <= 10)
+        axis->setTickCount(static_cast<int>(max) + 1);
+    else
+        axis->setTickCount(6);
     axis->setLabelFormat(whole && max > 10 ? "%.0f" : "%.4g");
     return axis;
 }
@@ -191,12 +182,6 @@ std::unique_ptr<QChart> MakeChart(const ChartData& data, QSizeF size) {
     return chart;
 }
 
-void ShowInView(QChartView& view, const ChartData& data, QSizeF size) {
-    QChart* old = view.chart();
-    view.setChart(MakeChart(data, size).release());
-    delete old;
-}
-
 namespace {
 
 // Lays the chart out in a scene of its own and paints it into `target` of `painter`.
@@ -250,7 +235,7 @@ Status SaveChart(const ChartData& data, QSize size, const fs::path& file) {
         if (!painter.end()) return Status::Io("cannot write " + file.string());
         return Status::Ok();
     }
-    return image::SaveImageFile(RenderChart(data, size), file);
+    return SaveImageFile(RenderChart(data, size), file);
 }
 
 Status PrintChart(const ChartData& data, QPrinter& printer) {

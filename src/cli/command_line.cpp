@@ -124,6 +124,7 @@ const std::vector<Command>& Commands() {
         {"sites", "list, add, edit, delete and select web sites", SitesCommand},
         {"settings", "show or change the application settings", SettingsCommand},
         {"import", "import access-log files (plain or zipped) into a site", ImportCommand},
+        {"ftp", "browse a site's server, download (and import) its logs", FtpCommand},
         {"purge", "delete a site's hits, all or a date range", PurgeCommand},
         {"resolve", "resolve a site's visitor addresses by reverse DNS", ResolveCommand},
         {"dns", "list, export, import or clean the shared DNS cache", DnsCommand},

@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "       quillorbit sites add NAME --http HOST --ftp HOST --user USER [--password-stdin]\n"
     "                  [--format common|w3c|windows|iis|prompt] [--transfer ascii|binary|prompt]\n"
     "                  [--time-adjust HOURS] [--filter-host] [--auto-resolve]\n"
+    "                  [--security plain|ftps|sftp]\n"
     "       quillorbit sites edit NAME [the options of add] [--no-filter-host]\n"
     "                  [--no-auto-resolve] [--rename NEW]\n"
     "       quillorbit sites delete NAME [--yes]\n"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
 
 const char* const kFormats[] = {"prompt", "common", "w3c", "windows", "iis"};
 const char* const kTransfers[] = {"ascii", "binary", "prompt"};
+const char* const kSecurities[] = {"plain", "ftps", "sftp"};
 
 std::vector<OptionSpec> SiteOptions() {
     return {{"http"},
@@ -40,6 +42,7 @@ std::vector<OptionSpec> SiteOptions() {
             {"auto-resolve", false},
             {"no-auto-resolve", false},
             {"rename"},
+            {"security"},
             {"yes", false}};
 }
 
@@ -66,6 +69,8 @@ bool ApplyOptions(const Args& args, store::Site& site, std::ostream& err) {
     if (auto v = args.Value("user")) site.userName = *v;
     if (!ParseCode(args.Value("format"), kFormats, site.logFileType, "format", err)) return false;
     if (!ParseCode(args.Value("transfer"), kTransfers, site.transferType, "transfer", err))
+        return false;
+    if (!ParseCode(args.Value("security"), kSecurities, site.ftpSecurity, "security", err))
         return false;
     if (auto v = args.Value("time-adjust")) {
         long long hours = 0;
@@ -116,6 +121,7 @@ int List(Context& ctx, store::Workspace& ws) {
                 << "  format=" << kFormats[std::clamp(s.logFileType, 0, 4)]
                 << "  transfer=" << kTransfers[std::clamp(s.transferType, 0, 2)]
                 << "  time-adjust=" << s.timeAdjustment
+                << "  security=" << kSecurities[std::clamp(s.ftpSecurity, 0, 2)]
                 << (s.filterOnHostname ? "  filter-host" : "")
                 << (s.autoResolveIP ? "  auto-resolve" : "") << "\n";
     }

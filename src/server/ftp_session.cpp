@@ -278,8 +278,15 @@ Status FtpSession::Perform(Request& r, const std::string& remotePath) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &r);
     if (r.sftp) {
-        curl_easy_setopt(c, CURLOPT_SSH_AUTH_TYPES,
-                         static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+        long auth = CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
+        if (!m_options.sshKeyFile.empty()) {
+            auth = CURLSSH_AUTH_PUBLICKEY;
+            curl_easy_setopt(c, CURLOPT_SSH_PRIVATE_KEYFILE, m_options.sshKeyFile.c_str());
+            m_publicKey = m_options.sshKeyFile.string() + ".pub";
+            if (fs::exists(m_publicKey))
+                curl_easy_setopt(c, CURLOPT_SSH_PUBLIC_KEYFILE, m_publicKey.c_str());
+        }
+        curl_easy_setopt(c, CURLOPT_SSH_AUTH_TYPES, auth);
         curl_easy_setopt(c, CURLOPT_SSH_KNOWNHOSTS, m_options.knownHosts.c_str());
         curl_easy_setopt(c, CURLOPT_SSH_KEYFUNCTION, KeyCallback);
         curl_easy_setopt(c, CURLOPT_SSH_KEYDATA, &r);

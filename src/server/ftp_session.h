@@ -41,6 +41,8 @@ struct SessionOptions {
     std::filesystem::path caFile;
     // SFTP: the known_hosts file the server's key must be listed in.
     std::filesystem::path knownHosts;
+    // SFTP: a private key to log in with instead of the password (its ".pub" beside it).
+    std::filesystem::path sshKeyFile;
     std::filesystem::path transcriptFile;  // appended; empty: none
 };
 
@@ -108,6 +110,7 @@ private:
     std::string m_homeReply;
     std::string m_currentReply;
     std::string m_urlAuthority;
+    std::string m_publicKey;
 };
 
 // The directory named by a PWD reply: the text after the code, outer quotes removed, up to

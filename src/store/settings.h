@@ -62,6 +62,8 @@ inline constexpr const char* kSectionFilterOnHostname = "FilterOnHostname";
 inline constexpr const char* kSectionTimeAdjustment = "TimeAdjustment";
 inline constexpr const char* kSectionAutoResolveIP = "AutoResolveIP";
 inline constexpr const char* kSectionPublishDirectories = "PublishDirectories";
+// How the site's server is reached: 0 plain FTP, 1 FTP with TLS (AUTH TLS), 2 SFTP.
+inline constexpr const char* kSectionFtpSecurity = "FtpSecurity";
 
 // Looks a settings key up by name (any letter case) for `settings show|set`.
 // Returns false for an unknown key or a value of the wrong type.

@@ -16,7 +16,8 @@ Status WriteSiteSettings(Workspace& ws, const Site& site) {
     IniFile ini(ws.SettingsPath());
     bool ok = ini.WriteBool(kSectionFilterOnHostname, site.name, site.filterOnHostname) &&
               ini.WriteBool(kSectionAutoResolveIP, site.name, site.autoResolveIP) &&
-              ini.WriteInteger(kSectionTimeAdjustment, site.name, site.timeAdjustment);
+              ini.WriteInteger(kSectionTimeAdjustment, site.name, site.timeAdjustment) &&
+              ini.WriteInteger(kSectionFtpSecurity, site.name, site.ftpSecurity);
     return ok ? Status::Ok() : Status::Io("cannot write " + ws.SettingsPath().string());
 }
 
@@ -69,6 +70,8 @@ Status ValidateSite(const Site& site) {
         return Status::Invalid("unknown log format code");
     if (site.transferType < kTransferAscii || site.transferType > kTransferPrompt)
         return Status::Invalid("unknown transfer mode code");
+    if (site.ftpSecurity < 0 || site.ftpSecurity > 2)
+        return Status::Invalid("unknown server security code");
     if (site.timeAdjustment < -23 || site.timeAdjustment > 23)
         return Status::Invalid("the time adjustment is from -23 to 23 hours");
     return Status::Ok();

@@ -172,6 +172,7 @@ Result<std::vector<Site>> Workspace::ListSites() {
         s.filterOnHostname = ini.ReadBool(kSectionFilterOnHostname, s.name, false);
         s.autoResolveIP = ini.ReadBool(kSectionAutoResolveIP, s.name, false);
         s.timeAdjustment = static_cast<int>(ini.ReadInteger(kSectionTimeAdjustment, s.name, 0));
+        s.ftpSecurity = static_cast<int>(ini.ReadInteger(kSectionFtpSecurity, s.name, 0));
     }
     return sites;
 }
@@ -194,6 +195,7 @@ Result<std::optional<Site>> Workspace::FindSite(const std::string& name) {
         found->autoResolveIP = ini.ReadBool(kSectionAutoResolveIP, found->name, false);
         found->timeAdjustment =
             static_cast<int>(ini.ReadInteger(kSectionTimeAdjustment, found->name, 0));
+        found->ftpSecurity = static_cast<int>(ini.ReadInteger(kSectionFtpSecurity, found->name, 0));
     }
     return found;
 }
@@ -220,6 +222,7 @@ Result<bool> Workspace::LoadSiteSettings(const std::string& name) {
     m_active.dataDir = SiteDataDir(site->name);
     m_active.logDir = SiteLogDir(site->name);
     m_active.autoResolveIP = ini.ReadBool(kSectionAutoResolveIP, name, false);
+    m_active.ftpSecurity = static_cast<int>(ini.ReadInteger(kSectionFtpSecurity, name, 0));
     m_settings.dontDoUnresolved = ini.ReadBool("settings", "DontDoUnresolved", true);
     m_active.dontDoUnresolved = m_settings.dontDoUnresolved;
     int lf = site->logFileType;

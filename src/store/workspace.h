@@ -31,6 +31,7 @@ struct Site {
     bool filterOnHostname = false;
     bool autoResolveIP = false;
     int timeAdjustment = 0;
+    int ftpSecurity = 0;  // kSectionFtpSecurity
 };
 
 // The active site as the rest of the program sees it.
@@ -47,6 +48,7 @@ struct ActiveSite {
     bool autoResolveIP = false;
     int timeAdjustment = 0;
     bool dontDoUnresolved = true;
+    int ftpSecurity = 0;
 };
 
 // Everything a worker needs to open its own connection and act for the active site.

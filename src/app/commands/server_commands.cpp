@@ -2,24 +2,42 @@
 //
 // Contract (see command_files.h): ServerCommandsAvailable() turns the feature on;
 // InstallServerCommands installs the handlers with main.SetHandler(Command::..., ...).
-// CreateWebServerPage builds the page content (nullptr keeps the placeholder). Commands of this
-// file: ConnectToServer, DownloadAndImport, DownloadOnly; status panels through
-// main.SetServerStatus.
+// CreateWebServerPage builds the page content. Commands of this file: ConnectToServer,
+// DownloadAndImport, DownloadOnly; status panels through main.SetServerStatus.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
+#include "app/server/server_page.h"
 
 namespace quill::app {
 
-bool ServerCommandsAvailable() {
-    return false;
+namespace {
+
+TServerPage* PageOf(TFmQOMain& main) {
+    return qobject_cast<TServerPage*>(main.pageWidget(Page::WebServer));
 }
 
-void InstallServerCommands(TFmQOMain& /*main*/) {}
+}  // namespace
 
-QWidget* CreateWebServerPage(TFmQOMain& /*main*/) {
-    return nullptr;
+bool ServerCommandsAvailable() {
+    return true;
+}
+
+void InstallServerCommands(TFmQOMain& main) {
+    TServerPage* page = PageOf(main);
+    if (!page) return;
+    main.SetHandler(Command::ConnectToServer, [page] { page->btnLoginClick(); });
+    main.SetHandler(Command::DownloadOnly, [page] { page->Download(false); });
+    main.SetHandler(Command::DownloadAndImport, [page] { page->Download(true); });
+    // Both start disabled; a selected file enables them.
+    main.SetCommandEnabled(Command::DownloadOnly, false);
+    main.SetCommandEnabled(Command::DownloadAndImport, false);
+    QObject::connect(&main, &TFmQOMain::activeSiteChanged, page, [page] { page->Clear(); });
+}
+
+QWidget* CreateWebServerPage(TFmQOMain& main) {
+    return new TServerPage(main);
 }
 
 }  // namespace quill::app

@@ -1,0 +1,422 @@
+#include "app/server/server_page.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "app/commands.h"
+#include "app/import/import_only.h"
+#include "app/logview/log_view.h"
+#include "app/main_window.h"
+#include "app/worker.h"
+#include "base/number_format.h"
+#include "server/download.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+namespace {
+
+QString ToQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+enum Column { kNameColumn = 0, kDateColumn, kSizeColumn };
+constexpr int kSortKeyRole = Qt::UserRole + 1;
+
+// File-list rows sort by name without regard to case (ascending), by date (newest first) or
+// by size (largest first), whichever column was clicked.
+class FileItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (column == kNameColumn) return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+        // Newest and largest first in the ascending order the list is kept in.
+        return data(column, kSortKeyRole).toLongLong() >
+               other.data(column, kSortKeyRole).toLongLong();
+    }
+};
+
+QString FormatWhen(const std::optional<DateTime>& when) {
+    if (!when) return {};
+    const QDate date(when->date.year, when->date.month, when->date.day);
+    const QTime time(when->time.hour(), when->time.minute(), when->time.second());
+    return QLocale::system().toString(date, QLocale::ShortFormat) + QStringLiteral(" ") +
+           time.toString(QStringLiteral("hh:mm:ss ap"));
+}
+
+qlonglong SortableWhen(const std::optional<DateTime>& when) {
+    if (!when) return 0;
+    return static_cast<qlonglong>(when->date.Days()) * 86400 + when->time.seconds;
+}
+
+// Reads a size back from its display ("1,234,567"): the group separators are ignored.
+int64_t SizeOf(const QTreeWidgetItem* row) {
+    QString digits;
+    for (QChar c : row->text(kSizeColumn))
+        if (c.isDigit()) digits += c;
+    return digits.toLongLong();
+}
+
+std::filesystem::path KnownHostsFile() {
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".ssh" / "known_hosts";
+}
+
+}  // namespace
+
+TServerPage::TServerPage(TFmQOMain& main, QWidget* parent)
+    : QWidget(parent), m_main(main), m_dialup(std::make_unique<server::NoDialup>()) {
+    auto* v = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    QPushButton* login = main.MakeCommandButton(Command::ConnectToServer, this);
+    login->setObjectName(QStringLiteral("btnLogin"));
+    top->addWidget(login);
+    top->addStretch();
+    v->addLayout(top);
+
+    auto* split = new QSplitter(this);
+    m_tree = new QTreeWidget(split);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_files = new QTreeWidget(split);
+    m_files->setObjectName(QStringLiteral("ListView1"));
+    m_files->setRootIsDecorated(false);
+    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_files->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_files->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_files->setHeaderLabels(
+        {QStringLiteral("File Name"), QStringLiteral("Date / Time"), QStringLiteral("Size")});
+    m_files->setColumnWidth(kNameColumn, 120);
+    m_files->setColumnWidth(kDateColumn, 100);
+    m_files->setColumnWidth(kSizeColumn, 100);
+    m_files->headerItem()->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    m_files->header()->setSectionsClickable(true);
+    split->setStretchFactor(1, 2);
+    v->addWidget(split, 1);
+
+    m_treeMenu = new QMenu(this);
+    m_treeMenu->addAction(QStringLiteral("Make Directory"), this, [this] { MakeDirectory(); })
+        ->setObjectName(QStringLiteral("MakeDirectory1"));
+    m_treeMenu->addAction(QStringLiteral("Remove Directory"), this, [this] { RemoveDirectory(); })
+        ->setObjectName(QStringLiteral("RemoveDirectory1"));
+
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { OnTreeMenu(pos); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                if (m_busy) {
+                    // The tree keeps its selection while an exchange runs.
+                    if (current != previous) {
+                        const QSignalBlocker block(m_tree);
+                        m_tree->setCurrentItem(previous);
+                    }
+                    return;
+                }
+                if (!current) return;
+                ListNode(current);
+                current->setExpanded(true);
+            });
+    connect(m_files->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_files->sortItems(column, Qt::AscendingOrder); });
+    connect(m_files, &QTreeWidget::itemSelectionChanged, this,
+            [this] { UpdateDownloadCommands(); });
+    connect(m_files, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
+        if (!m_files->selectedItems().isEmpty()) Download(true);
+    });
+}
+
+TServerPage::~TServerPage() = default;
+
+void TServerPage::Clear() {
+    const QSignalBlocker block(m_tree);
+    m_tree->clear();
+    m_files->clear();
+    m_listedPath.clear();
+    m_session.reset();
+    UpdateDownloadCommands();
+}
+
+QString TServerPage::NodePath(const QTreeWidgetItem* node) {
+    QString path;
+    for (const QTreeWidgetItem* n = node; n; n = n->parent())
+        path = path.isEmpty() ? n->text(0) : n->text(0) + QStringLiteral("/") + path;
+    return path;
+}
+
+template <typename F>
+auto TServerPage::Exchange(F&& work) {
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto result = RunInBackground(std::forward<F>(work));
+    QApplication::restoreOverrideCursor();
+    m_busy = wasBusy;
+    return result;
+}
+
+void TServerPage::OnTranscript(const std::string& line, bool sent) {
+    // Called on the worker thread; the status panel is set on this one. The session already
+    // shows a PASS line as "PASS (Hidden)".
+    const QString text = ToQ(line);
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_main.SetServerStatus(0, text); }, Qt::QueuedConnection);
+    (void)sent;
+}
+
+bool TServerPage::NewSession() {
+    store::Workspace& ws = m_main.workspace();
+    server::SessionOptions o;
+    o.address = ws.active().ftpAddress;
+    o.user = ws.active().userName;
+    o.password = ws.SitePassword(ws.active().name);
+    o.security = static_cast<server::Security>(ws.active().ftpSecurity);
+    o.timeoutSeconds = ws.settings().ftpTimeout;
+    o.knownHosts = KnownHostsFile();
+    o.transcriptFile = ws.Root() / "ftplog.log";
+    if (o.address.empty() || o.user.empty() || o.password.empty()) {
+        m_main.Warn(QStringLiteral("alert.wav"), QStringLiteral("Ftp Options have not been set."));
+        return false;
+    }
+    if (m_optionsHook) m_optionsHook(o);
+    m_session = std::make_unique<server::FtpSession>(std::move(o));
+    m_session->SetTranscript(
+        [this](const std::string& line, bool sent) { OnTranscript(line, sent); });
+    return true;
+}
+
+bool TServerPage::Login() {
+    if (!NewSession()) return false;
+    store::Settings& settings = m_main.workspace().settings();
+    // Dial-up networking is off for the run where no dial-up service is installed (Linux).
+    if (settings.useDialupNetworking && m_dialup->Installed() && !m_dialup->Up()) {
+        if (settings.dialupService.empty()) {
+            m_main.Warn(
+                QStringLiteral("alert.wav"),
+                QStringLiteral("No dialup service has been designated for dialup networking"));
+            return false;
+        }
+        m_dialled = true;
+    }
+    m_main.SetServerStatus(0, QStringLiteral("Logging in..."));
+    Status s = Exchange([this] { return m_session->Login(); });
+    QApplication::processEvents();  // the transcript lines posted by the worker
+    if (!s.ok()) {
+        m_main.ShowError(QStringLiteral("alert.wav"),
+                         QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
+        return false;
+    }
+    m_main.SetServerStatus(0, QStringLiteral("Login complete"));
+    return true;
+}
+
+void TServerPage::btnLoginClick() {
+    m_main.SetServerStatus(0, QStringLiteral("Connecting..."));
+    store::Workspace& ws = m_main.workspace();
+    if (!ws.HasActiveSite()) {
+        m_main.Warn(QStringLiteral("alert.wav"),
+                    QStringLiteral("There is no currently selected website."));
+        return;
+    }
+    (void)ws.LoadSiteSettings(ws.active().name);
+    m_busy = true;
+    {
+        const QSignalBlocker block(m_tree);
+        m_tree->clear();
+    }
+    m_files->clear();
+    UpdateDownloadCommands();
+    const bool loggedIn = Login();
+    m_busy = false;
+    if (loggedIn) ListNode(nullptr);
+}
+
+void TServerPage::ListNode(QTreeWidgetItem* node) {
+    m_files->setUpdatesEnabled(false);
+    m_files->clear();
+    std::vector<server::RemoteEntry> entries;
+    Status s;
+    if (!Connected() && !Login()) {
+        m_files->setUpdatesEnabled(true);
+        UpdateStatusCounts();
+        return;
+    }
+    const std::string path = NodePath(node).toStdString();
+    s = Exchange([this, &path, &entries] { return m_session->List(path, entries); });
+    QApplication::processEvents();
+    if (!s.ok()) {
+        if (node)
+            m_main.ShowError(QString(), ToQ(s.message()));
+        else
+            m_main.Warn(QStringLiteral("alert.wav"),
+                        QStringLiteral("The connection failed with message: ") + ToQ(s.message()));
+    }
+    ShowListing(node, entries);
+    m_listedPath = NodePath(node);
+    m_main.SetServerStatus(0, ToQ(m_session->CurrentReply()));
+    m_files->setUpdatesEnabled(true);
+    UpdateStatusCounts();
+    UpdateDownloadCommands();
+    emit listed(m_listedPath);
+}
+
+void TServerPage::ShowListing(QTreeWidgetItem* node,
+                              const std::vector<server::RemoteEntry>& entries) {
+    const QSignalBlocker block(m_tree);
+    if (node) qDeleteAll(node->takeChildren());
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    QIcon folderIcon;
+    folderIcon.addPixmap(folder.pixmap(16), QIcon::Normal, QIcon::Off);
+    folderIcon.addPixmap(open.pixmap(16), QIcon::Selected, QIcon::Off);
+    for (const server::RemoteEntry& e : entries) {
+        if (server::IsSubdirectory(e)) {
+            auto* item = node ? new QTreeWidgetItem(node) : new QTreeWidgetItem(m_tree);
+            item->setText(0, ToQ(e.name));
+            item->setIcon(0, folderIcon);
+            continue;
+        }
+        if (e.kind == server::EntryKind::kDirectory) continue;  // "." and ".."
+        auto* row = new FileItem(m_files);
+        row->setText(kNameColumn, ToQ(e.name));
+        row->setText(kDateColumn, FormatWhen(e.modified));
+        row->setData(kDateColumn, kSortKeyRole, SortableWhen(e.modified));
+        row->setText(kSizeColumn, ToQ(FormatFloat("###,###,###,###,##0", double(e.size))));
+        row->setData(kSizeColumn, kSortKeyRole, static_cast<qlonglong>(e.size));
+        row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void TServerPage::UpdateStatusCounts() {
+    int64_t total = 0;
+    for (int i = 0; i < m_files->topLevelItemCount(); ++i)
+        total += SizeOf(m_files->topLevelItem(i));
+    m_main.SetServerStatus(
+        1, ToQ(FormatCount(m_files->topLevelItemCount())) + QStringLiteral(" Files"));
+    m_main.SetServerStatus(2, ToQ(FormatCount(total)) + QStringLiteral(" Bytes"));
+}
+
+void TServerPage::UpdateDownloadCommands() {
+    const bool any = !m_files->selectedItems().isEmpty();
+    m_main.SetCommandEnabled(Command::DownloadAndImport, any);
+    m_main.SetCommandEnabled(Command::DownloadOnly, any);
+}
+
+void TServerPage::OnTreeMenu(const QPoint& pos) {
+    const bool selected = m_tree->currentItem() != nullptr;
+    const auto actions = m_treeMenu->actions();
+    for (QAction* a : actions) {
+        if (a->objectName() == QStringLiteral("MakeDirectory1"))
+            a->setEnabled(true);
+        else if (!a->isSeparator())
+            a->setEnabled(selected);
+    }
+    m_treeMenu->popup(m_tree->viewport()->mapToGlobal(pos));
+}
+
+void TServerPage::MakeDirectory() {
+    if (m_busy || !m_session) return;
+    QTreeWidgetItem* node = m_tree->currentItem();
+    const QString name = m_askName ? m_askName()
+                                   : QInputDialog::getText(this, QStringLiteral("Make Directory"),
+                                                           QStringLiteral("Directory Name: "));
+    if (name.isEmpty()) return;
+    const std::string parent = NodePath(node).toStdString();
+    const std::string wanted = name.toStdString();
+    Status s = Exchange([&] { return m_session->MakeDirectory(parent, wanted); });
+    QApplication::processEvents();
+    if (!s.ok()) {
+        m_main.ShowError(QStringLiteral("alert.wav"),
+                         QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        return;
+    }
+    ListNode(node);
+    if (node) node->setExpanded(true);
+}
+
+void TServerPage::RemoveDirectory() {
+    if (m_busy || !m_session) return;
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (!node) return;
+    if (!m_main.Ask(QStringLiteral("alert.wav"), QStringLiteral("Remove directory ") +
+                                                     node->text(0) +
+                                                     QStringLiteral(" are you sure ?")))
+        return;
+    const std::string parent = NodePath(node->parent()).toStdString();
+    const std::string name = node->text(0).toStdString();
+    Status s = Exchange([&] { return m_session->RemoveDirectory(parent, name); });
+    QApplication::processEvents();
+    if (!s.ok()) {
+        m_main.ShowError(QStringLiteral("alert.wav"),
+                         QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        return;
+    }
+    const QSignalBlocker block(m_tree);
+    delete node;
+}
+
+void TServerPage::Download(bool thenImport) {
+    if (m_busy || !m_session) return;
+    store::Workspace& ws = m_main.workspace();
+    if (!ws.HasActiveSite()) return;
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < m_files->topLevelItemCount(); ++i)
+        if (m_files->topLevelItem(i)->isSelected()) rows.push_back(m_files->topLevelItem(i));
+    auto* view = qobject_cast<TLogView*>(m_main.pageWidget(Page::LogData));
+    const std::string dir = m_listedPath.toStdString();
+    for (QTreeWidgetItem* row : rows) {
+        const QString name = row->text(kNameColumn);
+        server::DownloadRequest request;
+        request.remoteDir = dir;
+        request.remoteName = name.toStdString();
+        request.expectedSize = SizeOf(row);
+        request.logDir = ws.active().logDir;
+        request.type =
+            server::ChooseTransferType(ws.active().transferMode, request.remoteName, [&] {
+                if (m_askAscii) return m_askAscii(name);
+                return m_main.Ask(QString(),
+                                  QStringLiteral("Use Ascii transfer mode for this file ?\r"
+                                                 "Note: Answering no will assume Binary \r"
+                                                 "file transfer mode."));
+            });
+        WorkOptions options;
+        options.cancellable = true;
+        options.onCount = [this](int64_t done, int64_t) {
+            m_main.SetServerStatus(0,
+                                   ToQ(FormatCount(done)) + QStringLiteral(" Bytes Transferred"));
+        };
+        m_busy = true;
+        Result<std::filesystem::path> local = RunWithProgress(
+            m_main.progressWindow(), QStringLiteral("Downloading ") + name, options,
+            [&](Progress& p) { return server::DownloadFile(*m_session, request, p); });
+        m_busy = false;
+        if (local.ok()) {
+            m_main.PlayCue(QStringLiteral("alert.wav"));
+            m_main.SetServerStatus(0, QStringLiteral("Transfer Complete"));
+        } else if (local.status().code() != StatusCode::kCancelled) {
+            m_main.ShowError(QStringLiteral("error.wav"),
+                             QStringLiteral("Error: ") + ToQ(local.status().message()));
+        }
+        server::HangUpAfterDownload(*m_dialup, m_dialled, ws.settings().disconnectAfterDownload);
+        if (!local.ok()) continue;
+        if (thenImport)
+            ImportFiles(m_main, {QString::fromStdString(local->string())}, view);
+        else
+            m_main.SetServerStatus(0, QStringLiteral("Download Complete"));
+    }
+    if (thenImport) m_main.RefreshLogStatus();
+}
+
+}  // namespace quill::app

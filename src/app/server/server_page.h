@@ -1,0 +1,92 @@
+// The Web Server page: connect to the active site's server, browse its directories in a tree,
+// see a directory's files, make and remove directories, and download the selected files (only,
+// or each followed by its import). Every exchange with the server runs on a worker thread
+// while the window stays live; the tree refuses another selection until it has ended.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "server/dialup.h"
+#include "server/ftp_session.h"
+
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quill::app {
+
+class TFmQOMain;
+
+class TServerPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TServerPage(TFmQOMain& main, QWidget* parent = nullptr);
+    ~TServerPage() override;
+
+    QTreeWidget* tree() const { return m_tree; }
+    QTreeWidget* fileList() const { return m_files; }
+    QMenu* treeMenu() const { return m_treeMenu; }
+
+    // "Connect to Server".
+    void btnLoginClick();
+    // Lists a tree node (nullptr: the root) again: its old children go, the new ones come.
+    void ListNode(QTreeWidgetItem* node);
+    // "Make Directory" / "Remove Directory" on the selected node; the name is asked for by
+    // `askName` (an input box unless a test set it).
+    void MakeDirectory();
+    void RemoveDirectory();
+    // "Download Only" and "Download and Import" over the selected rows of the file list.
+    void Download(bool thenImport);
+
+    bool Connected() const { return m_session && m_session->Connected(); }
+    bool Busy() const { return m_busy; }
+    // The path of a node relative to the root ("logs/2026"); "" for none.
+    static QString NodePath(const QTreeWidgetItem* node);
+    // The directory the file list shows, relative to the root.
+    const QString& ListedPath() const { return m_listedPath; }
+
+    // Tests answer the input box and the transfer-mode question, and trust their certificate.
+    void SetNameAsker(std::function<QString()> ask) { m_askName = std::move(ask); }
+    void SetTransferAsker(std::function<bool(const QString& file)> ask) {
+        m_askAscii = std::move(ask);
+    }
+    void SetSessionOptionsHook(std::function<void(server::SessionOptions&)> hook) {
+        m_optionsHook = std::move(hook);
+    }
+    // Forgets the session's tree and list (a site switch).
+    void Clear();
+
+signals:
+    // The current directory changed (the publishing feature names it in the tree menu).
+    void listed(const QString& path);
+
+private:
+    bool Login();
+    bool NewSession();
+    void ShowListing(QTreeWidgetItem* node, const std::vector<server::RemoteEntry>& entries);
+    void UpdateStatusCounts();
+    void UpdateDownloadCommands();
+    void OnTreeMenu(const QPoint& pos);
+    void OnTranscript(const std::string& line, bool sent);
+    // Runs one exchange with the server on a worker thread.
+    template <typename F>
+    auto Exchange(F&& work);
+
+    TFmQOMain& m_main;
+    QTreeWidget* m_tree = nullptr;
+    QTreeWidget* m_files = nullptr;
+    QMenu* m_treeMenu = nullptr;
+    std::unique_ptr<server::FtpSession> m_session;
+    std::unique_ptr<server::DialupLine> m_dialup;
+    bool m_busy = false;
+    bool m_dialled = false;
+    QString m_listedPath;
+    std::function<QString()> m_askName;
+    std::function<bool(const QString&)> m_askAscii;
+    std::function<void(server::SessionOptions&)> m_optionsHook;
+};
+
+}  // namespace quill::app
