@@ -8,15 +8,16 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 declare -A allowed=(
   [base]=""
   [store]="base"
+  [image]="base"
   [import]="base store"
   [resolve]="base store"
   [query]="base store"
   [logview]="base store query"
   [maint]="base store"
   [server]="base store"
-  [map]="base store query"
-  [charts]="base store query"
-  [reports]="base store import resolve query logview maint server map charts"
+  [map]="base store image query"
+  [charts]="base store image query"
+  [reports]="base store image import resolve query logview maint server map charts"
 )
 
 failures=0

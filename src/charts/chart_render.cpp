@@ -4,6 +4,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QChartView>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -18,7 +19,7 @@
 #include <cmath>
 
 #include "base/strings.h"
-#include "charts/image_file.h"
+#include "image/image_file.h"
 
 namespace quill::charts {
 
@@ -95,10 +96,18 @@ QValueAxis* ValueAxis(const ChartData& data) {
     axis->setRange(0, max);
     axis->setLabelsFont(LabelFont());
     const bool whole = std::floor(max) == max;
-    if (whole && max <= 10)
-        axis->setTickCount(static_cast<int>(max) + 1);
-    else
-        axis->setTickCount(6);
+    // Whole steps between the ticks where the maximum allows them.
+    int ticks = 6;
+    if (whole && max <= 10) {
+        ticks = static_cast<int>(max) + 1;
+    } else if (whole) {
+        for (int n : {6, 5, 7, 4, 8, 3})
+            if (std::fmod(max, n - 1) == 0) {
+                ticks = n;
+                break;
+            }
+    }
+    axis->setTickCount(ticks);
     axis->setLabelFormat(whole && max > 10 ? "%.0f" : "%.4g");
     return axis;
 }
@@ -182,6 +191,12 @@ std::unique_ptr<QChart> MakeChart(const ChartData& data, QSizeF size) {
     return chart;
 }
 
+void ShowInView(QChartView& view, const ChartData& data, QSizeF size) {
+    QChart* old = view.chart();
+    view.setChart(MakeChart(data, size).release());
+    delete old;
+}
+
 namespace {
 
 // Lays the chart out in a scene of its own and paints it into `target` of `painter`.
@@ -235,7 +250,7 @@ Status SaveChart(const ChartData& data, QSize size, const fs::path& file) {
         if (!painter.end()) return Status::Io("cannot write " + file.string());
         return Status::Ok();
     }
-    return SaveImageFile(RenderChart(data, size), file);
+    return image::SaveImageFile(RenderChart(data, size), file);
 }
 
 Status PrintChart(const ChartData& data, QPrinter& printer) {

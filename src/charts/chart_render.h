@@ -15,6 +15,7 @@
 #include "charts/chart_data.h"
 
 class QChart;
+class QChartView;
 class QFont;
 class QPrinter;
 
@@ -23,6 +24,9 @@ namespace quill::charts {
 // Replaces what `chart` shows with `data`, laid out for a chart of `size` pixels.
 void FillChart(QChart& chart, const ChartData& data, QSizeF size);
 std::unique_ptr<QChart> MakeChart(const ChartData& data, QSizeF size);
+// Gives `view` a new chart of `data` and deletes the one it showed at once (a refilled chart
+// would leave the old axes' items in the scene until the event loop deletes them).
+void ShowInView(QChartView& view, const ChartData& data, QSizeF size);
 
 // Every `step`-th category label is shown (1: all) at that size; the first always is.
 int LabelStep(const ChartData& data, QSizeF size);

@@ -1,7 +1,5 @@
 #include "map/map_painter.h"
 
-#include <gif_lib.h>
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
@@ -16,6 +14,7 @@
 #include <cstdio>
 
 #include "base/strings.h"
+#include "image/image_file.h"
 #include "map/dms.h"
 
 namespace quill::map {
@@ -611,42 +610,8 @@ Status MapPainter::PrintMap(QPagedPaintDevice& device, QPainter* inside, std::op
     return Status::Ok();
 }
 
-namespace {
-
-Status SaveGif(const QImage& source, const std::filesystem::path& file) {
-    QImage img =
-        source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    QVector<QRgb> table = img.colorTable();
-    int size = 2;
-    while (size < table.size() && size < 256) size *= 2;
-    std::vector<GifColorType> colours(size, GifColorType{0, 0, 0});
-    for (int i = 0; i < table.size() && i < size; ++i)
-        colours[i] = {uint8_t(qRed(table[i])), uint8_t(qGreen(table[i])), uint8_t(qBlue(table[i]))};
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
-    if (!gif) return Status::Io("Cannot write " + file.string() + ": " + GifErrorString(error));
-    ColorMapObject* map = GifMakeMapObject(size, colours.data());
-    bool ok = map && EGifPutScreenDesc(gif, img.width(), img.height(), 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < img.height(); ++y)
-        ok = EGifPutLine(gif, const_cast<GifPixelType*>(img.constScanLine(y)), img.width()) ==
-             GIF_OK;
-    if (map) GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
-    if (!ok) return Status::Io("Cannot write " + file.string());
-    return Status::Ok();
-}
-
-}  // namespace
-
-Status SaveImage(const QImage& image, const std::filesystem::path& file) {
-    std::string ext = ToLower(file.extension().string());
-    if (ext == ".gif") return SaveGif(image, file);
-    const char* format = ext == ".png" ? "PNG" : "BMP";
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    if (!out.save(QString::fromStdString(file.string()), format))
-        return Status::Io("Cannot write " + file.string());
-    return Status::Ok();
+Status SaveImage(const QImage& picture, const std::filesystem::path& file) {
+    return image::SaveImageFile(picture, file);
 }
 
 }  // namespace quill::map

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "charts/chart_render.h"
-#include "charts/image_file.h"
+#include "image/image_file.h"
 #include "reports/section_charts.h"
 
 namespace quill::reports {
@@ -44,10 +44,10 @@ Result<fs::path> MakeChartImage(int section, const ResultSet& result, const fs::
     OnApplicationThread([&] {
         QImage image = charts::RenderChart(data, ChartImageSize(data));
         if (shown) shown(data, image);
-        saved = charts::SaveImageFile(image, bitmap);
+        saved = image::SaveImageFile(image, bitmap);
     });
     QUILL_RETURN_IF_ERROR(saved);
-    Result<fs::path> gif = charts::ConvertBitmapToGif(bitmap);
+    Result<fs::path> gif = image::ConvertBitmapToGif(bitmap);
     std::error_code ec;
     fs::remove(bitmap, ec);
     return gif;

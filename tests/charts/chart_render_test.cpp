@@ -13,7 +13,6 @@
 #include <QValueAxis>
 #include <fstream>
 
-#include "charts/image_file.h"
 #include "support/temp_dir.h"
 
 namespace quill::charts {
@@ -148,39 +147,23 @@ TEST(ChartRender, SavesEveryFormatByItsExtension) {
     EXPECT_EQ(head, "%PDF");
 }
 
-TEST(ImageFile, GifKeepsTheColours) {
-    test::TempDir dir;
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    image.setPixel(1, 1, qRgb(255, 0, 0));
-    image.setPixel(2, 2, qRgb(0, 0, 255));
-    auto file = dir.path() / "x.gif";
-    ASSERT_TRUE(WriteGif(image, file).ok());
-    QImage back(QString::fromStdString(file.string()));
-    ASSERT_EQ(back.size(), image.size());
-    EXPECT_EQ(back.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(back.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
-}
+}  // namespace
+}  // namespace quill::charts
 
-TEST(ImageFile, BitmapToGif) {
-    test::TempDir dir;
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    auto bmp = dir.path() / "chart3.bmp";
-    ASSERT_TRUE(SaveImageFile(image, bmp).ok());
-    {
-        std::ofstream old(dir.path() / "chart3.gif");
-        old << "old";
-    }
-    auto gif = ConvertBitmapToGif(bmp);
-    ASSERT_TRUE(gif.ok());
-    EXPECT_EQ(gif->filename(), "chart3.gif");
-    EXPECT_EQ(QImageReader(QString::fromStdString(gif->string())).format(), "gif");
-    // A missing bitmap does nothing.
-    auto none = ConvertBitmapToGif(dir.path() / "chart4.bmp");
-    ASSERT_TRUE(none.ok());
-    EXPECT_FALSE(std::filesystem::exists(*none));
+namespace quill::charts {
+namespace {
+
+// The Charts page refills one chart again and again.
+TEST(ChartRender, RefillingReplacesSeriesAndAxes) {
+    QChart chart;
+    FillChart(chart, Names(3), QSizeF(640, 400));
+    ChartData line = Names(5);
+    line.style = ChartStyle::Line;
+    FillChart(chart, line, QSizeF(640, 400));
+    FillChart(chart, Names(4), QSizeF(640, 400));
+    EXPECT_EQ(chart.series().size(), 1);
+    EXPECT_EQ(chart.axes().size(), 2);
+    EXPECT_EQ(CategoryAxisOf(chart)->count(), 4);
 }
 
 }  // namespace

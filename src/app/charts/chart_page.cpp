@@ -19,7 +19,7 @@
 #include "app/worker.h"
 #include "base/strings.h"
 #include "charts/chart_render.h"
-#include "charts/image_file.h"
+#include "image/image_file.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -91,26 +91,23 @@ void TChartPage::resizeEvent(QResizeEvent* event) {
     FitView();
 }
 
-// The chart fills the page's width; a chart of many names grows taller and scrolls.
-void TChartPage::FitView() {
-    const int width = m_scroll->viewport()->width();
+// The chart fills the page's width; a chart of many names grows taller and scrolls. True
+// when the chart was drawn anew for a new size.
+bool TChartPage::FitView() {
+    const int width = std::max(200, m_scroll->viewport()->width());
     int height = std::max(kMinChartHeight, m_scroll->viewport()->height());
-    if (m_data) {
-        const int all = charts::HeightForAllLabels(*m_data, height);
-        if (all > height) {
-            height = all;
-            // The scroll bar takes some of the width.
-        }
-    }
-    QSize size(std::max(200, width), height);
-    if (m_view->size() != size) m_view->resize(size);
-    if (m_data) charts::FillChart(*m_view->chart(), *m_data, QSizeF(size));
+    if (m_data) height = charts::HeightForAllLabels(*m_data, height);
+    const QSize size(width, height);
+    if (m_view->size() == size) return false;
+    m_view->resize(size);
+    if (!m_data) return false;
+    charts::ShowInView(*m_view, *m_data, QSizeF(size));
+    return true;
 }
 
 void TChartPage::Show(const charts::ChartData& data) {
     m_data = data;
-    FitView();
-    charts::FillChart(*m_view->chart(), data, QSizeF(m_view->size()));
+    if (!FitView()) charts::ShowInView(*m_view, data, QSizeF(m_view->size()));
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
@@ -162,7 +159,7 @@ QImage TChartPage::Picture() const {
 Status TChartPage::SaveTo(const std::filesystem::path& file) {
     QImage picture = Picture();
     QApplication::clipboard()->setImage(picture);
-    if (ToLower(file.extension().string()) == ".gif") return charts::WriteGif(picture, file);
+    if (ToLower(file.extension().string()) == ".gif") return image::WriteGif(picture, file);
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (!picture.save(QString::fromStdString(file.string()), "BMP"))

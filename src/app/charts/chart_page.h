@@ -60,7 +60,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FitView();
+    bool FitView();
 
     TFmQOMain& m_main;
     int m_type = 0;

@@ -202,7 +202,7 @@ void TFmReportGenerator::Button1Click() {
         reports::ChartImageMaker([self](const charts::ChartData& data, const QImage& image) {
             if (!self) return;
             self->PageControl1->setCurrentWidget(self->Chart1);
-            charts::FillChart(*self->Chart1->chart(), data, QSizeF(self->Chart1->size()));
+            charts::ShowInView(*self->Chart1, data, QSizeF(self->Chart1->size()));
             QGuiApplication::clipboard()->setImage(image);
         }));
     if (request.to < request.from) {

@@ -1,4 +1,4 @@
-#include "charts/image_file.h"
+#include "image/image_file.h"
 
 #include <gif_lib.h>
 
@@ -9,7 +9,7 @@
 
 #include "base/strings.h"
 
-namespace quill::charts {
+namespace quill::image {
 
 namespace fs = std::filesystem;
 
@@ -71,7 +71,9 @@ Status SaveImageFile(const QImage& image, const fs::path& file) {
     if (ext == ".gif") return WriteGif(image, file);
     std::error_code ec;
     fs::remove(file, ec);
-    if (!image.save(QPath(file), ext == ".png" ? "PNG" : "BMP"))
+    // A bitmap without alpha channel, as Windows programs expect it.
+    const QImage out = ext == ".png" ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (!out.save(QPath(file), ext == ".png" ? "PNG" : "BMP"))
         return Status::Io("cannot write " + file.string());
     return Status::Ok();
 }
@@ -87,4 +89,4 @@ Result<fs::path> ConvertBitmapToGif(const fs::path& bitmap) {
     return gif;
 }
 
-}  // namespace quill::charts
+}  // namespace quill::image

@@ -1,6 +1,4 @@
-// Image files of charts (and any other picture): Windows bitmaps, GIF through giflib, PNG.
-// REQUIRES: a QGuiApplication exists (QImage conversions need none, but fonts do when the
-// image is drawn).
+// Image files of maps and charts: Windows bitmaps, GIF through giflib, PNG.
 #pragma once
 
 #include <QImage>
@@ -8,7 +6,7 @@
 
 #include "base/status.h"
 
-namespace quill::charts {
+namespace quill::image {
 
 // Writes `image` as a GIF file (at most 256 colours; a chart has far fewer).
 Status WriteGif(const QImage& image, const std::filesystem::path& file);
@@ -22,4 +20,4 @@ Status SaveImageFile(const QImage& image, const std::filesystem::path& file);
 // path is still returned, when the bitmap does not exist. The bitmap is kept.
 Result<std::filesystem::path> ConvertBitmapToGif(const std::filesystem::path& bitmap);
 
-}  // namespace quill::charts
+}  // namespace quill::image
