@@ -368,9 +368,12 @@ TEST(Help, PagesExistAndTheirLinksResolve) {
         if (entry.path().extension() != ".html") continue;
         ++pages;
         std::string html = ReadFile(entry.path());
-        for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it)
+        for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it) {
+            // The page of this version's commands is written by the program when Help opens.
+            if ((*it)[1].str() == "commands.html") continue;
             EXPECT_TRUE(fs::exists(help / (*it)[1].str()))
                 << entry.path().filename() << " links to " << (*it)[1];
+        }
     }
     EXPECT_GE(pages, 5);
 }
