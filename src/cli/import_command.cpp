@@ -5,6 +5,7 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 #include "import/import_driver.h"
 #include "resolve/resolution_pass.h"
@@ -48,7 +49,8 @@ public:
             << FormatFloat("0.0", r.seconds) << " s";
         if (r.cancelled) out << " (cancelled)";
         out << "\n";
-        for (const std::string& reason : r.dropReasons) out << "  dropped " << reason << "\n";
+        for (const std::string& reason : r.dropReasons)
+            out << "  dropped " << ForTerminal(reason) << "\n";
         if (r.linesDropped > static_cast<int64_t>(r.dropReasons.size()))
             out << "  … and "
                 << FormatCount(r.linesDropped - static_cast<int64_t>(r.dropReasons.size()))

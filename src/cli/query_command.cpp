@@ -8,6 +8,7 @@
 #include "base/number_format.h"
 #include "base/paths.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 #include "query/exports.h"
 #include "query/macro_expansion.h"
@@ -25,7 +26,7 @@ constexpr const char* kUsage =
     "Usage: quillorbit query [--site NAME] (SQL | --book NAME | --sql-file FILE)\n"
     "                        [--range FROM..TO] [--date D] [--country C] [--file F]\n"
     "                        [--referrer R] [--user U]\n"
-    "                        [--format table|csv|json|xlsx|html] [--out FILE]\n"
+    "                        [--format table|csv|json|xlsx|html] [--out FILE] [--raw]\n"
     "Runs SQLite SQL over the site's LOG table (countries, DNS and docnames can be joined).\n"
     "Parameter macros take their values from the options: {GETDATERANGE} from --range\n"
     "(YYYY-MM-DD..YYYY-MM-DD), {GETDATE} from --date, {GETCOUNTRYNAME} from --country,\n"
@@ -33,11 +34,14 @@ constexpr const char* kUsage =
     "{TODAY} is today's date. Without --site the active site is used. Without --format the\n"
     "format follows the --out file's extension (.xlsx/.xls workbook, .csv comma-separated,\n"
     "anything else HTML), or is a table on standard output. A statement that changes data\n"
-    "runs in one transaction.\n";
+    "runs in one transaction. Comma-separated cells that a spreadsheet would run as a formula\n"
+    "(beginning with = + - @, a tab or a carriage return) get a leading apostrophe; --raw\n"
+    "writes them as they are.\n";
 
 enum class Output { Table, Csv, Json, Xlsx, Html };
 
-std::string JsonString(std::string_view s) {
+std::string JsonString(std::string_view text) {
+    std::string s = ToValidUtf8(text);
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
@@ -110,7 +114,9 @@ Result<int64_t> WriteTable(query::RowSource& rows, std::ostream& out) {
     try {
         constexpr size_t kMeasureRows = 200;
         constexpr size_t kMaxWidth = 60;
+        // Everything shown passes ForTerminal: a log value must not drive the terminal.
         std::vector<std::string> heads = query::ColumnCaptions(rows.ColumnNames());
+        for (std::string& h : heads) h = ForTerminal(h);
         std::vector<query::Row> first;
         query::Row row;
         bool more = true;
@@ -120,7 +126,8 @@ Result<int64_t> WriteTable(query::RowSource& rows, std::ostream& out) {
         for (size_t i = 0; i < heads.size(); ++i) width[i] = heads[i].size();
         for (const auto& r : first) {
             for (size_t i = 0; i < r.size(); ++i) {
-                width[i] = std::min(kMaxWidth, std::max(width[i], DisplayText(r[i]).size()));
+                width[i] =
+                    std::min(kMaxWidth, std::max(width[i], ForTerminal(DisplayText(r[i])).size()));
                 if (r[i].IsNumber()) numeric[i] = true;
             }
         }
@@ -145,7 +152,7 @@ Result<int64_t> WriteTable(query::RowSource& rows, std::ostream& out) {
         int64_t count = 0;
         auto print = [&](const query::Row& r) {
             std::vector<std::string> cells;
-            for (const auto& c : r) cells.push_back(DisplayText(c));
+            for (const auto& c : r) cells.push_back(ForTerminal(DisplayText(c)));
             line(cells, &r);
             ++count;
         };
@@ -215,7 +222,8 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
                        {"referrer"},
                        {"user"},
                        {"format"},
-                       {"out"}},
+                       {"out"},
+                       {"raw", false}},
                       kUsage, args, code)) {
         return code;
     }
@@ -310,7 +318,11 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
     std::vector<std::string> lines = query::SplitLines(sql);
     query::ValuePrompter prompter(values);
     try {
-        query::ExpandMacros(lines, prompter);
+        Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter);
+        if (!expanded.ok()) {
+            ctx.err << "quillorbit: " << expanded.status().message() << "\n";
+            return kExitUsage;
+        }
     } catch (const Error& e) {
         ctx.err << "quillorbit: " << e.status().message() << "\n";
         return kExitUsage;
@@ -345,7 +357,8 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
             written = WriteTable(rows, out);
             break;
         case Output::Csv:
-            written = query::WriteCsv(rows, out);
+            written = query::WriteCsv(rows, out, nullptr,
+                                      query::CsvOptions{.guardFormulas = !args.Has("raw")});
             break;
         case Output::Json:
             written = WriteJson(rows, out);

@@ -1,6 +1,8 @@
 #include <ostream>
+#include <utility>
 
 #include "base/number_format.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 
 namespace quill::cli {
@@ -10,11 +12,13 @@ TerminalProgress::~TerminalProgress() {
 }
 
 void TerminalProgress::SetCaption(const std::string& caption) {
-    if (caption == m_caption) return;
+    // Captions and log lines carry file names and values from logs.
+    std::string shown = ForTerminal(caption);
+    if (shown == m_caption) return;
     Finish();
-    m_caption = caption;
+    m_caption = std::move(shown);
     m_percent = -1;
-    if (!m_ctx.stderrIsTerminal) m_ctx.err << caption << "\n";
+    if (!m_ctx.stderrIsTerminal) m_ctx.err << m_caption << "\n";
 }
 
 void TerminalProgress::SetPercent(int percent) {
@@ -37,7 +41,7 @@ void TerminalProgress::SetCount(int64_t done, int64_t total) {
 
 void TerminalProgress::Log(const std::string& line) {
     Finish();
-    m_ctx.err << line << "\n";
+    m_ctx.err << ForTerminal(line) << "\n";
 }
 
 void TerminalProgress::Draw() {

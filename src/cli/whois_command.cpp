@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 #include "resolve/whois.h"
 #include "resolve/whois_servers.h"
@@ -45,10 +46,12 @@ int WhoisCommand(Context& ctx, const std::vector<std::string>& argv) {
         server, domain, std::chrono::seconds(seconds), [&](const std::string& status) {
             if (status != "Ready") ctx.err << status << "\n";
         });
-    ctx.out << "Registrar Information:\n" << answer.registrar;
+    // The answers are a server's text: shown with their lines, never with its control codes.
+    ctx.out << "Registrar Information:\n" << ForTerminal(answer.registrar, true);
     if (!answer.registrar.empty() && answer.registrar.back() != '\n') ctx.out << "\n";
     if (answer.referral) {
-        ctx.out << "\nRegistrant Information (" << *answer.referral << "):\n" << answer.registrant;
+        ctx.out << "\nRegistrant Information (" << ForTerminal(*answer.referral) << "):\n"
+                << ForTerminal(answer.registrant, true);
         if (!answer.registrant.empty() && answer.registrant.back() != '\n') ctx.out << "\n";
     }
     // An answer that is only an error text is a failure of the command.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/strings.h"
+#include "base/utf8.h"
 
 namespace quill::query {
 
@@ -25,6 +26,11 @@ bool Tick(Progress* progress, int64_t rows) {
 
 std::vector<std::string> CaptionsFor(RowSource& rows, const std::vector<std::string>& captions) {
     return captions.empty() ? rows.ColumnNames() : captions;
+}
+
+// A workbook holds UTF-8 XML: a byte that is not UTF-8 would make the whole file unreadable.
+std::string XlsxText(const std::string& text) {
+    return Truncate(ToValidUtf8(text), kXlsxMaxText);
 }
 
 void RemovePartial(const fs::path& file) {
@@ -60,7 +66,57 @@ std::string CsvField(const std::string& value) {
     return out;
 }
 
-Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress) {
+namespace {
+
+// A decimal number as a spreadsheet reads one: optional sign, digits with at most one point,
+// an optional exponent.
+bool LooksNumeric(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') {
+            ++digits;
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t expDigits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace
+
+std::string CsvCellText(const Cell& cell, const CsvOptions& options) {
+    std::string text = ToValidUtf8(PlainText(cell));
+    if (!options.guardFormulas || cell.IsNumber() || text.empty() || text == "-") return text;
+    switch (text[0]) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            if (!LooksNumeric(text)) text.insert(0, 1, '\'');
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
+Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress,
+                         const CsvOptions& options) {
     try {
         Row row;
         int64_t count = 0;
@@ -69,7 +125,7 @@ Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress)
             line.clear();
             for (size_t i = 0; i < row.size(); ++i) {
                 if (i) line += ',';
-                line += CsvField(PlainText(row[i]));
+                line += CsvField(CsvCellText(row[i], options));
             }
             line += "\r\n";
             out << line;
@@ -83,17 +139,19 @@ Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress)
     }
 }
 
-Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress) {
-    return ToFile(file, [&](std::ostream& out) { return WriteCsv(rows, out, progress); });
+Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress,
+                         const CsvOptions& options) {
+    return ToFile(file, [&](std::ostream& out) { return WriteCsv(rows, out, progress, options); });
 }
 
 Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
                           const std::string& title, std::ostream& out, Progress* progress) {
     try {
         out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
-            << HtmlEscape(title) << "</title>\n</head>\n<body>\n<table border=\"1\">\n<tr>";
+            << HtmlEscape(ToValidUtf8(title))
+            << "</title>\n</head>\n<body>\n<table border=\"1\">\n<tr>";
         for (const std::string& c : CaptionsFor(rows, captions)) {
-            out << "<th>" << HtmlEscape(c) << "</th>";
+            out << "<th>" << HtmlEscape(ToValidUtf8(c)) << "</th>";
         }
         out << "</tr>\n";
         Row row;
@@ -102,7 +160,7 @@ Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& capti
             out << "<tr>";
             for (const Cell& cell : row) {
                 out << (cell.IsNumber() ? "<td align=\"right\">" : "<td>")
-                    << HtmlEscape(DisplayText(cell)) << "</td>";
+                    << HtmlEscape(ToValidUtf8(DisplayText(cell))) << "</td>";
             }
             out << "</tr>\n";
             if (Tick(progress, ++count)) return Status::Cancelled();
@@ -143,8 +201,8 @@ Result<int64_t> WriteXlsx(RowSource& rows, const std::vector<std::string>& capti
         std::string sheetName = "Sheet" + std::to_string(sheets);
         sheet = workbook_add_worksheet(book, sheetName.c_str());
         for (size_t c = 0; c < heads.size() && c < LXW_COL_MAX; ++c) {
-            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                   Truncate(heads[c], kXlsxMaxText).c_str(), bold);
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), XlsxText(heads[c]).c_str(),
+                                   bold);
         }
         r = 1;
     };
@@ -172,8 +230,7 @@ Result<int64_t> WriteXlsx(RowSource& rows, const std::vector<std::string>& capti
                         break;
                     case CellType::Text:
                     case CellType::Blob:
-                        worksheet_write_string(sheet, r, col,
-                                               Truncate(cell.text, kXlsxMaxText).c_str(), nullptr);
+                        worksheet_write_string(sheet, r, col, XlsxText(cell.text).c_str(), nullptr);
                         break;
                 }
             }

@@ -1,6 +1,8 @@
 // Writers of query results: Excel workbook (.xlsx), comma-separated text (.csv) and an HTML
 // table (.htm). Each streams its rows from a RowSource, so memory stays flat for any size of
 // result. The log view's Save Grid uses the xlsx and HTML writers with its own statement.
+// Every writer writes valid UTF-8 whatever the tables hold: bytes that are not UTF-8 are read
+// as Windows-1252.
 #pragma once
 
 #include <filesystem>
@@ -27,11 +29,21 @@ namespace fs = std::filesystem;
 Result<int64_t> WriteXlsx(RowSource& rows, const std::vector<std::string>& captions,
                           const fs::path& file, Progress* progress = nullptr);
 
+struct CsvOptions {
+    // A spreadsheet runs a cell that begins with "=", "+", "-", "@", tab or CR as a formula
+    // (a log value such as "=HYPERLINK(…)" would run on opening the file); such a cell is
+    // written with a leading apostrophe unless it is a number or a lone "-". Off writes every
+    // cell as it is.
+    bool guardFormulas = true;
+};
+
 // One line per row, no heading line, fields separated by ",": numbers without thousands
 // separators, NULL as an empty field; a field holding a comma, a double quote, a CR or LF is
 // quoted as RFC 4180 asks (quotes doubled). Lines end with CRLF.
-Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress = nullptr);
-Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress = nullptr);
+Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progress = nullptr,
+                         const CsvOptions& options = {});
+Result<int64_t> WriteCsv(RowSource& rows, std::ostream& out, Progress* progress = nullptr,
+                         const CsvOptions& options = {});
 
 // A UTF-8 HTML page titled `title` holding one table: a heading row of captions, then one
 // row per result row in the grid's display form, every value HTML-escaped.
@@ -44,6 +56,9 @@ Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& capti
 
 // One RFC 4180 field.
 std::string CsvField(const std::string& value);
+// The text a cell is written as in a comma-separated file, before CsvField: valid UTF-8, and
+// with the formula guard of `options`.
+std::string CsvCellText(const Cell& cell, const CsvOptions& options = {});
 // HtmlEscape comes from base.
 using quill::HtmlEscape;
 

@@ -101,7 +101,24 @@ std::optional<std::string> Resolve(Macro macro, Prompter& prompter, Expansion& e
 
 }  // namespace
 
-Expansion ExpandMacros(std::vector<std::string>& lines, Prompter& prompter) {
+Status CheckMarkerLine(const std::vector<std::string>& lines) {
+    std::string_view found;
+    bool marker = false;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '^') marker = true;
+        for (Macro macro : AllMacros()) {
+            if (found.empty() && line.find(MacroText(macro)) != std::string::npos)
+                found = MacroText(macro);
+        }
+    }
+    if (found.empty() || marker) return Status::Ok();
+    return Status::Invalid("The query uses the parameter " + std::string(found) +
+                           " but has no line beginning with \"^\" to receive its condition. "
+                           "Put a line holding only \"^\" after WHERE; nothing was run.");
+}
+
+Result<Expansion> ExpandMacros(std::vector<std::string>& lines, Prompter& prompter) {
+    QUILL_RETURN_IF_ERROR(CheckMarkerLine(lines));
     Expansion expansion;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (ToLower(lines[i]).find("where") != std::string::npos) expansion.whereFound = true;

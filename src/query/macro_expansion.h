@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/date_time.h"
+#include "base/status.h"
 
 namespace quill::query {
 
@@ -63,13 +64,19 @@ std::string DateRangeCondition(const DateRange& range);
 std::string DateCondition(const Date& date);
 std::string FieldCondition(Macro macro, std::string_view value);
 
-// Expands the macros of `lines` in place:
+// Refuses a text that holds a parameter macro but no marker line: its condition would have
+// nowhere to go and the statement would run without it (a DELETE meant for one visitor would
+// delete every hit). kInvalidArgument with the message the user sees; Ok otherwise.
+Status CheckMarkerLine(const std::vector<std::string>& lines);
+
+// Expands the macros of `lines` in place, after CheckMarkerLine has passed (a refused text is
+// returned unchanged and nobody is asked anything):
 // pass 1 finds the where-flag (any line containing "where" in any case) and the last marker
 // line (first character '^'); pass 2 walks the lines and, per line, each macro in the order
 // of AllMacros(), prompting for its first occurrence only; a confirmed macro is removed from
 // the line and its condition appended. When the where-flag is set, the marker line is
 // replaced by the conditions joined with " AND "; otherwise the conditions are dropped.
-Expansion ExpandMacros(std::vector<std::string>& lines, Prompter& prompter);
+Result<Expansion> ExpandMacros(std::vector<std::string>& lines, Prompter& prompter);
 
 // Query text <-> lines. Lines split on LF, CRLF or CR; joined with LF.
 std::vector<std::string> SplitLines(std::string_view text);

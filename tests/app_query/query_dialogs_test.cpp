@@ -2,6 +2,7 @@
 #include <QCalendarWidget>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -90,6 +91,24 @@ TEST(QueryDialogs, EditorTreeButtonsAndSave) {
     EXPECT_FALSE(editor.executeButton()->isEnabled());
     ASSERT_TRUE(editor.LoadFrom(written));
     EXPECT_EQ(editor.Lines(), (QStringList{"SELECT *", "FROM LOG"}));
+}
+
+TEST(QueryDialogs, EditorRefusesAMacroWithoutItsMarkerLine) {
+    quill::test::TempDir dir;
+    TFmSpecialQuery editor({"USER_NAME"}, QString::fromStdString(dir.path().string()));
+    editor.show();
+    editor.SetLines({"DELETE FROM LOG", "WHERE", "{GETUSERNAME}"});
+    editor.executeButton()->click();
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_FALSE(editor.refusalLabel()->isHidden());
+    EXPECT_TRUE(editor.refusalLabel()->text().contains("{GETUSERNAME}"));
+
+    // Mending the text hides the refusal and Execute accepts it.
+    editor.SetLines({"DELETE FROM LOG", "WHERE", "^", "{GETUSERNAME}"});
+    EXPECT_TRUE(editor.refusalLabel()->isHidden());
+    editor.executeButton()->click();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
 }
 
 TEST_F(QueryAppTest, SelectDialogSiteFilter) {

@@ -120,6 +120,32 @@ TEST_F(QueryAppTest, ReferrerDoubleClickOpensOnlyWebAddresses) {
     EXPECT_EQ(m_opened[0].toString(), "http://ref.example/x");
 }
 
+// A book query whose macro has no "^" line is not run: nobody is asked for a value, the
+// message says why, the editor opens on the text, and no hit is deleted.
+TEST_F(QueryAppTest, BookQueryWithoutMarkerLineIsRefused) {
+    query::BookEntry entry;
+    entry.name = "Forget one";
+    entry.sql = "DELETE FROM LOG\nWHERE\n{GETUSERNAME}";
+    ASSERT_TRUE(query::SaveQuery(m_ws->db(), entry, [](const std::string&) { return true; }).ok());
+    m_page->SetSelectRunner([](TFmSelectQuery& d) {
+        d.ListView1()->setCurrentRow(0);
+        d.selectButton()->click();
+        return true;
+    });
+    m_editorAnswers.push_back(std::nullopt);
+    int asked = m_asked;
+    m_page->OpenFromBook();
+    EXPECT_EQ(m_asked, asked);
+    ASSERT_FALSE(m_prompter->messages.empty());
+    EXPECT_EQ(m_prompter->messages.back().kind, Prompter::Kind::Error);
+    EXPECT_TRUE(LastMessage().contains("{GETUSERNAME}")) << LastMessage().toStdString();
+    ASSERT_EQ(m_editorShown.size(), 1u);
+    EXPECT_EQ(m_editorShown[0], (QStringList{"DELETE FROM LOG", "WHERE", "{GETUSERNAME}"}));
+    auto count = m_ws->db().QueryString("SELECT COUNT(*) FROM log_db.LOG");
+    ASSERT_TRUE(count.ok() && count->has_value());
+    EXPECT_EQ(**count, "3");
+}
+
 TEST_F(QueryAppTest, BookSaveOverwriteOpenAndDelete) {
     m_editorAnswers.push_back(kByCountry);
     m_page->NewQuery();

@@ -271,7 +271,9 @@ TEST(QueryBook, EveryStarterQueryRunsAfterExpansion) {
         for (query::Macro m : query::AllMacros())
             macros += q.sql.find(query::MacroText(m)) != std::string::npos;
         FixedPrompter prompter;
-        query::Expansion ex = query::ExpandMacros(lines, prompter);
+        Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter);
+        ASSERT_TRUE(expanded.ok()) << expanded.status().message();
+        const query::Expansion& ex = *expanded;
         EXPECT_EQ(ex.conditions.size(), macros);
         if (macros > 0) {
             EXPECT_TRUE(ex.whereFound);
@@ -292,7 +294,7 @@ TEST(QueryBook, DateRangeQueryCountsTheFixtureHits) {
     ASSERT_TRUE(sql.ok() && sql->has_value());
     std::vector<std::string> lines = query::SplitLines(**sql);
     FixedPrompter prompter;
-    query::ExpandMacros(lines, prompter);
+    ASSERT_TRUE(query::ExpandMacros(lines, prompter).ok());
     auto stmt = ws.db.MustPrepare(query::JoinLines(lines));
     ASSERT_TRUE(stmt.Step());
     EXPECT_EQ(stmt.Text(0), "Germany");

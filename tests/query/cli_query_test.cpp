@@ -124,6 +124,64 @@ TEST_F(CliQueryTest, MacroWithoutOptionNamesTheOption) {
               std::string::npos);
 }
 
+// A DELETE meant for one visitor whose "^" line was forgotten would delete every hit: it is
+// refused before it runs, typed in or taken from the book.
+TEST_F(CliQueryTest, MacroWithoutMarkerLineIsRefusedAndNothingChanges) {
+    const std::string del = "DELETE FROM LOG\nWHERE\n{GETUSERNAME}";
+    EXPECT_EQ(Run({"query", "--site", "alpha", del, "--user", "a.de"}), kExitUsage);
+    EXPECT_NE(m_err.str().find("{GETUSERNAME}"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("\"^\""), std::string::npos) << m_err.str();
+
+    ASSERT_EQ(Run({"book", "save", "Forget one", "--sql", del}), kExitOk) << m_err.str();
+    EXPECT_EQ(Run({"query", "--site", "alpha", "--book", "Forget one", "--user", "a.de"}),
+              kExitUsage);
+
+    ASSERT_EQ(Run({"query", "--site", "alpha", "SELECT COUNT(*) AS N FROM LOG", "--format", "csv"}),
+              kExitOk);
+    EXPECT_EQ(m_out.str(), "3\r\n");
+
+    // With its line the same statement deletes the one visitor's hit.
+    ASSERT_EQ(Run({"query", "--site", "alpha", "DELETE FROM LOG\nWHERE\n^\n{GETUSERNAME}", "--user",
+                   "a.de"}),
+              kExitOk)
+        << m_err.str();
+    ASSERT_EQ(Run({"query", "--site", "alpha", "SELECT COUNT(*) AS N FROM LOG", "--format", "csv"}),
+              kExitOk);
+    EXPECT_EQ(m_out.str(), "2\r\n");
+}
+
+// A log line can carry ESC and BEL (a visitor's referrer that clears the screen and sets the
+// window title) and bytes that are not UTF-8: the table shows them visibly, JSON stays valid.
+TEST_F(CliQueryTest, TableAndJsonCarryNoControlCodesAndOnlyUtf8) {
+    {
+        auto db = store::Database::Open(m_dir.path() / "Data" / "alpha" / "log.dat");
+        ASSERT_TRUE(db.ok());
+        auto st = db->MustPrepare(
+            "INSERT INTO LOG (USER_NAME, LOG_DATE, LOG_TIME, REFERRER) VALUES"
+            " ('evil', '2024-03-01', '10:00:00', ?1)");
+        st.Bind(1, std::string("\x1B]0;owned\x07\x1B[2J caf\xE9"));
+        st.Run();
+    }
+    const std::string sql = "SELECT USER_NAME, REFERRER FROM LOG WHERE USER_NAME = 'evil'";
+    ASSERT_EQ(Run({"query", "--site", "alpha", sql}), kExitOk) << m_err.str();
+    std::string table = m_out.str();
+    EXPECT_EQ(table.find('\x1B'), std::string::npos) << table;
+    EXPECT_EQ(table.find('\x07'), std::string::npos) << table;
+    EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J caf\xC3\xA9"), std::string::npos) << table;
+
+    ASSERT_EQ(Run({"query", "--site", "alpha", sql, "--format", "json"}), kExitOk);
+    EXPECT_EQ(m_out.str(),
+              "[\n {\"USER_NAME\": \"evil\", \"REFERRER\": "
+              "\"\\u001b]0;owned\\u0007\\u001b[2J caf\xC3\xA9\"}\n]\n");
+
+    // The comma-separated output guards formulas unless --raw is given.
+    ASSERT_EQ(Run({"query", "--site", "alpha", "SELECT '=1+1' AS f", "--format", "csv"}), kExitOk);
+    EXPECT_EQ(m_out.str(), "'=1+1\r\n");
+    ASSERT_EQ(Run({"query", "--site", "alpha", "SELECT '=1+1' AS f", "--format", "csv", "--raw"}),
+              kExitOk);
+    EXPECT_EQ(m_out.str(), "=1+1\r\n");
+}
+
 TEST_F(CliQueryTest, QuotedValuesAndErrorsAndSites) {
     ASSERT_EQ(
         Run({"query", "--site", "alpha", "SELECT USER_NAME FROM LOG\nWHERE\n^\n{GETCOUNTRYNAME}",

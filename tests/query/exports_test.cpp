@@ -53,6 +53,76 @@ TEST(Exports, CsvQuotesAsRfc4180WithoutHeading) {
               "<script>&,,\"line\nbreak\",-3\r\n");
 }
 
+// A spreadsheet runs a cell beginning with = + - @ (or a tab or CR) as a formula: such text
+// from a log is written with a leading apostrophe; numbers, and "-" alone, stay as they are.
+TEST(Exports, CsvCellsThatWouldRunAsFormulasAreGuarded) {
+    struct Case {
+        Cell cell;
+        const char* guarded;
+    } cases[] = {
+        {Cell::Text("=HYPERLINK(\"http://x\",\"y\")"), "'=HYPERLINK(\"http://x\",\"y\")"},
+        {Cell::Text("+cmd|' /C calc'!A0"), "'+cmd|' /C calc'!A0"},
+        {Cell::Text("-2+3"), "'-2+3"},
+        {Cell::Text("@SUM(A1)"), "'@SUM(A1)"},
+        {Cell::Text("\t=1"), "'\t=1"},
+        {Cell::Text("\r=1"), "'\r=1"},
+        {Cell::Text("-"), "-"},
+        {Cell::Text("-12.5"), "-12.5"},
+        {Cell::Text("+3e5"), "+3e5"},
+        {Cell::Text("-e5"), "'-e5"},
+        {Cell::Int(-3), "-3"},
+        {Cell::Real(-2.5), "-2.5"},
+        {Cell::Text("a=b"), "a=b"},
+        {Cell::Text(""), ""},
+        {Cell::Null(), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvCellText(c.cell), c.guarded) << c.guarded;
+        EXPECT_EQ(CsvCellText(c.cell, CsvOptions{.guardFormulas = false}), PlainText(c.cell));
+    }
+    // In a file the guarded text is then quoted as any other field.
+    std::vector<std::string> names = {"a", "b"};
+    std::vector<Row> rows = {{Cell::Text("=1+1"), Cell::Text("=A1,B1")}};
+    MemoryRowSource src(names, rows);
+    std::ostringstream out;
+    ASSERT_TRUE(WriteCsv(src, out).ok());
+    EXPECT_EQ(out.str(), "'=1+1,\"'=A1,B1\"\r\n");
+}
+
+// Bytes that are not UTF-8 (a log written in Windows-1252) are written as the characters they
+// stand for, so every file the exports write is valid UTF-8.
+TEST(Exports, InvalidUtf8IsWrittenAsWindows1252Characters) {
+    test::TempDir dir;
+    std::vector<std::string> names = {"USER_NAME", "REFERRER"};
+    std::vector<Row> rows = {{Cell::Text("caf\xE9"), Cell::Text("\x93quoted\x94 \x80 \x1B[2J")}};
+    {
+        MemoryRowSource src(names, rows);
+        ASSERT_TRUE(WriteCsv(src, dir / "r.csv").ok());
+        EXPECT_EQ(ReadFile(dir / "r.csv"),
+                  "caf\xC3\xA9,\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC \x1B[2J\r\n");
+    }
+    {
+        MemoryRowSource src(names, rows);
+        ASSERT_TRUE(WriteHtml(src, ColumnCaptions(names), "t\xE9", dir / "r.htm").ok());
+        std::string html = ReadFile(dir / "r.htm");
+        EXPECT_NE(html.find("<td>caf\xC3\xA9</td>"), std::string::npos) << html;
+        EXPECT_NE(html.find("<title>t\xC3\xA9</title>"), std::string::npos);
+    }
+    {
+        MemoryRowSource src(names, rows);
+        fs::path file = dir / "r.xlsx";
+        auto n = WriteXlsx(src, ColumnCaptions(names), file);
+        ASSERT_TRUE(n.ok()) << n.status().message();
+        // openpyxl refuses a workbook whose XML is not UTF-8; this one opens and reads back
+        // (ESC, which XML cannot hold, written as Excel escapes it).
+        std::string json =
+            RunPython((test::DataDir() / "query" / "read_xlsx.py").string() + " " + file.string());
+        EXPECT_EQ(json,
+                  "{\"Sheet1\": [[\"User\", \"Referrer\"], "
+                  "[\"caf\\u00e9\", \"\\u201cquoted\\u201d \\u20ac _x001B_[2J\"]]}\n");
+    }
+}
+
 TEST(Exports, HtmlEscapesValuesAndShowsCaptions) {
     test::TempDir dir;
     Sample s;

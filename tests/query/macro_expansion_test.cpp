@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "base/strings.h"
+
 namespace quill::query {
 namespace {
 
@@ -40,7 +42,7 @@ TEST(MacroExpansion, DateRangeFillsMarkerAndEmptiesMacroLine) {
     std::vector<std::string> lines = {"SELECT * FROM LOG", "WHERE", "^", "{GETDATERANGE}"};
     TablePrompter p;
     p.range = DateRange{D("2024-01-01"), D("2024-01-31")};
-    Expansion e = ExpandMacros(lines, p);
+    Expansion e = *ExpandMacros(lines, p);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"SELECT * FROM LOG", "WHERE",
                                         " LOG_DATE BETWEEN '2024-01-01' AND '2024-01-31' ", ""}));
@@ -52,7 +54,7 @@ TEST(MacroExpansion, EqualDatesGiveSingleDateCondition) {
     std::vector<std::string> lines = {"SELECT * FROM LOG", "WHERE", "^", "{GETDATERANGE}"};
     TablePrompter p;
     p.range = DateRange{D("2024-02-29"), D("2024-02-29")};
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     EXPECT_EQ(lines[2], " LOG_DATE='2024-02-29' ");
 }
 
@@ -62,7 +64,7 @@ TEST(MacroExpansion, TwoMacrosOnMarkerLinePromptInTableOrder) {
     TablePrompter p;
     p.country = "Germany";
     p.user = "host.example.de";
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     EXPECT_EQ(p.asked, (std::vector<std::string>{"country", "user"}));
     EXPECT_EQ(lines[2], " COUNTRY_NAME='Germany' AND  USER_NAME='host.example.de'");
 }
@@ -72,7 +74,7 @@ TEST(MacroExpansion, WithoutWhereLineConditionsAreDropped) {
                                       "ORDER BY LOG_DATE"};
     TablePrompter p;
     p.country = "France";
-    Expansion e = ExpandMacros(lines, p);
+    Expansion e = *ExpandMacros(lines, p);
     EXPECT_FALSE(e.whereFound);
     EXPECT_EQ(lines, (std::vector<std::string>{"SELECT * FROM LOG", "^", "", "ORDER BY LOG_DATE"}));
 }
@@ -80,14 +82,14 @@ TEST(MacroExpansion, WithoutWhereLineConditionsAreDropped) {
 TEST(MacroExpansion, WhereInAnyCaseAnywhereInALineSetsTheFlag) {
     std::vector<std::string> lines = {"SELECT * FROM LOG x WhErE 1=1 AND", "^"};
     TablePrompter p;
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     EXPECT_EQ(lines[1], "");
 }
 
 TEST(MacroExpansion, MarkerWithoutMacroBecomesEmpty) {
     std::vector<std::string> lines = {"SELECT * FROM LOG", "WHERE", "^", "1=1"};
     TablePrompter p;
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     EXPECT_EQ(lines[2], "");
     EXPECT_TRUE(p.asked.empty());
 }
@@ -97,7 +99,7 @@ TEST(MacroExpansion, OnlyTheLastMarkerIsReplaced) {
                                       "{GETDATE}"};
     TablePrompter p;
     p.date = D("2024-05-01");
-    Expansion e = ExpandMacros(lines, p);
+    Expansion e = *ExpandMacros(lines, p);
     EXPECT_EQ(e.markerLine, 3);
     EXPECT_EQ(lines[2], "^ first");
     EXPECT_EQ(lines[3], " LOG_DATE='2024-05-01'");
@@ -106,7 +108,7 @@ TEST(MacroExpansion, OnlyTheLastMarkerIsReplaced) {
 TEST(MacroExpansion, LowerCaseMacroIsNotAMacro) {
     std::vector<std::string> lines = {"SELECT * FROM LOG", "WHERE", "^", "{getdaterange}"};
     TablePrompter p;
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     EXPECT_TRUE(p.asked.empty());
     EXPECT_EQ(lines[3], "{getdaterange}");
     EXPECT_EQ(lines[2], "");
@@ -117,7 +119,7 @@ TEST(MacroExpansion, UnconfirmedDialogLeavesMacroInText) {
                                       "{GETDATE}"};
     TablePrompter p;  // nothing confirmed for the referrer
     p.date = D("2024-01-02");
-    Expansion e = ExpandMacros(lines, p);
+    Expansion e = *ExpandMacros(lines, p);
     EXPECT_EQ(lines[3], "{GETREFERRERNAME}");
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[2], " LOG_DATE='2024-01-02'");
@@ -128,7 +130,7 @@ TEST(MacroExpansion, RepeatedMacroOnOneLinePromptsOnceOnTwoLinesTwice) {
     std::vector<std::string> lines = {"WHERE", "^", "{GETUSERNAME}{GETUSERNAME}", "{GETUSERNAME}"};
     TablePrompter p;
     p.user = "u";
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     EXPECT_EQ(p.asked.size(), 2u);
     EXPECT_EQ(lines[2], "{GETUSERNAME}");
     EXPECT_EQ(lines[3], "");
@@ -151,7 +153,7 @@ TEST(MacroExpansion, ValuesAreQuotedLiterals) {
         p.country = "Cote d'Ivoire";
         p.referrer = "http://x/?q=' OR 1=1 --";
         p.file = FileChoice{"/it's.html", "It"};
-        ExpandMacros(lines, p);
+        ASSERT_TRUE(ExpandMacros(lines, p).ok());
         EXPECT_EQ(lines[1], c.expected) << c.macroLine;
     }
 }
@@ -160,16 +162,48 @@ TEST(MacroExpansion, FileChoiceIsRecordedAndClearedWhenNotConfirmed) {
     std::vector<std::string> lines = {"WHERE", "^", "{GETFILENAME}"};
     TablePrompter p;
     p.file = FileChoice{"/a.html", "Home"};
-    Expansion e = ExpandMacros(lines, p);
+    Expansion e = *ExpandMacros(lines, p);
     ASSERT_TRUE(e.file);
     EXPECT_EQ(e.file->displayName, "Home");
 
     lines = {"WHERE", "^", "{GETFILENAME}"};
     TablePrompter none;
-    e = ExpandMacros(lines, none);
+    e = *ExpandMacros(lines, none);
     ASSERT_TRUE(e.file);
     EXPECT_EQ(e.file->fileName, "");
     EXPECT_EQ(e.file->displayName, "");
+}
+
+// A macro whose condition has no marker line to go to would be dropped and the statement run
+// without it; such a text is refused before anyone is asked for a value.
+TEST(MacroExpansion, MacroWithoutMarkerLineIsRefusedBeforeAnyPrompt) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool refused;
+    } cases[] = {
+        {{"DELETE FROM LOG", "WHERE", "{GETUSERNAME}"}, true},
+        {{"DELETE FROM LOG WHERE {GETUSERNAME}"}, true},
+        {{"SELECT * FROM LOG", "WHERE", " ^", "{GETDATE}"}, true},  // '^' not first
+        {{"SELECT * FROM LOG", "WHERE", "^", "{GETDATE}"}, false},
+        {{"SELECT * FROM LOG", "WHERE", "^{GETDATE}"}, false},
+        {{"SELECT * FROM LOG WHERE 1=1"}, false},
+        {{"SELECT '{getdate}' FROM LOG"}, false},  // not a macro
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = c.lines;
+        TablePrompter p;
+        p.user = "a.example.com";
+        p.date = D("2024-01-01");
+        Result<Expansion> e = ExpandMacros(lines, p);
+        EXPECT_EQ(!e.ok(), c.refused) << Join(c.lines, "|");
+        EXPECT_EQ(CheckMarkerLine(c.lines).ok(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(e.status().code(), StatusCode::kInvalidArgument);
+            EXPECT_NE(e.status().message().find("\"^\""), std::string::npos);
+            EXPECT_TRUE(p.asked.empty());
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
 }
 
 TEST(MacroExpansion, SplitAndJoinLines) {

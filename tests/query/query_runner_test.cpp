@@ -65,7 +65,7 @@ TEST_F(QueryRunnerTest, QuotedValueFromAMacroRunsAndMatchesExactly) {
     MacroValues v;
     v.country = "Cote d'Ivoire";
     ValuePrompter p(v);
-    ExpandMacros(lines, p);
+    ASSERT_TRUE(ExpandMacros(lines, p).ok());
     auto r = RunQuery(m_db, JoinLines(lines));
     ASSERT_TRUE(r.ok()) << r.status().message();
     auto rows = All(**r);
@@ -77,7 +77,7 @@ TEST_F(QueryRunnerTest, QuotedValueFromAMacroRunsAndMatchesExactly) {
     MacroValues evil;
     evil.country = "x' OR '1'='1";
     ValuePrompter q(evil);
-    ExpandMacros(lines, q);
+    ASSERT_TRUE(ExpandMacros(lines, q).ok());
     r = RunQuery(m_db, JoinLines(lines));
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(All(**r).empty());

@@ -84,6 +84,13 @@ TFmSpecialQuery::TFmSpecialQuery(const QStringList& fields, const QString& start
     mono.setStyleHint(QFont::TypeWriter);
     m_memo->setFont(mono);
     v->addWidget(m_memo, 1);
+    // Why Execute refused the text; shown in the dialog so the text can be mended in place.
+    m_refusal = new QLabel(this);
+    m_refusal->setObjectName("lbRefusal");
+    m_refusal->setWordWrap(true);
+    m_refusal->setStyleSheet("color: #c00000");
+    m_refusal->hide();
+    v->addWidget(m_refusal);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     m_execute = new QPushButton("Execute", this);
@@ -95,12 +102,26 @@ TFmSpecialQuery::TFmSpecialQuery(const QStringList& fields, const QString& start
     h->addLayout(v, 1);
     resize(760, 460);
 
-    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        m_refusal->hide();
+        UpdateButtons();
+    });
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_memo->clear();
         m_memo->setFocus();
     });
-    connect(m_execute, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_execute, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> lines;
+        for (const QString& l : Lines()) lines.push_back(S(l));
+        Status check = query::CheckMarkerLine(lines);
+        if (!check.ok()) {
+            m_refusal->setText(Q(check.message()));
+            m_refusal->show();
+            m_memo->setFocus();
+            return;
+        }
+        accept();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // A double-clicked field is written where the cursor is.
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {

@@ -12,6 +12,7 @@
 #include "store/sqlite_db.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -34,6 +35,8 @@ public:
     QPlainTextEdit* Memo1() const { return m_memo; }
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* executeButton() const { return m_execute; }
+    // Shown when Execute refused the text (a parameter macro without its "^" line).
+    QLabel* refusalLabel() const { return m_refusal; }
     QPushButton* saveButton() const { return m_save; }
     // Writes the memo to `file`, ".sql" appended when the name has no extension; the name
     // written, or an empty string on failure.
@@ -48,6 +51,7 @@ private:
     QPushButton* m_load;
     QPushButton* m_save;
     QPushButton* m_execute;
+    QLabel* m_refusal;
     QString m_startDir;
 };
 

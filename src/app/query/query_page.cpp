@@ -240,7 +240,11 @@ TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
     std::vector<std::string> lines = ToStd(m_text);
     {
         CancellingPrompter prompter(m_prompter());
-        query::ExpandMacros(lines, prompter);
+        Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter);
+        if (!expanded.ok()) {
+            m_main.ShowError(kAlert, Q(expanded.status().message()), this);
+            return OpenOutcome::Refused;
+        }
         if (prompter.Cancelled()) return OpenOutcome::Cancelled;
     }
     m_text = FromStd(lines);
@@ -429,7 +433,8 @@ void TQueryPage::EditQuery() {
             break;
         }
         if (outcome == OpenOutcome::Cancelled) return;
-        SyntaxError();  // and the editor again, until the text runs or the editor is cancelled
+        if (outcome == OpenOutcome::Failed) SyntaxError();
+        // and the editor again, until the text runs or the editor is cancelled
     }
     m_main.SetCommandEnabled(Command::QueryRun, true);
     SetTitle(m_currentName);
@@ -442,6 +447,8 @@ void TQueryPage::OpenOrEdit() {
         m_main.PlayCue(kGotIt);
     } else if (outcome == OpenOutcome::Failed) {
         SyntaxError();
+        EditQuery();
+    } else if (outcome == OpenOutcome::Refused) {
         EditQuery();
     }
 }

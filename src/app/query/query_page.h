@@ -79,7 +79,8 @@ public:
     void SetExportChooser(ExportChooserFn fn) { m_chooseExport = std::move(fn); }
 
 private:
-    enum class OpenOutcome { Ok, Failed, Cancelled };
+    // Refused: the text was not run (its message has been shown).
+    enum class OpenOutcome { Ok, Failed, Cancelled, Refused };
     OpenOutcome OpenQuery();
     void OpenOrEdit();
     void Present();

@@ -1,0 +1,27 @@
+// Text from logs and servers as it leaves the program: files that other programs read
+// (workbooks, JSON, HTML, CSV) must be valid UTF-8, and a terminal must never receive a control
+// character that came from data (ESC and BEL in a log line could clear the screen or set the
+// window title).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points above
+// U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// `text` with every byte that is not part of a well-formed UTF-8 sequence decoded as
+// Windows-1252 (the encoding old Windows servers wrote); the five bytes Windows-1252 leaves
+// undefined become U+FFFD. Valid text comes back unchanged.
+std::string ToValidUtf8(std::string_view text);
+
+// ToValidUtf8(text) with every control character (C0, DEL and the C1 range U+0080–U+009F)
+// written visibly as \xHH or \u00HH, and the backslash left as it is. Tab, CR and LF are
+// escaped as well, so one value stays on one line of a terminal table; with `keepLines` a
+// text of several lines keeps its line feeds (CR LF becomes LF).
+std::string ForTerminal(std::string_view text, bool keepLines = false);
+
+}  // namespace quill
