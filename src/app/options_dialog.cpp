@@ -54,6 +54,23 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
         new QCheckBox(QStringLiteral("Skip Previously Unresolveable IP Addresses"), dnsBox);
     m_dontDoUnresolved->setObjectName(QStringLiteral("cbDontDoUnresolved"));
     dns->addWidget(m_dontDoUnresolved, 2, 0, 1, 2);
+    auto* serversLabel = new QLabel(QStringLiteral("DNS Servers:"), dnsBox);
+    m_dnsServers = new QLineEdit(dnsBox);
+    m_dnsServers->setObjectName(QStringLiteral("ebDnsServers"));
+    m_dnsServers->setPlaceholderText(QStringLiteral("the system's resolver"));
+    m_dnsServers->setToolTip(
+        QStringLiteral("Addresses with an optional port, separated by "
+                       "blanks: 192.0.2.53 [2001:db8::53]:5353"));
+    serversLabel->setBuddy(m_dnsServers);
+    dns->addWidget(serversLabel, 3, 0);
+    dns->addWidget(m_dnsServers, 3, 1);
+    auto* concurrencyLabel = new QLabel(QStringLiteral("Look-ups at Once:"), dnsBox);
+    m_dnsConcurrency = new QSpinBox(dnsBox);
+    m_dnsConcurrency->setObjectName(QStringLiteral("seDnsConcurrency"));
+    m_dnsConcurrency->setRange(1, 1024);
+    concurrencyLabel->setBuddy(m_dnsConcurrency);
+    dns->addWidget(concurrencyLabel, 4, 0);
+    dns->addWidget(m_dnsConcurrency, 4, 1);
     left->addWidget(dnsBox);
 
     auto* netBox = new QGroupBox(QStringLiteral("  Connection  "), this);
@@ -136,6 +153,8 @@ void TFmOptions::LoadControls() {
     m_useDnsTimeout->setChecked(s.useDnsTimeout);
     m_dnsTimeout->setValue(s.dnsTimeout);
     cbDnsTimeoutClick();
+    m_dnsServers->setText(ToQ(s.dnsServers));
+    m_dnsConcurrency->setValue(s.dnsConcurrency);
     m_disableSounds->setChecked(s.disableSounds);
     m_useDialup->setChecked(s.useDialupNetworking);
     if (!s.dialupService.empty())
@@ -184,6 +203,8 @@ bool TFmOptions::Apply() {
     store::Settings& s = ws.settings();
     s.useDnsTimeout = m_useDnsTimeout->isChecked();
     s.dnsTimeout = m_dnsTimeout->value();
+    s.dnsServers = m_dnsServers->text().trimmed().toStdString();
+    s.dnsConcurrency = m_dnsConcurrency->value();
     s.useDialupNetworking = m_useDialup->isChecked();
     s.disconnectAfterDownload = s.useDialupNetworking && m_disconnect->isChecked();
     s.ftpTimeout = m_ftpTimeout->value();

@@ -35,6 +35,8 @@ private:
     QCheckBox* m_useDnsTimeout;
     QLabel* m_dnsTimeoutLabel;
     QSpinBox* m_dnsTimeout;
+    QLineEdit* m_dnsServers;
+    QSpinBox* m_dnsConcurrency;
     QCheckBox* m_disableSounds;
     QCheckBox* m_useDialup;
     QComboBox* m_dialupService;

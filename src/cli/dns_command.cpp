@@ -4,6 +4,7 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 #include "resolve/dns_data.h"
 #include "store/workspace.h"
@@ -71,7 +72,8 @@ int DnsCommand(Context& ctx, const std::vector<std::string>& argv) {
     if (action == "list") {
         auto rows = resolve::ListDnsEntries(db, 0, limit);
         if (!rows.ok()) return Fail(ctx, rows.status());
-        for (const auto& r : *rows) ctx.out << r.ipAddress << "\t" << r.hostName << "\n";
+        for (const auto& r : *rows)
+            ctx.out << ForTerminal(r.ipAddress) << "\t" << ForTerminal(r.hostName) << "\n";
         auto count = resolve::CountDnsEntries(db);
         if (!count.ok()) return Fail(ctx, count.status());
         ctx.err << FormatCount(*count) << " Records\n";
@@ -98,6 +100,9 @@ int DnsCommand(Context& ctx, const std::vector<std::string>& argv) {
         progress.Finish();
         if (!result.ok()) return Fail(ctx, result.status());
         ctx.out << "Items Added: " << FormatCount(result->added) << "\n";
+        if (result->refused > 0)
+            ctx.out << "Lines refused (no address before the comma): "
+                    << FormatCount(result->refused) << "\n";
         return kExitOk;
     }
     // delete-unresolved

@@ -73,6 +73,9 @@ int RunResolutionForSite(Context& ctx, store::Workspace& ws, const store::Worksp
             << FormatCount(s.resolved) << " resolved, " << FormatCount(s.notResolved)
             << " not resolved (" << FormatCount(s.lookedUp) << " looked up), "
             << FormatCount(s.hitsUpdated) << " hits updated\n";
+    if (s.unreached > 0)
+        ctx.out << FormatCount(s.unreached)
+                << " look-ups reached no DNS server and were left for the next pass\n";
     if (s.cancelled) ctx.out << "Cancelled: the updates made so far were committed\n";
     return s.cancelled ? kExitFailure : kExitOk;
 }

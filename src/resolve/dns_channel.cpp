@@ -1,5 +1,10 @@
 // c-ares under an owner-driven loop. Requests carry their callback in a heap object that the
 // c-ares host callback frees; poll() waits on the channel's sockets.
+//
+// A reverse look-up asks for the PTR record itself (ares_query) rather than through
+// ares_gethostbyaddr, which reports every DNS failure as "not found": the pass must tell an
+// answer about the address (NXDOMAIN, no record, SERVFAIL) from a server that could not be
+// reached (refused, timed out). With the system's resolver the hosts file is read first.
 #include "resolve/dns_channel.h"
 
 #include <arpa/inet.h>
@@ -9,6 +14,9 @@
 
 #include <ares.h>
 
+#include <arpa/nameser.h>
+
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -31,13 +39,14 @@ LookupStatus StatusOf(int aresStatus) {
         case ARES_ENOTFOUND:
         case ARES_ENODATA:
         case ARES_ENONAME:
-        case ARES_EREFUSED:
         case ARES_ESERVFAIL:
         case ARES_ENOTIMP:
         case ARES_EFORMERR:
         case ARES_EBADRESP:
-        case ARES_ECONNREFUSED:
             return LookupStatus::kNotFound;
+        case ARES_EREFUSED:
+        case ARES_ECONNREFUSED:
+            return LookupStatus::kUnreachable;
         case ARES_ETIMEOUT:
             return LookupStatus::kTimeout;
         case ARES_ECANCELLED:
@@ -93,7 +102,30 @@ struct DnsChannel::Request {
     DnsChannel* owner;
     ReverseCallback reverse;
     ForwardCallback forward;
+    IpAddress address;  // of a reverse look-up
 };
+
+namespace {
+
+// "4.3.2.1.in-addr.arpa" or the nibbles of an IPv6 address under "ip6.arpa".
+std::string ReverseName(const IpAddress& a) {
+    char buf[8];
+    std::string name;
+    if (a.family == AF_INET) {
+        for (int i = 3; i >= 0; --i) {
+            std::snprintf(buf, sizeof buf, "%u.", static_cast<unsigned>(a.bytes[i]));
+            name += buf;
+        }
+        return name + "in-addr.arpa";
+    }
+    for (int i = 15; i >= 0; --i) {
+        std::snprintf(buf, sizeof buf, "%x.%x.", a.bytes[i] & 0xF, a.bytes[i] >> 4);
+        name += buf;
+    }
+    return name + "ip6.arpa";
+}
+
+}  // namespace
 
 Result<std::unique_ptr<DnsChannel>> DnsChannel::Create(const DnsChannelOptions& options) {
     static std::once_flag once;
@@ -120,6 +152,18 @@ Result<std::unique_ptr<DnsChannel>> DnsChannel::Create(const DnsChannelOptions& 
     int rc = ares_init_options(&channel, &opts, mask);
     if (rc != ARES_SUCCESS)
         return Status::Network(std::string("cannot set up the resolver: ") + ares_strerror(rc));
+    // With the system's resolver, a channel that reads only the hosts file (synchronously).
+    ares_channel files = nullptr;
+    if (csv.empty()) {
+        ares_options fileOpts{};
+        char filesOnly[] = "f";
+        fileOpts.lookups = filesOnly;
+        rc = ares_init_options(&files, &fileOpts, ARES_OPT_LOOKUPS);
+        if (rc != ARES_SUCCESS) {
+            ares_destroy(channel);
+            return Status::Network(std::string("cannot set up the resolver: ") + ares_strerror(rc));
+        }
+    }
     if (!csv.empty()) {
         rc = ares_set_servers_ports_csv(channel, csv.c_str());
         if (rc != ARES_SUCCESS) {
@@ -130,12 +174,42 @@ Result<std::unique_ptr<DnsChannel>> DnsChannel::Create(const DnsChannelOptions& 
     }
     std::unique_ptr<DnsChannel> result(new DnsChannel());
     result->m_channel = channel;
+    result->m_files = files;
     return result;
 }
 
 DnsChannel::~DnsChannel() {
     // Callbacks of requests still in flight run with ARES_EDESTRUCTION and free themselves.
     if (m_channel) ares_destroy(Channel(m_channel));
+    if (m_files) ares_destroy(Channel(m_files));
+}
+
+void DnsChannel::OnHostsFile(void* arg, int status, int timeouts, ::hostent* host) {
+    auto* req = static_cast<Request*>(arg);
+    if (status == ARES_SUCCESS || status == ARES_EDESTRUCTION || status == ARES_ECANCELLED) {
+        OnHost(arg, status, timeouts, host);
+        return;
+    }
+    // Not in the hosts file: ask DNS.
+    req->owner->QueryPtr(req);
+}
+
+void DnsChannel::QueryPtr(Request* req) {
+    const std::string name = ReverseName(req->address);
+    ares_query(Channel(m_channel), name.c_str(), C_IN, T_PTR, &OnPtr, req);
+}
+
+void DnsChannel::OnPtr(void* arg, int status, int timeouts, unsigned char* abuf, int alen) {
+    auto* req = static_cast<Request*>(arg);
+    if (status != ARES_SUCCESS) {
+        OnHost(arg, status, timeouts, nullptr);
+        return;
+    }
+    ::hostent* host = nullptr;
+    const int len = req->address.family == AF_INET6 ? 16 : 4;
+    int rc = ares_parse_ptr_reply(abuf, alen, req->address.bytes, len, req->address.family, &host);
+    OnHost(arg, rc, timeouts, rc == ARES_SUCCESS ? host : nullptr);
+    if (host) ares_free_hostent(host);
 }
 
 void DnsChannel::OnHost(void* arg, int status, int timeouts, ::hostent* host) {
@@ -178,16 +252,20 @@ void DnsChannel::RethrowPending() {
 }
 
 void DnsChannel::LookupName(const IpAddress& address, ReverseCallback callback) {
-    auto* req = new Request{this, std::move(callback), {}};
+    auto* req = new Request{this, std::move(callback), {}, address};
     ++m_inFlight;
-    int len = address.family == AF_INET6 ? 16 : 4;
-    // The hosts file may answer inside this call.
-    ares_gethostbyaddr(Channel(m_channel), address.bytes, len, address.family, &OnHost, req);
+    if (m_files) {
+        // The hosts file answers inside this call; DNS is asked when it has no name.
+        int len = address.family == AF_INET6 ? 16 : 4;
+        ares_gethostbyaddr(Channel(m_files), address.bytes, len, address.family, &OnHostsFile, req);
+    } else {
+        QueryPtr(req);
+    }
     RethrowPending();
 }
 
 void DnsChannel::LookupAddress(const std::string& host, ForwardCallback callback) {
-    auto* req = new Request{this, {}, std::move(callback)};
+    auto* req = new Request{this, {}, std::move(callback), {}};
     ++m_inFlight;
     ares_gethostbyname(Channel(m_channel), host.c_str(), AF_INET, &OnHost, req);
     RethrowPending();

@@ -36,8 +36,10 @@ struct DnsChannelOptions {
     int timeoutMs = 0;
 };
 
-// Outcome of one look-up.
-enum class LookupStatus { kFound, kNotFound, kTimeout, kCancelled, kError };
+// Outcome of one look-up. kNotFound is an answer about the address (NXDOMAIN, no PTR record,
+// SERVFAIL); kUnreachable says no server could be asked (connection refused, unreachable, or
+// the server refused to serve us) and tells nothing about the address.
+enum class LookupStatus { kFound, kNotFound, kTimeout, kCancelled, kError, kUnreachable };
 
 class DnsChannel {
 public:
@@ -68,11 +70,15 @@ private:
     DnsChannel() = default;
     struct Request;
     static void OnHost(void* arg, int status, int timeouts, ::hostent* host);
+    static void OnHostsFile(void* arg, int status, int timeouts, ::hostent* host);
+    static void OnPtr(void* arg, int status, int timeouts, unsigned char* abuf, int alen);
+    void QueryPtr(Request* request);
     static void Deliver(Request& request, int status, int timeouts, ::hostent* host);
 
     void RethrowPending();
 
     void* m_channel = nullptr;  // ares_channel
+    void* m_files = nullptr;    // ares_channel reading the hosts file; system resolver only
     int m_inFlight = 0;
     // An exception thrown by a callback cannot cross c-ares' C frames; it is kept here and
     // rethrown once c-ares has returned.

@@ -1,8 +1,11 @@
 #include "resolve/dns_data.h"
 
+#include <sys/socket.h>
+
 #include <fstream>
 
 #include "base/strings.h"
+#include "resolve/dns_channel.h"
 #include "resolve/host_rules.h"
 
 namespace quill::resolve {
@@ -118,6 +121,14 @@ bool ParseDnsLine(const std::string& line, std::string& ipAddress, std::string& 
     return !ipAddress.empty() && !hostName.empty();
 }
 
+bool IsCacheableAddress(const std::string& text) {
+    IpAddress binary;
+    if (ParseCanonicalAddress(text, binary)) return true;
+    return text.size() > 2 && text.front() == '[' && text.back() == ']' &&
+           ParseCanonicalAddress(text.substr(1, text.size() - 2), binary) &&
+           binary.family == AF_INET6;
+}
+
 Result<int64_t> CountFileLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return Status::Io("cannot read " + file.string());
@@ -148,13 +159,15 @@ Result<DnsImportSummary> ImportDnsData(store::Database& db, const std::filesyste
             if (!ReadLine(in, line)) break;
             ++summary.lines;
             std::string shown;
-            if (ParseDnsLine(line, ip, host)) {
+            if (ParseDnsLine(line, ip, host) && IsCacheableAddress(ip)) {
                 shown = ip;
                 insert.Reset();
                 insert.Bind(1, Truncate(ip, kIpAddressWidth))
                     .Bind(2, Truncate(host, kHostNameWidth))
                     .Run();
                 summary.added += db.Changes();
+            } else {
+                ++summary.refused;
             }
             if (sink) sink->LineDone(summary.lines, totalLines, shown, summary.added);
             if (totalLines > 0)

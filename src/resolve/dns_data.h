@@ -42,6 +42,9 @@ Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& 
 // One line of an import file: split at the first comma, nothing trimmed (a trailing CR is the
 // line end). False when there is no comma or either side is empty.
 bool ParseDnsLine(const std::string& line, std::string& ipAddress, std::string& hostName);
+// An address the cache can hold: an IPv4 or IPv6 address in canonical form, or an IPv6
+// address in brackets (as visitors are sometimes written).
+bool IsCacheableAddress(const std::string& text);
 // Lines of a text file (the "Total Records:" count). kIoError when it cannot be read.
 Result<int64_t> CountFileLines(const std::filesystem::path& file);
 
@@ -60,11 +63,13 @@ public:
 struct DnsImportSummary {
     int64_t lines = 0;
     int64_t added = 0;
+    // Lines not taken: no comma, an empty side, or text before the comma that is no address.
+    int64_t refused = 0;
     bool cancelled = false;
 };
 
-// Adds a row for every parsed line whose address has none; an address already cached keeps
-// its row. Stops when progress is cancelled; what was added stays. `totalLines` is the
+// Adds a row for every parsed line whose address (IsCacheableAddress) has none; an address already
+// cached keeps its row. Stops when progress is cancelled; what was added stays. `totalLines` is the
 // count shown to the user (CountFileLines), used for the percentage.
 Result<DnsImportSummary> ImportDnsData(store::Database& db, const std::filesystem::path& file,
                                        int64_t totalLines, Progress& progress,

@@ -27,6 +27,9 @@ constexpr size_t kDomainWidth = 7;
 constexpr size_t kCountryWidth = 40;
 constexpr size_t kIpAddressWidth = 20;
 constexpr size_t kHostNameWidth = 60;
+// Look-ups that reached no server, with no answer yet in the pass, after which the pass
+// stops: one lost packet is no verdict, a few in a row are.
+constexpr int64_t kUnreachedBeforeGivingUp = 3;
 
 class Pass {
 public:
@@ -36,6 +39,7 @@ public:
     Status Run(const std::vector<std::string>& addresses, ResolveSummary& summary);
 
 private:
+    void CommitBatch(store::Transaction& tx);
     struct InFlight {
         size_t index;
         std::string address;
@@ -65,7 +69,18 @@ private:
     size_t m_done = 0;
     size_t m_total = 0;
     ResolveSummary* m_summary = nullptr;
+    bool m_serverAnswered = false;  // some server gave an answer about an address
+    bool m_noServer = false;        // look-ups keep reaching no server: stop the pass
+    Clock::time_point m_lastCommit;
 };
+
+void Pass::CommitBatch(store::Transaction& tx) {
+    for (store::Statement* st : {&m_findDns, &m_insertDns, &m_updateDns, &m_updateHits})
+        st->Reset();
+    Status s = tx.CommitAndContinue();
+    if (!s.ok()) throw Error(s);
+    m_lastCommit = Clock::now();
+}
 
 void Pass::Prepare() {
     m_findDns = m_db.MustPrepare("SELECT HOST_NAME FROM dns_db.DNS WHERE IP_ADDRESS = ?1");
@@ -147,6 +162,19 @@ void Pass::FinishLookup(uint64_t id, LookupStatus status, const std::string& nam
         Complete(std::move(outcome));
         return;
     }
+    if (status == LookupStatus::kFound || status == LookupStatus::kNotFound)
+        m_serverAnswered = true;
+    // A time-out says something about the address only when the server answers others.
+    if (status == LookupStatus::kUnreachable ||
+        (status == LookupStatus::kTimeout && !m_serverAnswered)) {
+        outcome.unreached = true;
+        outcome.hostName = kNotResolved;
+        ++m_summary->unreached;
+        if (!m_serverAnswered && m_summary->unreached >= kUnreachedBeforeGivingUp)
+            m_noServer = true;
+        Complete(std::move(outcome));
+        return;
+    }
     std::string host = status == LookupStatus::kFound ? name : std::string();
     std::string ip = Truncate(row.address, kIpAddressWidth);
     if (host.empty()) {
@@ -185,7 +213,7 @@ void Pass::Complete(RowOutcome outcome) {
         ++m_summary->resolved;
     } else {
         outcome.mark = RowMark::kNotResolved;
-        ++m_summary->notResolved;
+        if (!outcome.unreached) ++m_summary->notResolved;
     }
     ++m_done;
     if (m_sink) m_sink->RowDone(outcome);
@@ -224,20 +252,23 @@ Status Pass::Run(const std::vector<std::string>& input, ResolveSummary& summary)
 
     store::Transaction tx(m_db);
     QUILL_RETURN_IF_ERROR(tx.status());
+    m_lastCommit = Clock::now();
+    const auto commitEvery = std::chrono::seconds(std::max(1, m_options.commitSeconds));
     Status failure;
     try {
         Prepare();
         const size_t limit = static_cast<size_t>(std::max(1, m_options.concurrency));
         size_t next = 0;
         for (;;) {
-            if (m_progress.Cancelled()) {
-                summary.cancelled = true;
+            if (m_progress.Cancelled() || m_noServer) {
+                summary.cancelled = !m_noServer;
                 m_channel->CancelAll();  // their rows finish now as cancelled
                 m_inFlight.clear();
                 break;
             }
+            if (Clock::now() - m_lastCommit >= commitEvery) CommitBatch(tx);
             while (next < addresses.size() && m_inFlight.size() < limit &&
-                   !m_progress.Cancelled()) {
+                   !m_progress.Cancelled() && !m_noServer) {
                 StartRow(next, addresses[next]);
                 ++next;
             }
@@ -274,11 +305,20 @@ Status Pass::Run(const std::vector<std::string>& input, ResolveSummary& summary)
     m_updateHits = {};
     Status committed = tx.Commit();
     Status2("Done");
+    if (failure.ok() && !m_serverAnswered && summary.unreached > 0)
+        failure = Status::Network(NoServerAnsweredMessage(m_options.dnsServers));
     if (!failure.ok()) return failure;
     return committed;
 }
 
 }  // namespace
+
+std::string NoServerAnsweredMessage(const std::string& servers) {
+    std::string who = Trim(servers).empty() ? "the system's resolver" : Trim(servers);
+    return "No DNS server answered: " + who +
+           ". No address was marked \"Not Resolved\"; check the DNS servers in Preferences "
+           "(or --dns-servers) and run the pass again.";
+}
 
 ResolveOptions ResolveOptions::From(const store::Settings& settings,
                                     const std::vector<std::string>& countryCodes,

@@ -3,8 +3,14 @@
 // host name, domain and country. Many look-ups are in flight at once so that time-outs overlap.
 //
 // The pass runs on the caller's thread with the caller's connection; the look-up answers are
-// taken on that same thread. Hits and cache rows are written in one transaction, committed at
-// the end, also when the pass is cancelled or fails part-way.
+// taken on that same thread. Hits and cache rows are written in transactions committed every
+// few seconds and at the end (also when the pass is cancelled or fails part-way), so a pass
+// that is killed keeps what it committed and the next pass goes on from there.
+//
+// Only an answer about an address is cached: "Not Resolved" for NXDOMAIN, no PTR record,
+// SERVFAIL, or a time-out while the server answers other queries of the pass. A look-up that
+// reached no server (refused, unreachable, or timed out before any server answered in this
+// pass) leaves no cache row, so the next pass asks again.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,8 @@ struct ResolveOptions {
     std::string dnsServers;  // "host[:port] …"; empty: the system's resolver
     std::vector<std::string> countryCodes;
     std::vector<std::string> countryNames;
+    // Seconds between commits of the answers and hit rewrites made so far.
+    int commitSeconds = 2;
 
     static ResolveOptions From(const store::Settings& settings,
                                const std::vector<std::string>& countryCodes,
@@ -44,6 +52,7 @@ struct RowOutcome {
     int64_t updated = 0;     // "Updated" cell: hits rewritten
     bool lookedUp = false;   // a network look-up was made (not taken from the cache)
     bool cancelled = false;  // the look-up was cancelled: nothing cached, no hit changed
+    bool unreached = false;  // no server answered for it: nothing cached, no hit changed
 };
 
 // Receives the pass's progress as it happens, on the pass's thread.
@@ -66,8 +75,14 @@ struct ResolveSummary {
     int64_t notResolved = 0;
     int64_t lookedUp = 0;
     int64_t hitsUpdated = 0;
+    // Look-ups that reached no DNS server (not cached, not counted in notResolved).
+    int64_t unreached = 0;
     bool cancelled = false;
 };
+
+// The message of a pass that stopped because no DNS server answered any of its look-ups
+// (`servers` as configured; empty names the system's resolver).
+std::string NoServerAnsweredMessage(const std::string& servers);
 
 // The distinct addresses of the hits still flagged as IP addresses, in address order.
 // REQUIRES: `db` has the site's LOG attached (log_db).
@@ -75,7 +90,9 @@ Result<std::vector<std::string>> LoadUnresolvedAddresses(store::Database& db);
 
 // Runs the pass over `addresses` (duplicates are done once). Cancel through
 // progress.Cancel(): no new look-up starts, the ones in flight are abandoned, and what was
-// done is committed. A failure after the start commits what was done and is returned.
+// done is committed. A failure after the start commits what was done and is returned. When
+// look-ups reach no server and none has answered yet, the pass stops, commits what it did,
+// and returns kNetwork with NoServerAnsweredMessage.
 // REQUIRES: `db` has LOG (log_db) and DNS (dns_db) attached, and no transaction open.
 Result<ResolveSummary> RunResolutionPass(store::Database& db,
                                          const std::vector<std::string>& addresses,

@@ -39,8 +39,17 @@ TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
     d.findChild<QLineEdit*>("ebOutgoingMailServer")->setText("mail.example.org");
     d.findChild<QLineEdit*>("ebMailPassword")->setText("hush");
     d.findChild<QCheckBox*>("cbDisableSounds")->setChecked(true);
+    auto* servers = d.findChild<QLineEdit*>("ebDnsServers");
+    auto* concurrency = d.findChild<QSpinBox*>("seDnsConcurrency");
+    ASSERT_TRUE(servers && concurrency);
+    EXPECT_EQ(servers->text(), "");
+    EXPECT_EQ(concurrency->value(), 64);
+    servers->setText(" 127.0.0.1:5353 ");
+    concurrency->setValue(8);
     ASSERT_TRUE(d.Apply());
     const store::Settings saved = store::LoadSettings(m_ws->SettingsPath());
+    EXPECT_EQ(saved.dnsServers, "127.0.0.1:5353");
+    EXPECT_EQ(saved.dnsConcurrency, 8);
     EXPECT_FALSE(saved.useDnsTimeout);
     EXPECT_EQ(saved.outgoingMailServer, "mail.example.org");
     EXPECT_TRUE(saved.disableSounds);

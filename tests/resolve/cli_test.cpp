@@ -1,7 +1,12 @@
 // The resolve, dns and whois commands, run as the real program against loopback peers.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "base/paths.h"
 #include "resolve/peers.h"
@@ -12,6 +17,8 @@
 
 namespace quill {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ResolveCli : public ::testing::Test {
 protected:
@@ -94,6 +101,75 @@ TEST_F(ResolveCli, ResolveRewritesTheSiteAndFillsTheCache) {
 
     EXPECT_EQ(Run({"resolve", "--site", "nobody"}).exitCode, 2);
     EXPECT_EQ(Run({"resolve", "--site", "shop", "--concurrency", "0"}).exitCode, 2);
+}
+
+// With no server answering the pass says so, exits non-zero and caches nothing.
+TEST_F(ResolveCli, NoServerAnsweringIsAnErrorAndCachesNothing) {
+    AddHits("10.7.7.7", 1);
+    AddHits("10.7.7.8", 1);
+    const std::string refused = "127.0.0.1:" + std::to_string(test::ClosedUdpPort());
+    auto r = Run({"resolve", "--site", "shop", "--dns-servers", refused});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("No DNS server answered: " + refused), std::string::npos) << r.err;
+    EXPECT_EQ(*Dns().QueryInt("SELECT count(*) FROM DNS"), 0);
+
+    // The next pass, with a server that answers, looks them up again.
+    r = Run({"resolve", "--site", "shop"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("0 resolved, 2 not resolved (2 looked up)"), std::string::npos) << r.out;
+}
+
+// A pass killed part-way keeps the answers and hit rewrites it committed; the next pass goes
+// on with the addresses that are left.
+TEST_F(ResolveCli, KilledPassKeepsCommittedAnswers) {
+    test::SilentUdpPeer silent;
+    test::TempDir dir;
+    std::string upstream = silent.server();
+    upstream.replace(upstream.find(':'), 1, "#");
+    // 10.0.0.1 is answered at once; 192.0.2.* goes to an upstream that never answers, so each
+    // of those look-ups waits for its one-second time-out.
+    test::DnsmasqPeer slow(dir / "dns", "10.0.0.1 host-one.example.de\n",
+                           {"--server=/2.0.192.in-addr.arpa/" + upstream});
+    AddHits("10.0.0.1", 3);
+    for (int i = 1; i <= 40; ++i) AddHits("192.0.2." + std::to_string(i), 1);
+
+    const fs::path out = dir / "resolve.txt";
+    int pid =
+        test::SpawnProgram({"--workspace", ws.path().string(), "resolve", "--site", "shop",
+                            "--dns-servers", slow.server(), "--timeout", "1", "--concurrency", "1"},
+                           out);
+    ASSERT_GT(pid, 0);
+    // Kill it as soon as a batch is committed.
+    bool killed = false;
+    for (int i = 0; i < 1200 && !killed; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (Dns().QueryInt("SELECT count(*) FROM DNS").value_or(0) > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            killed = WIFSIGNALED(status);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(killed) << "the pass ended before it could be killed";
+    EXPECT_EQ(*Dns().QueryString("SELECT HOST_NAME FROM DNS WHERE IP_ADDRESS = '10.0.0.1'"),
+              "host-one.example.de");
+    const int64_t cachedBefore = *Dns().QueryInt("SELECT count(*) FROM DNS");
+    EXPECT_LT(cachedBefore, 41);
+
+    // The next pass asks a server that knows no name: what the killed pass committed is used
+    // (10.0.0.1 gets its name from the cache), only the rest is looked up.
+    test::DnsmasqPeer empty(dir / "dns2", "");
+    auto r = Run({"resolve", "--site", "shop", "--dns-servers", empty.server()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("(" + std::to_string(41 - cachedBefore) + " looked up)"),
+              std::string::npos)
+        << r.out << "cached before: " << cachedBefore;
+    EXPECT_EQ(*Dns().QueryInt("SELECT count(*) FROM DNS"), 41);
+    EXPECT_EQ(*Site().QueryInt("SELECT count(*) FROM LOG WHERE USER_NAME = 'host-one.example.de'"),
+              3);
+    EXPECT_EQ(*Site().QueryInt("SELECT count(*) FROM LOG WHERE IS_IPADDRESS = 1"), 40);
 }
 
 TEST_F(ResolveCli, DnsExportImportAndCleaning) {

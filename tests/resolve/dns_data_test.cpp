@@ -92,11 +92,46 @@ TEST_F(DnsDataTest, ImportSkipsBadLinesAndKeepsExistingRows) {
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->lines, 7);
     EXPECT_EQ(result->added, 3);
+    EXPECT_EQ(result->refused, 3);
     EXPECT_EQ(Host("10.0.0.1"), "kept.example.com");
     EXPECT_EQ(Host("10.0.0.3"), "<none>");
     EXPECT_EQ(Host("10.0.0.4"), " blank.example.com");
     EXPECT_EQ(Host("10.0.0.5"), "Not Resolved");
     EXPECT_EQ(Host("10.0.0.6"), "with,comma");
+}
+
+// Only addresses go into the cache: any other text before the comma is refused and counted.
+TEST_F(DnsDataTest, ImportTakesOnlyAddresses) {
+    struct Case {
+        const char* address;
+        bool taken;
+    } cases[] = {
+        {"192.0.2.7", true},
+        {"2001:db8::1", true},
+        {"[2001:db8::2]", true},
+        {"2001:DB8::3", true},
+        {"www.example.com", false},
+        {"192.0.2", false},
+        {"192.0.2.300", false},
+        {"010.0.0.1", false},
+        {" 192.0.2.8", false},
+        {"[192.0.2.9]", false},
+        {"'; DROP TABLE DNS;--", false},
+        {"\x1B[2J", false},
+    };
+    std::string text;
+    int taken = 0;
+    for (const Case& c : cases) {
+        text += std::string(c.address) + ",h.example.com\r\n";
+        taken += c.taken;
+        EXPECT_EQ(IsCacheableAddress(c.address), c.taken) << c.address;
+    }
+    auto result = Import(Write("in.txt", text));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->added, taken);
+    EXPECT_EQ(result->refused, static_cast<int64_t>(std::size(cases)) - taken);
+    EXPECT_EQ(*CountDnsEntries(m_db), taken);
+    EXPECT_EQ(Host("www.example.com"), "<none>");
 }
 
 TEST_F(DnsDataTest, ImportStopsWhenCancelledAndKeepsWhatWasAdded) {

@@ -79,7 +79,8 @@ bool AnswersQueries(int port, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-DnsmasqPeer::DnsmasqPeer(const std::filesystem::path& workDir, const std::string& hostsLines) {
+DnsmasqPeer::DnsmasqPeer(const std::filesystem::path& workDir, const std::string& hostsLines,
+                         const std::vector<std::string>& extraArgs) {
     const char* binary = "/usr/sbin/dnsmasq";
     if (access(binary, X_OK) != 0)
         throw std::runtime_error(
@@ -108,6 +109,7 @@ DnsmasqPeer::DnsmasqPeer(const std::filesystem::path& workDir, const std::string
             "--log-facility=" + logFile.string(),
         };
         if (geteuid() == 0) args.push_back("--user=root");
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         int pid = fork();
         if (pid < 0) throw std::runtime_error("fork() failed");
         if (pid == 0) {
@@ -210,6 +212,13 @@ int ClosedTcpPort() {
     int port = 0;
     int fd = BoundSocket(SOCK_STREAM, port);
     close(fd);  // bound, never listening, now closed: connects are refused
+    return port;
+}
+
+int ClosedUdpPort() {
+    int port = 0;
+    int fd = BoundSocket(SOCK_DGRAM, port);
+    close(fd);
     return port;
 }
 

@@ -16,7 +16,10 @@ namespace quill::test {
 // cannot be started or does not answer.
 class DnsmasqPeer {
 public:
-    DnsmasqPeer(const std::filesystem::path& workDir, const std::string& hostsLines);
+    // `extraArgs` are added to dnsmasq's command line (for example a --server line that sends
+    // one reverse zone to a silent upstream).
+    DnsmasqPeer(const std::filesystem::path& workDir, const std::string& hostsLines,
+                const std::vector<std::string>& extraArgs = {});
     ~DnsmasqPeer();
     int port() const { return m_port; }
     // The DnsServers setting that points at it.
@@ -64,5 +67,8 @@ private:
 
 // A loopback TCP port with nothing listening on it.
 int ClosedTcpPort();
+// A loopback UDP port with no socket on it: datagrams sent there are refused (ICMP port
+// unreachable).
+int ClosedUdpPort();
 
 }  // namespace quill::test

@@ -196,20 +196,68 @@ TEST_F(ResolutionPassTest, TextsThatAreNoAddressCountAsNotResolved) {
     EXPECT_EQ(CacheRows()["1.2.3"], "Not Resolved");
 }
 
-TEST_F(ResolutionPassTest, TimedOutLookUpsAreNotResolvedAndOverlap) {
+// With no server answering, nothing is learnt about the addresses: no cache row is written
+// (a later pass asks again), no hit changes, and the pass stops early with a message that
+// names the servers.
+TEST_F(ResolutionPassTest, NoServerAnsweringCachesNothingAndStops) {
     test::SilentUdpPeer silent;
-    options.dnsServers = silent.server();
-    options.dnsTimeoutSeconds = 1;
+    struct Case {
+        const char* what;
+        std::string servers;
+    } cases[] = {
+        {"refused", "127.0.0.1:" + std::to_string(test::ClosedUdpPort())},
+        {"silent", silent.server()},
+    };
     std::vector<std::string> list;
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 20; ++i) {
         list.push_back("10.1.0." + std::to_string(i));
         AddHits(list.back(), 1);
     }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.dnsServers = c.servers;
+        options.dnsTimeoutSeconds = 1;
+        options.concurrency = 2;
+        Recorder sink;
+        int started = 0;
+        sink.onLookup = [&](size_t) { ++started; };
+        NullProgress progress;
+        auto result = RunResolutionPass(m_db, list, options, progress, &sink);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.status().code(), StatusCode::kNetwork);
+        EXPECT_EQ(result.status().message().rfind("No DNS server answered: " + c.servers, 0), 0u)
+            << result.status().message();
+        EXPECT_LT(started, 20);  // it gave up instead of trying every address
+        EXPECT_TRUE(CacheRows().empty());
+        EXPECT_EQ(Hits().size(), 20u);  // every hit still under its address
+    }
+}
+
+// A time-out while the server answers other queries is the address's own failure: cached.
+TEST_F(ResolutionPassTest, TimeOutWhileTheServerAnswersOthersIsCached) {
+    test::SilentUdpPeer silent;
+    test::TempDir dir;
+    // dnsmasq answers from its hosts file and sends 192.0.2.* to an upstream that never
+    // answers.
+    test::DnsmasqPeer dns(dir / "dns", "10.0.0.1 host-one.example.de\n",
+                          {"--server=/2.0.192.in-addr.arpa/" +
+                           silent.server().replace(silent.server().find(':'), 1, "#")});
+    options.dnsServers = dns.server();
+    options.dnsTimeoutSeconds = 1;
+    options.concurrency = 1;
+    AddHits("10.0.0.1", 1);
+    AddHits("192.0.2.5", 2);
+    AddHits("10.9.9.9", 1);
     NullProgress progress;
-    auto result = RunResolutionPass(m_db, list, options, progress);
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result->notResolved, 5);
-    for (const auto& a : list) EXPECT_EQ(CacheRows()[a], "Not Resolved");
+    auto result = RunResolutionPass(m_db, {"10.0.0.1", "192.0.2.5", "10.9.9.9"}, options, progress);
+    ASSERT_TRUE(result.ok()) << result.status().message();
+    EXPECT_EQ(result->resolved, 1);
+    EXPECT_EQ(result->notResolved, 2);
+    EXPECT_EQ(result->unreached, 0);
+    EXPECT_EQ(CacheRows(),
+              (std::map<std::string, std::string>{{"10.0.0.1", "host-one.example.de"},
+                                                  {"192.0.2.5", "Not Resolved"},
+                                                  {"10.9.9.9", "Not Resolved"}}));  // NXDOMAIN
 }
 
 TEST_F(ResolutionPassTest, CancelCommitsWhatWasDone) {

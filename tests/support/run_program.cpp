@@ -1,6 +1,8 @@
 #include "support/run_program.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -40,6 +42,27 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
     ReadFile(io / "out", r.out);
     ReadFile(io / "err", r.err);
     return r;
+}
+
+int SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& output) {
+    std::vector<std::string> argv = {ProgramPath().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        if (in >= 0) dup2(in, 0);
+        std::vector<char*> ptrs;
+        for (std::string& a : argv) ptrs.push_back(a.data());
+        ptrs.push_back(nullptr);
+        execv(ptrs[0], ptrs.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 }  // namespace quill::test

@@ -369,7 +369,13 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
     QApplication::processEvents();
     dialog.hide();
     dialog.progress().ResetCancel();
-    if (!result.ok()) main.ShowError(QStringLiteral("error.wav"), Q(result.status().message()));
+    if (!result.ok()) {
+        main.ShowError(QStringLiteral("error.wav"), Q(result.status().message()));
+    } else if (result->refused > 0) {
+        main.Inform(QString(), Count("###,###,##0", result->refused) +
+                                   QStringLiteral(" lines were not imported: they hold no address "
+                                                  "before the comma"));
+    }
 }
 
 }  // namespace quill::app

@@ -221,10 +221,15 @@ void TFmDNS::RunPass() {
         m_result = e.status();
     }
     QApplication::processEvents();  // the last reports of the pass
-    // Finishing steps, also after a failure (which is not shown).
+    // Finishing steps, also after a failure. A pass that reached no DNS server says so: its
+    // addresses were left for the next pass, and the user has servers to check.
     ProgressBar1->setValue(0);
     StatusPanel1->setText(QStringLiteral("Done"));
-    m_main.PlayCue(QStringLiteral("alert.wav"));
+    if (!m_result.ok() && m_result.status().code() == StatusCode::kNetwork)
+        m_main.ShowError(QStringLiteral("alert.wav"),
+                         QString::fromStdString(m_result.status().message()), this);
+    else
+        m_main.PlayCue(QStringLiteral("alert.wav"));
     // The site's tables are read again by every view.
     emit m_main.activeSiteChanged();
     m_main.RefreshLogStatus();
