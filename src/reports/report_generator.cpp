@@ -1,5 +1,12 @@
 #include "reports/report_generator.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -28,17 +35,88 @@ Status WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
     return Status::Ok();
 }
 
-Status EmptyDirectory(const fs::path& dir) {
+// A report is built in a folder of its own beside the target and swapped in when it is
+// complete: a build that is killed or fails leaves the previous report whole (a frameset
+// never points at a page that is not there yet). The folder names carry the builder's process
+// id so that a later build can clear what a killed one left without touching a running one.
+std::string WorkPrefix(const fs::path& target, const char* kind) {
+    return "." + target.filename().string() + "." + kind + "-";
+}
+
+void RemoveLeftovers(const fs::path& target) {
     std::error_code ec;
-    if (!ForceDirectories(dir)) return Status::Io("cannot create " + dir.string());
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-        if (entry.is_directory(ec)) continue;
-        if (!fs::remove(entry.path(), ec) && ec)
-            return Status::Io("cannot delete " + entry.path().string());
+    const fs::path parent = target.parent_path();
+    for (const char* kind : {"building", "previous"}) {
+        const std::string prefix = WorkPrefix(target, kind);
+        for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) != 0 || !entry.is_directory(ec)) continue;
+            long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 &&
+                (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+                continue;  // its builder still runs
+            fs::remove_all(entry.path(), ec);
+        }
     }
-    if (ec) return Status::Io("cannot list " + dir.string() + ": " + ec.message());
+}
+
+Result<fs::path> MakeWorkDir(const fs::path& target, const char* kind) {
+    std::string pattern = (target.parent_path() / WorkPrefix(target, kind)).string() +
+                          std::to_string(getpid()) + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return Status::Io("cannot create a folder beside " + target.string());
+    return fs::path(pattern);
+}
+
+// Puts the built folder in the target's place. The previous report's subfolders (not a
+// report's own, so the user's) move into the new one; its files go.
+Status SwapIn(const fs::path& built, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::exists(target, ec)) {
+        fs::rename(built, target, ec);
+        return ec ? Status::Io("cannot move the report to " + target.string() + ": " + ec.message())
+                  : Status::Ok();
+    }
+    // One atomic exchange where the file system offers it, else two renames.
+    fs::path previous;
+    if (renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        previous = built;
+    } else {
+        Result<fs::path> parked = MakeWorkDir(target, "previous");
+        if (!parked) return parked.status();
+        fs::remove(*parked, ec);
+        fs::rename(target, *parked, ec);
+        if (ec) return Status::Io("cannot replace " + target.string() + ": " + ec.message());
+        fs::rename(built, target, ec);
+        if (ec) {
+            std::error_code back;
+            fs::rename(*parked, target, back);
+            return Status::Io("cannot replace " + target.string() + ": " + ec.message());
+        }
+        previous = *parked;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(previous, ec)) {
+        if (!entry.is_directory(ec)) continue;
+        std::error_code moved;
+        fs::rename(entry.path(), target / entry.path().filename(), moved);
+    }
+    fs::remove_all(previous, ec);
     return Status::Ok();
 }
+
+// Removes the work folder of a build that did not finish.
+class WorkDirGuard {
+public:
+    explicit WorkDirGuard(fs::path dir) : m_dir(std::move(dir)) {}
+    ~WorkDirGuard() {
+        std::error_code ec;
+        if (!m_dir.empty()) fs::remove_all(m_dir, ec);
+    }
+    void Release() { m_dir.clear(); }
+
+private:
+    fs::path m_dir;
+};
 
 bool IsReportFileName(const std::string& name) {
     static const char* const fixed[] = {"default.htm", "contents.htm", "default1.htm",
@@ -124,8 +202,14 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     progress.SetPercent(0);
     if (!request.tempDir.empty()) ForceDirectories(request.tempDir);
 
-    const fs::path& out = request.outputDir;
-    QUILL_RETURN_IF_ERROR(EmptyDirectory(out));
+    const fs::path& target = request.outputDir;
+    if (!ForceDirectories(target.parent_path()))
+        return Status::Io("cannot create " + target.parent_path().string());
+    RemoveLeftovers(target);
+    Result<fs::path> work = MakeWorkDir(target, "building");
+    if (!work) return work.status();
+    WorkDirGuard guard(*work);
+    const fs::path out = *work;
 
     QUILL_RETURN_IF_ERROR(
         WriteLines(out / "default.htm",
@@ -250,11 +334,13 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
         progress.SetPercent(count == 1 ? 100 : position * 100 / (count - 1));
     }
 
-    outcome.defaultHtm = out / "default.htm";
-    outcome.previewAvailable = FileExists(out / "default1.htm");
+    fs::remove(out / "summary.txt", ec);
+    QUILL_RETURN_IF_ERROR(SwapIn(out, target));
+    guard.Release();
+    outcome.defaultHtm = target / "default.htm";
+    outcome.previewAvailable = FileExists(target / "default1.htm");
     // A cancelled build keeps what it wrote, but it is not complete and must not say so.
     progress.Log(outcome.cancelled ? "Report Build Cancelled" : "Report Build Complete");
-    fs::remove(out / "summary.txt", ec);
     return outcome;
 }
 

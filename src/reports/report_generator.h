@@ -69,10 +69,12 @@ struct ReportOutcome {
     std::vector<int> skippedSections;  // final statement failed
 };
 
-// Builds the report. Every file in outputDir (not its subfolders) is deleted first. A
-// section whose final statement fails is skipped and named in the build log; a failure of
-// an intermediate statement or of writing a file ends the build with its Status. Cancel is
-// checked before each section; a cancelled build still completes the report files.
+// Builds the report in a new folder beside outputDir and puts it in outputDir's place at the
+// end; the previous report's files go, its subfolders are kept. Until then the previous
+// report stays whole: a build that fails (an intermediate statement or a file that cannot be
+// written) or is killed leaves it as it was. A section whose final statement fails is skipped
+// and named in the build log. Cancel is checked before each section; a cancelled build still
+// completes and swaps in the report of the sections done.
 Result<ReportOutcome> BuildReport(store::Database& db, const ReportRequest& request,
                                   ReportProgress& progress);
 

@@ -222,8 +222,23 @@ TEST_F(GeneratorTest, FailedFinalStatementSkipsOnlyItsSection) {
     EXPECT_NE(body.find("<a name=\"Section26\">"), std::string::npos);
 }
 
-TEST_F(GeneratorTest, FailedIntermediateStatementEndsTheBuild) {
-    // The pass over the hits fails in the first section; what was written stays.
+// Names in the report's parent folder other than the report's own.
+std::vector<std::string> Beside(const fs::path& outputDir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(outputDir.parent_path()))
+        if (e.path() != outputDir) names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST_F(GeneratorTest, FailedIntermediateStatementEndsTheBuildAndKeepsThePreviousReport) {
+    Choose({20});
+    ASSERT_TRUE(Build().ok());
+    const std::string previousBody = Body();
+    const std::string previousContents = Read(request.outputDir / "contents.htm");
+    progress.log.clear();
+    progress.started.clear();
+
+    // The pass over the hits fails in the first section: the previous report stays whole.
     ASSERT_TRUE(
         fixture.db.Exec("DROP INDEX log_db.ByFileType; ALTER TABLE LOG DROP COLUMN FILE_TYPE")
             .ok());
@@ -232,8 +247,22 @@ TEST_F(GeneratorTest, FailedIntermediateStatementEndsTheBuild) {
     EXPECT_FALSE(outcome.ok());
     EXPECT_TRUE(progress.Logged("Report build stopped: Hits by Date: "));
     EXPECT_FALSE(progress.Logged("Report Build Complete"));
-    EXPECT_TRUE(FileExists(request.outputDir / "contents.htm"));
     EXPECT_EQ(progress.started, std::vector<int>{0});
+    EXPECT_EQ(Body(), previousBody);
+    EXPECT_EQ(Read(request.outputDir / "contents.htm"), previousContents);
+    EXPECT_TRUE(Beside(request.outputDir).empty());  // the unfinished build is cleared away
+}
+
+// What a killed build leaves beside the report is cleared by the next build.
+TEST_F(GeneratorTest, LeftoversOfAKilledBuildAreCleared) {
+    const fs::path stale = request.outputDir.parent_path() / ".Shop.building-999999999-abcdef";
+    ForceDirectories(stale);
+    WriteFile(stale / "default.htm", "half");
+    Choose({0});
+    ASSERT_TRUE(Build().ok());
+    EXPECT_FALSE(DirectoryExists(stale));
+    EXPECT_TRUE(Beside(request.outputDir).empty());
+    EXPECT_TRUE(FileExists(request.outputDir / "default1.htm"));
 }
 
 TEST_F(GeneratorTest, MissingEngineListSkipsSearchEngines) {
