@@ -62,7 +62,8 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
         if (screenshotDir.isEmpty()) {
             // Problems of start-up come after the window is up, as the default error display.
             QTimer::singleShot(0, &main, [&main, &ws, started] {
-                if (!started.ok())
+                // A missing installed table is among the warnings: shown once, there.
+                if (!started.ok() && started.code() != StatusCode::kNotFound)
                     main.ShowError(QStringLiteral("error.wav"),
                                    QString::fromStdString(started.message()));
                 for (const std::string& w : ws.StartupWarnings())

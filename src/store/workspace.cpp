@@ -53,6 +53,18 @@ Site ReadSiteRow(Statement& st) {
     return s;
 }
 
+// The start-up message for an installed table that is neither in the workspace nor installed.
+Status MissingInstalledTable(bool countries, const fs::path& dataDir, const fs::path& shareDir) {
+    const std::string file = countries ? "countries.dat" : "Queries.DAT";
+    return Status::NotFound(
+        std::string(countries ? "The country list" : "The query book") + " (" + file +
+        ") is missing: it is neither in " + dataDir.string() + " nor in the installation data " +
+        (shareDir / "Data").string() + ". Reinstall Quillorbit, or build its installation data " +
+        "(the installdata target). Until then " +
+        (countries ? "countries, maps and the country prompts" : "the query book") +
+        " cannot be used.");
+}
+
 constexpr const char* kSiteColumns =
     "SELECT SITE_NAME, SITE_HTTP_ADDRESS, SITE_FTP_ADDRESS, SITE_USER_NAME, SITE_LOGFILE_TYPE, "
     "SITE_TRANSFER_TYPE FROM sites_db.Sites";
@@ -140,6 +152,8 @@ Status Workspace::Startup(Progress* progress) {
     Status firstError;
     for (Table t : {Table::Queries, Table::Countries}) {
         Status s = OpenOrUpgradeTable(*m_db, t, DataDir(), progress);
+        if (s.code() == StatusCode::kNotFound)
+            s = MissingInstalledTable(t == Table::Countries, DataDir(), ShareDir());
         if (!s.ok() && firstError.ok()) firstError = s;
     }
     if (firstError.ok()) firstError = LoadCountryArrays();
