@@ -316,12 +316,17 @@ bool TFmWebSites::btnSaveClick() {
             m_ftpPassword->text() == m_loadedPassword
                 ? std::nullopt
                 : std::optional<std::string>(m_ftpPassword->text().toStdString());
+        // A rename moves the site's tables: the views let go of them first.
+        const bool renamed = site.name != m_editingName.toStdString();
+        if (renamed) emit m_main.queriesMustClose();
         Status s = store::EditSite(ws, m_editingName.toStdString(), site, password);
         if (!s.ok()) {
-            m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
+            m_main.ShowError(s.code() == StatusCode::kAlreadyExists ? QStringLiteral("alert.wav")
+                                                                    : QStringLiteral("error.wav"),
+                             ToQ(s.message()), this);
             return false;
         }
-        if (ws.active().name == site.name) m_main.ActiveSiteChanged();
+        if (ws.active().name == site.name || renamed) m_main.ActiveSiteChanged();
     } else {
         if (m_httpAddress->text().startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
             m_httpAddress->setText(m_httpAddress->text().mid(7));

@@ -1,5 +1,8 @@
 #include "store/sites.h"
 
+#include <functional>
+#include <vector>
+
 #include "base/ini_file.h"
 #include "base/paths.h"
 #include "base/strings.h"
@@ -51,7 +54,118 @@ void RemoveDirectoryFiles(const fs::path& dir) {
     fs::remove(dir, ec);
 }
 
+// The steps of a rename, each undone (in reverse order) unless the whole rename succeeds.
+class RenameSteps {
+public:
+    RenameSteps() = default;
+    RenameSteps(const RenameSteps&) = delete;
+    RenameSteps& operator=(const RenameSteps&) = delete;
+    ~RenameSteps() { Undo(); }
+    // The steps stay done.
+    void Keep() { m_undo.clear(); }
+    void Undo() {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) (*it)();
+        m_undo.clear();
+    }
+
+    // Moves a site folder; nothing to do when it does not exist. A target that exists is
+    // taken only when empty (a folder a deleted site left behind).
+    Status MoveDir(const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        if (!fs::exists(from, ec)) return Status::Ok();
+        if (fs::exists(to, ec) && !fs::equivalent(from, to, ec)) {
+            if (!fs::is_directory(to, ec) || !fs::is_empty(to, ec))
+                return Status::Exists("cannot rename the site: " + to.string() + " already exists");
+            fs::remove(to, ec);
+        }
+        fs::rename(from, to, ec);
+        if (ec)
+            return Status::Io("cannot move " + from.string() + " to " + to.string() + ": " +
+                              ec.message());
+        m_undo.push_back([from, to] {
+            std::error_code back;
+            fs::rename(to, from, back);
+        });
+        return Status::Ok();
+    }
+
+    // Changes an INI file through `edit`; undone by writing its former bytes back.
+    Status EditIni(const fs::path& file, const std::function<bool(IniFile&)>& edit) {
+        std::string before;
+        const bool existed = FileExists(file);
+        if (existed && !ReadFile(file, before)) return Status::Io("cannot read " + file.string());
+        m_undo.push_back([file, before, existed] {
+            if (existed) {
+                (void)WriteFile(file, before);
+            } else {
+                std::error_code ec;
+                fs::remove(file, ec);
+            }
+        });
+        IniFile ini(file);
+        if (!edit(ini)) return Status::Io("cannot write " + file.string());
+        return Status::Ok();
+    }
+
+private:
+    std::vector<std::function<void()>> m_undo;
+};
+
+// Moves the keys named `from` in the per-site sections of the settings file to `to`.
+bool RenameSettingKeys(IniFile& ini, const std::string& from, const std::string& to) {
+    for (const char* section : {kSectionFilterOnHostname, kSectionAutoResolveIP,
+                                kSectionTimeAdjustment, kSectionPublishDirectories}) {
+        if (!ini.HasKey(section, from)) continue;
+        const std::string value = ini.ReadString(section, from, "");
+        if (!ini.DeleteKey(section, from) || !ini.WriteString(section, to, value)) return false;
+    }
+    return true;
+}
+
+// Moves the section named `from` of import.ini or reports.ini to `to`.
+bool RenameSection(IniFile& ini, const std::string& from, const std::string& to) {
+    const std::vector<std::string> keys = ini.KeyNames(from);
+    if (keys.empty()) return true;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const std::string& k : keys) values.emplace_back(k, ini.ReadString(from, k, ""));
+    if (!ini.EraseSection(from)) return false;
+    for (const auto& [k, v] : values)
+        if (!ini.WriteString(to, k, v)) return false;
+    return true;
+}
+
+// Moves everything a site keeps under its name: its folders under Data, Logs and Html, its
+// keys and sections in quillorbit.ini, import.ini and reports.ini. Names that differ only in
+// letter case need no INI change (sections and keys are matched ignoring case).
+Status MoveSiteFiles(Workspace& ws, const std::string& from, const std::string& to,
+                     RenameSteps& steps) {
+    QUILL_RETURN_IF_ERROR(steps.MoveDir(ws.SiteDataDir(from), ws.SiteDataDir(to)));
+    QUILL_RETURN_IF_ERROR(steps.MoveDir(ws.SiteLogDir(from), ws.SiteLogDir(to)));
+    QUILL_RETURN_IF_ERROR(steps.MoveDir(ws.SiteHtmlDir(from), ws.SiteHtmlDir(to)));
+    if (IEquals(from, to)) return Status::Ok();
+    QUILL_RETURN_IF_ERROR(steps.EditIni(
+        ws.SettingsPath(), [&](IniFile& ini) { return RenameSettingKeys(ini, from, to); }));
+    for (const fs::path& file : {ws.ImportIniPath(), ws.ReportsIniPath()}) {
+        if (!FileExists(file)) continue;
+        QUILL_RETURN_IF_ERROR(
+            steps.EditIni(file, [&](IniFile& ini) { return RenameSection(ini, from, to); }));
+    }
+    return Status::Ok();
+}
+
 }  // namespace
+
+Status CheckSiteNameFree(Workspace& ws, const std::string& name, const std::string& except) {
+    Result<std::vector<Site>> existing = ws.ListSites();
+    if (!existing) return existing.status();
+    const std::string wanted = ToLower(Trim(name));
+    for (const Site& s : *existing) {
+        if (!except.empty() && s.name == except) continue;
+        if (ToLower(Trim(s.name)) == wanted)
+            return Status::Exists("You already have a site named " + name);
+    }
+    return Status::Ok();
+}
 
 Status ValidateSite(const Site& site) {
     if (Trim(site.name).empty()) return Status::Invalid("the site needs a name");
@@ -83,12 +197,7 @@ Status CreateSite(Workspace& ws, Site site, const std::string& password) {
     if (site.logFileType != kFormatWindows && site.logFileType != kFormatIIS)
         site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
-    Result<std::vector<Site>> existing = ws.ListSites();
-    if (!existing) return existing.status();
-    const std::string wanted = ToLower(Trim(site.name));
-    for (const Site& s : *existing)
-        if (ToLower(Trim(s.name)) == wanted)
-            return Status::Exists("You already have a site named " + site.name);
+    QUILL_RETURN_IF_ERROR(CheckSiteNameFree(ws, site.name));
 
     QUILL_RETURN_IF_ERROR(WriteSiteRow(ws, site,
                                        "INSERT INTO sites_db.Sites (SITE_NAME, SITE_HTTP_ADDRESS, "
@@ -114,21 +223,52 @@ Status EditSite(Workspace& ws, const std::string& oldName, Site site,
     Result<std::optional<Site>> old = ws.FindSite(oldName);
     if (!old) return old.status();
     if (!*old || (*old)->name != oldName) return Status::NotFound("no site named " + oldName);
-    if (site.name != oldName) {
-        Result<std::optional<Site>> clash = ws.FindSite(site.name);
-        if (!clash) return clash.status();
-        if (*clash && (*clash)->name == site.name)
-            return Status::Exists("You already have a site named " + site.name);
+    const bool renamed = site.name != oldName;
+    if (renamed) QUILL_RETURN_IF_ERROR(CheckSiteNameFree(ws, site.name, oldName));
+
+    // A rename moves the site's files first; the row follows in one transaction, and any
+    // failure puts everything back under the old name.
+    const bool wasActive = ws.active().name == oldName;
+    RenameSteps steps;
+    Status written = [&]() -> Status {
+        if (renamed) {
+            if (wasActive) ws.ClearActiveSite();  // lets go of the site's tables
+            QUILL_RETURN_IF_ERROR(MoveSiteFiles(ws, oldName, site.name, steps));
+        }
+        Transaction tx(ws.db());
+        QUILL_RETURN_IF_ERROR(tx.status());
+        QUILL_RETURN_IF_ERROR(WriteSiteRow(ws, site,
+                                           "UPDATE sites_db.Sites SET SITE_NAME = ?1, "
+                                           "SITE_HTTP_ADDRESS = ?2, SITE_FTP_ADDRESS = ?3, "
+                                           "SITE_USER_NAME = ?4, SITE_LOGFILE_TYPE = ?5, "
+                                           "SITE_TRANSFER_TYPE = ?6 WHERE SITE_NAME = ?7",
+                                           oldName));
+        if (renamed) {
+            try {
+                ws.db()
+                    .MustPrepare(
+                        "UPDATE distribution_db.distribution SET SITE_NAME = ?1 "
+                        "WHERE SITE_NAME = ?2")
+                    .Bind(1, site.name)
+                    .Bind(2, oldName)
+                    .Run();
+            } catch (const Error& e) {
+                return e.status();
+            }
+        }
+        return tx.Commit();
+    }();
+    if (!written.ok()) {
+        if (renamed) {
+            steps.Undo();  // before the old site is opened again
+            if (wasActive) (void)ws.SelectActiveSite(oldName);
+        }
+        return written;
     }
-    QUILL_RETURN_IF_ERROR(WriteSiteRow(ws, site,
-                                       "UPDATE sites_db.Sites SET SITE_NAME = ?1, "
-                                       "SITE_HTTP_ADDRESS = ?2, SITE_FTP_ADDRESS = ?3, "
-                                       "SITE_USER_NAME = ?4, SITE_LOGFILE_TYPE = ?5, "
-                                       "SITE_TRANSFER_TYPE = ?6 WHERE SITE_NAME = ?7",
-                                       oldName));
+    steps.Keep();
     QUILL_RETURN_IF_ERROR(WriteSiteSettings(ws, site));
-    if (site.name != oldName) {
-        // The password follows the row; the directories stay under the old name.
+    if (renamed) {
+        // The password follows the row.
         Result<std::string> pw = ws.secrets().Read(FtpSecretKey(oldName));
         if (pw.ok()) {
             QUILL_RETURN_IF_ERROR(ws.secrets().Write(FtpSecretKey(site.name), *pw));
@@ -136,8 +276,8 @@ Status EditSite(Workspace& ws, const std::string& oldName, Site site,
         }
     }
     if (password) QUILL_RETURN_IF_ERROR(ws.secrets().Write(FtpSecretKey(site.name), *password));
-    if (ws.active().name == oldName) {
-        if (site.name != oldName) return ws.SelectActiveSite(site.name);
+    if (wasActive) {
+        if (renamed) return ws.SelectActiveSite(site.name);
         Result<bool> loaded = ws.LoadSiteSettings(site.name);
         if (!loaded) return loaded.status();
     }

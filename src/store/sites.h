@@ -18,9 +18,12 @@ namespace quill::store {
 // Logs/<name>/, Data/<name>/ and its empty tables; and makes the new site the active site.
 Status CreateSite(Workspace& ws, Site site, const std::string& password);
 
-// Stores the edited fields of `oldName` as typed. A new name does not move the site's
-// directories (the site is later opened in Data/<new name>/). `password` nullopt keeps the
-// stored password. When the edited site is active, its settings are loaded again.
+// Stores the edited fields of `oldName` as typed. A new name is refused as CheckSiteNameFree
+// says; otherwise the site takes everything it keeps under its name along: Data/, Logs/ and
+// Html/<name>/, its keys and sections in quillorbit.ini, import.ini and reports.ini, its
+// distribution rows and its password. A rename that fails part-way is undone. `password`
+// nullopt keeps the stored password. When the edited site is active, its settings are loaded
+// again (under the new name after a rename).
 Status EditSite(Workspace& ws, const std::string& oldName, Site site,
                 const std::optional<std::string>& password);
 
@@ -28,6 +31,11 @@ Status EditSite(Workspace& ws, const std::string& oldName, Site site,
 // the stored password; then the first remaining site by name becomes active (or none).
 // Distribution rows, per-site settings, import bookkeeping and reports stay.
 Status DeleteSite(Workspace& ws, const std::string& name);
+
+// The name rule of create and rename: refuses (kAlreadyExists, "You already have a site
+// named <name>") a name equal to another site's (not `except`) ignoring letter case and
+// surrounding blanks.
+Status CheckSiteNameFree(Workspace& ws, const std::string& name, const std::string& except = {});
 
 // Validation shared by create and edit.
 Status ValidateSite(const Site& site);

@@ -61,9 +61,32 @@ TEST_F(Cli, SiteLifecycle) {
     EXPECT_NE(list.out.find("transfer=binary"), std::string::npos);
     ASSERT_EQ(Run({"sites", "delete", "blog", "--yes"}).exitCode, 0);
     EXPECT_FALSE(DirectoryExists(ws / "Data" / "blog"));
-    EXPECT_TRUE(DirectoryExists(ws / "Data" / "shop"));  // a rename keeps the old folders
+    // The rename took the site's folders along.
+    EXPECT_TRUE(DirectoryExists(ws / "Data" / "store"));
+    EXPECT_FALSE(DirectoryExists(ws / "Data" / "shop"));
+    // A name that differs from another site's only in letter case is refused.
+    ASSERT_EQ(Run({"sites", "add", "alpha", "--http", "a", "--ftp", "f", "--user", "u"}).exitCode,
+              0);
+    auto clash = Run({"sites", "edit", "store", "--rename", "Alpha"});
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_NE(clash.err.find("You already have a site named Alpha"), std::string::npos)
+        << clash.err;
+    ASSERT_EQ(Run({"sites", "select", "store"}).exitCode, 0);
     IniFile ini(ws / "quillorbit.ini");
     EXPECT_EQ(ini.ReadString("settings", "LastServer"), "store");
+}
+
+// An installation without its tables (the program built without its installation data):
+// start-up says which table is missing and what to do, and the commands that need no
+// installed table still work.
+TEST_F(Cli, MissingInstalledTablesAreAClearStartupMessage) {
+    test::TempDir emptyShare;
+    setenv("QUILLORBIT_SHARE", emptyShare.path().c_str(), 1);
+    auto r = Run({"sites", "list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("The query book (Queries.DAT) is missing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("installdata"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("No sites."), std::string::npos);
 }
 
 TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {

@@ -92,20 +92,102 @@ TEST(Sites, FilterOnHostnameOnlyForWindowsAndIis) {
     EXPECT_EQ(ini.ReadString("FilterOnHostname", "iis"), "0");
 }
 
-TEST(Sites, EditKeepsTypedHttpAndRenameKeepsOldFolders) {
+TEST(Sites, EditKeepsTypedHttp) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
-    ASSERT_TRUE(store::CreateSite(ws, MakeSite("old"), "pw").ok());
-    ASSERT_TRUE(ws.db().Exec("INSERT INTO LOG (USER_NAME) VALUES ('kept')").ok());
-    store::Site edited = MakeSite("new");
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("shop"), "pw").ok());
+    store::Site edited = MakeSite("shop");
     edited.httpAddress = "http://typed.example";
-    ASSERT_TRUE(store::EditSite(ws, "old", edited, std::nullopt).ok());
-    EXPECT_EQ(ws.active().name, "new");
+    ASSERT_TRUE(store::EditSite(ws, "shop", edited, std::nullopt).ok());
     EXPECT_EQ(ws.active().httpAddress, "http://typed.example");
-    EXPECT_TRUE(FileExists(f.root() / "Data" / "old" / "log.dat"));
-    EXPECT_EQ(ws.LogRecordCount(), 0);  // new, empty tables under the new name
+}
+
+// A renamed site keeps its hits, logs, report, settings, import bookkeeping, report choice,
+// distribution list and password.
+TEST(Sites, RenameTakesEverythingOfTheSiteAlong) {
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    store::Site old = MakeSite("old");
+    old.logFileType = store::kFormatIIS;
+    old.filterOnHostname = true;
+    old.timeAdjustment = -5;
+    ASSERT_TRUE(store::CreateSite(ws, old, "pw").ok());
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(ws.db().Exec("INSERT INTO LOG (USER_NAME) VALUES ('kept')").ok());
+    ASSERT_TRUE(WriteFile(f.root() / "Logs" / "old" / "access.log", "x"));
+    ASSERT_TRUE(ForceDirectories(f.root() / "Html" / "old"));
+    ASSERT_TRUE(WriteFile(f.root() / "Html" / "old" / "default.htm", "report"));
+    IniFile(f.root() / "import.ini").WriteString("old", "filename", "/logs/access.log");
+    IniFile(f.root() / "reports.ini").WriteString("old", "ReportsSelected", "101");
+    IniFile(ws.SettingsPath()).WriteString(store::kSectionPublishDirectories, "old", "/www");
+    ASSERT_TRUE(ws.db()
+                    .Exec("INSERT INTO distribution_db.distribution VALUES "
+                          "('old', 'Ann', 'ann@example.com')")
+                    .ok());
+
+    store::Site renamed = old;
+    renamed.name = "new";
+    Status s = store::EditSite(ws, "old", renamed, std::nullopt);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(ws.active().name, "new");
+    EXPECT_EQ(ws.LogRecordCount(), 200);
+    EXPECT_FALSE(DirectoryExists(f.root() / "Data" / "old"));
+    EXPECT_TRUE(FileExists(f.root() / "Logs" / "new" / "access.log"));
+    EXPECT_TRUE(FileExists(f.root() / "Html" / "new" / "default.htm"));
+    IniFile settings(ws.SettingsPath());
+    EXPECT_TRUE(settings.ReadBool(store::kSectionFilterOnHostname, "new", false));
+    EXPECT_EQ(settings.ReadInteger(store::kSectionTimeAdjustment, "new", 0), -5);
+    EXPECT_EQ(settings.ReadString(store::kSectionPublishDirectories, "new", ""), "/www");
+    EXPECT_FALSE(settings.HasKey(store::kSectionTimeAdjustment, "old"));
+    EXPECT_EQ(IniFile(f.root() / "import.ini").ReadString("new", "filename", ""),
+              "/logs/access.log");
+    EXPECT_TRUE(IniFile(f.root() / "import.ini").KeyNames("old").empty());
+    EXPECT_EQ(IniFile(f.root() / "reports.ini").ReadString("new", "ReportsSelected", ""), "101");
+    EXPECT_EQ(*ws.db().QueryInt(
+                  "SELECT count(*) FROM distribution_db.distribution WHERE SITE_NAME = 'new'"),
+              1);
     EXPECT_EQ(ws.SitePassword("new"), "pw");
     EXPECT_EQ(ws.SitePassword("old"), "");
+
+    // Only the letter case changes: still one site with its hits.
+    renamed.name = "New";
+    ASSERT_TRUE(store::EditSite(ws, "new", renamed, std::nullopt).ok());
+    EXPECT_EQ(ws.active().name, "New");
+    EXPECT_EQ(ws.LogRecordCount(), 200);
+}
+
+// Renaming to another site's name apart from letter case or blanks is refused, as creating
+// such a site is; so is a rename whose folder is taken, and then nothing has moved.
+TEST(Sites, RenameThatCannotBeDoneChangesNothing) {
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("alpha"), "pw").ok());
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("beta"), "pw").ok());
+    ASSERT_TRUE(ws.db().Exec("INSERT INTO LOG (USER_NAME) VALUES ('b')").ok());
+    for (const char* name : {"Alpha", " alpha", "ALPHA "}) {
+        store::Site edited = MakeSite(name);
+        Status s = store::EditSite(ws, "beta", edited, std::nullopt);
+        EXPECT_EQ(s.code(), StatusCode::kAlreadyExists) << name;
+        EXPECT_EQ(s.message(), std::string("You already have a site named ") + name);
+    }
+    // A report folder left under the wanted name by something else.
+    ASSERT_TRUE(ForceDirectories(f.root() / "Html" / "gamma"));
+    ASSERT_TRUE(WriteFile(f.root() / "Html" / "gamma" / "notes.txt", "mine"));
+    ASSERT_TRUE(ForceDirectories(f.root() / "Html" / "beta"));
+    IniFile(f.root() / "reports.ini").WriteString("beta", "ReportsSelected", "1");
+    Status s = store::EditSite(ws, "beta", MakeSite("gamma"), std::nullopt);
+    EXPECT_EQ(s.code(), StatusCode::kAlreadyExists) << s.message();
+    EXPECT_EQ(ws.active().name, "beta");
+    EXPECT_EQ(ws.LogRecordCount(), 1);
+    EXPECT_TRUE(DirectoryExists(f.root() / "Data" / "beta"));
+    EXPECT_TRUE(DirectoryExists(f.root() / "Logs" / "beta"));
+    EXPECT_TRUE(DirectoryExists(f.root() / "Html" / "beta"));
+    EXPECT_FALSE(DirectoryExists(f.root() / "Data" / "gamma"));
+    EXPECT_EQ(IniFile(f.root() / "reports.ini").ReadString("beta", "ReportsSelected", ""), "1");
+    auto names = ws.ListSites();
+    ASSERT_TRUE(names.ok());
+    ASSERT_EQ(names->size(), 2u);
+    EXPECT_EQ((*names)[1].name, "beta");
 }
 
 TEST(Sites, DeletingASiteThatIsNotActiveMakesTheFirstSiteActive) {
