@@ -96,9 +96,9 @@ std::string ForTerminal(std::string_view text, bool keepLines) {
     char buf[8];
     for (size_t i = 0; i < valid.size(); ++i) {
         auto c = static_cast<unsigned char>(valid[i]);
-        if (keepLines &&
-            (c == '\n' || (c == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n'))) {
-            if (c == '\n') out += '\n';
+        if (keepLines && (c == '\n' || c == '\t' ||
+                          (c == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n'))) {
+            if (c != '\r') out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             std::snprintf(buf, sizeof buf, "\\x%02X", c);
             out += buf;

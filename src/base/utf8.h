@@ -21,7 +21,7 @@ std::string ToValidUtf8(std::string_view text);
 // ToValidUtf8(text) with every control character (C0, DEL and the C1 range U+0080–U+009F)
 // written visibly as \xHH or \u00HH, and the backslash left as it is. Tab, CR and LF are
 // escaped as well, so one value stays on one line of a terminal table; with `keepLines` a
-// text of several lines keeps its line feeds (CR LF becomes LF).
+// text of several lines keeps its line feeds and tabs (CR LF becomes LF).
 std::string ForTerminal(std::string_view text, bool keepLines = false);
 
 }  // namespace quill

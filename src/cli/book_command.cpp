@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 #include "query/query_book.h"
 #include "store/workspace.h"
@@ -78,7 +79,9 @@ int BookCommand(Context& ctx, const std::vector<std::string>& argv) {
         if (!all) return Fail(ctx, all.status());
         std::sort(all->begin(), all->end(),
                   [](const auto& a, const auto& b) { return a.name < b.name; });
-        for (const auto& e : *all) ctx.out << e.name << "\t" << e.site << "\t" << e.author << "\n";
+        for (const auto& e : *all)
+            ctx.out << ForTerminal(e.name) << "\t" << ForTerminal(e.site) << "\t"
+                    << ForTerminal(e.author) << "\n";
         return kExitOk;
     }
 
@@ -91,9 +94,12 @@ int BookCommand(Context& ctx, const std::vector<std::string>& argv) {
             return kExitFailure;
         }
         const query::BookEntry& e = **entry;
-        ctx.out << "Name: " << e.name << "\nSite: " << e.site << "\nAuthor: " << e.author
-                << "\nDescription: " << e.description << "\n\n"
-                << e.sql << (e.sql.empty() || e.sql.back() == '\n' ? "" : "\n");
+        // The book is a shared file: what it holds is shown, never obeyed by the terminal.
+        const std::string sql = ForTerminal(e.sql, true);
+        ctx.out << "Name: " << ForTerminal(e.name) << "\nSite: " << ForTerminal(e.site)
+                << "\nAuthor: " << ForTerminal(e.author)
+                << "\nDescription: " << ForTerminal(e.description, true) << "\n\n"
+                << sql << (sql.empty() || sql.back() == '\n' ? "" : "\n");
         return kExitOk;
     }
     if (verb == "delete") {

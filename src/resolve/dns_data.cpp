@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "resolve/dns_channel.h"
 #include "resolve/host_rules.h"
 
@@ -102,7 +103,7 @@ Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& 
         auto st =
             db.MustPrepare("SELECT IP_ADDRESS, HOST_NAME FROM dns_db.DNS ORDER BY IP_ADDRESS");
         while (st.Step()) {
-            out << Trim(st.TextView(0)) << ',' << st.TextView(1) << "\r\n";
+            out << Trim(st.TextView(0)) << ',' << ToValidUtf8(st.TextView(1)) << "\r\n";
             ++lines;
         }
     } catch (const Error& e) {

@@ -46,7 +46,7 @@ TEST(Utf8, TerminalTextHasNoControlCharacters) {
         {"caf\xC3\xA9 \\ ok", "caf\xC3\xA9 \\ ok"},
     };
     for (const Case& c : cases) EXPECT_EQ(ForTerminal(c.in), c.out) << c.in;
-    EXPECT_EQ(ForTerminal("a\r\nb\n\x1B[1mc\r", true), "a\nb\n\\x1B[1mc\\x0D");
+    EXPECT_EQ(ForTerminal("a\r\nb\n\tc\x1B[1m\r", true), "a\nb\n\tc\\x1B[1m\\x0D");
 }
 
 }  // namespace
