@@ -113,7 +113,10 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
     query::MacroValues values;
     values.range = range;
     query::ValuePrompter prompter(values);
-    query::ExpandMacros(lines, prompter);
+    if (Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter); !expanded) {
+        ctx.err << "quillorbit: " << expanded.status().message() << "\n";
+        return kExitFailure;
+    }
 
     TerminalProgress progress(ctx);
     auto chart = charts::BuildChart(*db, int(type), multi, query::JoinLines(lines), progress);

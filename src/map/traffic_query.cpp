@@ -36,7 +36,9 @@ Result<TrafficMapData> LoadTrafficMap(store::Database& db, MapType type, query::
                                       const std::optional<DateBounds>& logViewRange,
                                       Progress* progress) {
     std::vector<std::string> lines = MapStatementLines(type, logViewRange);
-    query::Expansion expansion = query::ExpandMacros(lines, prompter);
+    Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter);
+    if (!expanded) return expanded.status();
+    const query::Expansion& expansion = *expanded;
     for (const std::string& line : lines)
         if (line.find("{GET") != std::string::npos)
             return Status::Cancelled("The map parameters were not given");

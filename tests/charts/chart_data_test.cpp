@@ -36,7 +36,8 @@ protected:
         query::MacroValues values;
         values.range = query::DateRange{*Date::Parse(from), *Date::Parse(to)};
         query::ValuePrompter prompter(values);
-        query::ExpandMacros(lines, prompter);
+        Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter);
+        if (!expanded) return expanded.status();
         NullProgress progress;
         return BuildChart(log.db, type, multi, query::JoinLines(lines), progress);
     }

@@ -119,7 +119,12 @@ void TChartPage::Refresh() {
     std::vector<std::string> lines = charts::ChartStatementLines(m_type);
     {
         std::unique_ptr<query::Prompter> prompter = m_prompter();
-        query::ExpandMacros(lines, *prompter);
+        Result<query::Expansion> expanded = query::ExpandMacros(lines, *prompter);
+        if (!expanded.ok()) {
+            m_main.ShowError("alert.wav", QString::fromStdString(expanded.status().message()),
+                             this);
+            return;
+        }
     }
     const std::string sql = query::JoinLines(lines);
     const int type = m_type;
