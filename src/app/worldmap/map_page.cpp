@@ -229,7 +229,13 @@ void TMapPage::Draw() {
     query::Expansion expansion;
     {
         std::unique_ptr<query::Prompter> prompter = m_prompter();
-        expansion = query::ExpandMacros(lines, *prompter);
+        Result<query::Expansion> expanded = query::ExpandMacros(lines, *prompter);
+        if (!expanded.ok()) {
+            m_main.ShowError("alert.wav", QString::fromStdString(expanded.status().message()),
+                             this);
+            return;
+        }
+        expansion = *expanded;
     }
     for (const std::string& line : lines)
         if (line.find("{GET") != std::string::npos) return;  // a parameter was not given
