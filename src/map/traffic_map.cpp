@@ -1,5 +1,6 @@
 #include "map/traffic_map.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -160,6 +161,13 @@ std::vector<std::string> MapStatementLines(MapType type,
     return {};
 }
 
+std::string AliasCountryName(std::string_view polygonName) {
+    std::string name = ToLower(polygonName);
+    for (const Alias& a : kAliases)
+        if (name == a.polygon) return a.country;
+    return name;
+}
+
 std::string TranslateCountryName(std::string_view polygonName) {
     std::string name = ToLower(polygonName);
     for (const Alias& a : kAliases)
@@ -167,6 +175,18 @@ std::string TranslateCountryName(std::string_view polygonName) {
     if (name.find("malaysia") != std::string::npos) return "malaysia";
     if (name.find("indonesia") != std::string::npos) return "indonesia";
     return name;
+}
+
+int MatchPolygonCountry(std::string_view polygonName,
+                        const std::vector<std::string>& lowerCountries) {
+    auto find = [&](const std::string& name) {
+        if (name.empty()) return -1;
+        auto it = std::find(lowerCountries.begin(), lowerCountries.end(), name);
+        return it == lowerCountries.end() ? -1 : static_cast<int>(it - lowerCountries.begin());
+    };
+    int row = find(TranslateCountryName(polygonName));
+    if (row < 0) row = find(ToLower(polygonName));
+    return row;
 }
 
 Colour BandColour(int64_t hits) {
@@ -214,12 +234,6 @@ TrafficColouring::TrafficColouring(MapType type, std::vector<MapRow> rows, Colou
     for (const MapRow& r : m_rows) m_lowerNames.push_back(r.country ? ToLower(*r.country) : "");
 }
 
-int TrafficColouring::FindRow(const std::string& lowerName) const {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].country && m_lowerNames[i] == lowerName) return static_cast<int>(i);
-    return -1;
-}
-
 std::optional<Colour> TrafficColouring::ColourOfRow(size_t index) const {
     switch (m_type) {
         case MapType::kAllHits:
@@ -234,10 +248,7 @@ std::optional<Colour> TrafficColouring::ColourOfRow(size_t index) const {
 }
 
 std::optional<Colour> TrafficColouring::ColourOf(std::string_view polygonName) const {
-    int row = FindRow(TranslateCountryName(polygonName));
-    // A polygon carrying a country's own name that the alias table translated away (say
-    // "Kazakhstan" to the table's spelling) still finds its row.
-    if (row < 0) row = FindRow(ToLower(polygonName));
+    int row = MatchPolygonCountry(polygonName, m_lowerNames);
     if (row < 0) return std::nullopt;
     return ColourOfRow(static_cast<size_t>(row));
 }

@@ -41,6 +41,16 @@ struct MapRow {
 
 // Lower-cased polygon name -> lower-cased country name of the hit table.
 std::string TranslateCountryName(std::string_view polygonName);
+// The alias table alone (without the "malaysia" and "indonesia" containment rules): the
+// country of a polygon named in the table, else the lower-cased name itself.
+std::string AliasCountryName(std::string_view polygonName);
+
+// The position of the country a polygon stands for in `lowerCountries` (lower-cased names, in
+// rank order; empty entries never match): the first equal to the polygon's translated name,
+// else the first equal to its own lower-cased name (a polygon carrying a country's own
+// spelling, such as "Kazakhstan", which the alias table turns into "kazachstan"); -1 for none.
+int MatchPolygonCountry(std::string_view polygonName,
+                        const std::vector<std::string>& lowerCountries);
 
 // The colour bands of All Hits: 0-100 lime, 101-200 teal, … more than 1000 red.
 Colour BandColour(int64_t hits);
@@ -70,11 +80,10 @@ public:
 
 private:
     std::optional<Colour> ColourOfRow(size_t index) const;
-    int FindRow(const std::string& lowerName) const;
 
     MapType m_type;
     std::vector<MapRow> m_rows;
-    std::vector<std::string> m_lowerNames;
+    std::vector<std::string> m_lowerNames;  // "" for a null country: matches nothing
     Colour m_land;
 };
 

@@ -1,6 +1,5 @@
 #include "reports/map_images.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,21 +36,27 @@ Result<std::filesystem::path> MakeMapImage(int section, const ResultSet& result,
     model.PolyDrawMask = 1;
     QUILL_RETURN_IF_ERROR(model.EnsureLoaded());
     const size_t count = model.data().polys().size();
+    int percent = -1;
+    if (progress) progress->SetSectionPercent(0);
     model.OnPolyDraw = [&](map::TPolyObject& poly, int index, bool& modified) {
-        if (progress && count) progress->SetSectionPercent(int((index + 1) * 100 / count));
-        std::string name = map::TranslateCountryName(poly.Name);
-        auto it = std::find(keys.begin(), keys.end(), name);
-        if (it == keys.end()) return;
-        poly.BrushColor = ReportRankColour(static_cast<int>(it - keys.begin()));
+        // The gauge hears of whole steps only: a map has thousands of polygons.
+        if (progress && count && int((index + 1) * 100 / count) != percent) {
+            percent = int((index + 1) * 100 / count);
+            progress->SetSectionPercent(percent);
+        }
+        const int rank = map::MatchPolygonCountry(poly.Name, keys);
+        if (rank < 0) return;
+        poly.BrushColor = ReportRankColour(rank);
         poly.PenColor = map::kBlack;
         poly.BrushStyle = 0;
         modified = true;
     };
     map::MapPainter painter(model);
     QUILL_RETURN_IF_ERROR(painter.Rebuild(QSize(kMapImageWidth, kMapImageHeight)));
+    if (progress) progress->SetSectionPercent(100);
     std::filesystem::path gif = outputDir / ("map" + std::to_string(section) + ".gif");
     QUILL_RETURN_IF_ERROR(map::SaveImage(painter.picture(), gif));
-    if (shown) shown(section, painter.picture());
+    if (shown && progress) shown(section, painter.picture(), *progress);
     return gif;
 }
 

@@ -20,8 +20,9 @@ inline constexpr int kMapImageHeight = 400;
 // Rank 0 (the first row) .. 4 red, 5..9 purple, 10..14 yellow, 15..19 lime, from 20 aqua.
 map::Colour ReportRankColour(int rank);
 
-// Called with each map image as it is made (the generator shows it).
-using MapShown = std::function<void(int section, const QImage&)>;
+// Called on the build's thread with each map image as it is made, and the build's progress
+// (the generator's dialog shows the image through it).
+using MapShown = std::function<void(int section, const QImage&, ReportProgress&)>;
 
 // Makes map{section}.gif from the section's result (country names in its first column);
 // returns its path. A missing map file fails with the map's message.

@@ -2,12 +2,15 @@
 // saving.
 #include "app/worldmap/map_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QImageReader>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/logview/log_view.h"
 #include "app/worldmap/world_map.h"
 #include "app_query/query_app_fixture.h"
 
@@ -86,6 +89,79 @@ TEST_F(MapPageTest, SavesGifByTheExtensionInAnyCase) {
     m_page->Save();
     ASSERT_FALSE(m_prompter->messages.empty());
     EXPECT_EQ(m_prompter->messages.back().text, "The map could not be saved");
+}
+
+TEST_F(MapPageTest, BandwidthMapIsBoundedByTheLogViewsDatesUnlessItShowsAllData) {
+    auto* view = qobject_cast<TLogView*>(m_main->pageWidget(Page::LogData));
+    ASSERT_NE(view, nullptr);
+    auto captions = [this] {
+        QStringList shown;
+        for (int k = 0; k < m_page->HitLegend()->RowCount(); ++k)
+            shown << m_page->HitLegend()->Caption(k);
+        return shown;
+    };
+    // The macro asks for January; the log view shows the 3rd to the 31st.
+    view->DateTimePicker1->setDate(QDate(2024, 1, 3));
+    view->DateTimePicker2->setDate(QDate(2024, 1, 31));
+    view->CheckBox1->setChecked(false);
+    view->CheckBox1Click();
+    ASSERT_TRUE(m_page->LogViewRange().has_value());
+    EXPECT_EQ(m_page->LogViewRange()->from, "2024-01-03");
+    m_page->SetType(map::MapType::kTopBandwidth);
+    m_page->Draw();
+    EXPECT_EQ(captions(), QStringList({"Cote d'Ivoire"}));
+    // Other map types keep the macro's range alone.
+    m_page->SetType(map::MapType::kTopHits);
+    m_page->Draw();
+    EXPECT_EQ(captions(), QStringList({"Cote d'Ivoire", "Germany"}));
+
+    view->CheckBox1->setChecked(true);
+    view->CheckBox1Click();
+    m_page->SetType(map::MapType::kTopBandwidth);
+    m_page->Draw();
+    EXPECT_EQ(captions(), QStringList({"Germany", "Cote d'Ivoire"}));
+}
+
+TEST_F(MapPageTest, FunctionKeysRunTheMapCommands) {
+    std::vector<std::string> ran;
+    m_page->SetPrinterChooser([&](QPrinter&) {
+        ran.push_back("print");
+        return false;
+    });
+    m_page->SetSaveChooser([&] {
+        ran.push_back("save");
+        return QString();
+    });
+    m_page->SetSelectRunner([&](TFmSelectMap&) {
+        ran.push_back("select");
+        return false;
+    });
+    auto release = [this](Qt::Key key) { QTest::keyRelease(m_main.get(), key); };
+    release(Qt::Key_F4);
+    EXPECT_TRUE(m_page->MapValid());
+    EXPECT_EQ(m_page->Title(), " Hits From All Countries ");
+    m_page->WorldMap1()->ZoomInByFactor(0, 0, 4);
+    ASSERT_FALSE(m_page->WorldMap1()->model().edges().IsWholeWorld());
+    release(Qt::Key_F5);
+    EXPECT_TRUE(m_page->WorldMap1()->model().edges().IsWholeWorld());
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6}) release(key);
+    EXPECT_EQ(ran, std::vector<std::string>({"print", "save", "select"}));
+}
+
+TEST_F(MapPageTest, AltMShowsTheLegendOverTheLowerLeftCornerOfTheMap) {
+    m_page->Draw();
+    ASSERT_TRUE(m_page->MapLegend()->isVisible());
+    QTest::keyPress(m_main.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(m_page->MapLegend()->isVisible());
+    QTest::keyPress(m_main.get(), Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(m_page->MapLegend()->isVisible());
+    EXPECT_FALSE(m_page->HitLegend()->isVisible());
+    const TWorldMap* map = m_page->WorldMap1();
+    const QRect mapOnScreen(map->mapToGlobal(QPoint(0, 0)), map->size());
+    const QRect legend = m_page->MapLegend()->frameGeometry();
+    EXPECT_EQ(legend.left(), mapOnScreen.left() + 1);
+    EXPECT_EQ(legend.bottom(), mapOnScreen.bottom() - 4);
+    EXPECT_TRUE(mapOnScreen.contains(legend));
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "app/app_fixture.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "base/paths.h"
+#include "map/map_file.h"
 
 namespace quill::app {
 namespace {
@@ -131,6 +134,38 @@ TEST_F(ReportDialogTest, BuildAndPreview) {
     EXPECT_TRUE(HasEvent(
         "open " +
         QUrl::fromLocalFile(QString::fromStdString(defaultHtm.string())).toString().toStdString()));
+}
+
+TEST_F(ReportDialogTest, CountrySectionsShowTheirMapOnTheMapsPage) {
+    SetUpSite(true);
+    map::MapFileContent content;
+    map::MapRecord usa;
+    usa.name = "USA";  // the alias table's name for the rows of US Commercial
+    usa.points = {{-7000, 1800}, {-4000, 1800}, {-4000, 3000}, {-7000, 3000}, {-7000, 1800}};
+    content.land = {usa};
+    std::filesystem::create_directories(m_ws->MapDataDir());
+    ASSERT_TRUE(map::WriteMapFile(m_ws->MapDataDir() / "wrldcmpl.dat", content).ok());
+    TFmReportGenerator dialog(Window());
+    dialog.resize(700, 700);
+    dialog.show();
+    EXPECT_EQ(dialog.PageControl1->tabText(0), "Maps");
+    EXPECT_EQ(dialog.PageControl1->tabText(1), "Charts");
+    Check(dialog, {7});
+    dialog.Button1Click();
+    dialog.WaitForBuild();
+    EXPECT_TRUE(dialog.Memo1->toPlainText().contains("Building Map Image for: "));
+    EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.Maps);
+    EXPECT_EQ(dialog.ThisGauge->value(), 100);
+    // The page shows the image the report got: the country red on blue water.
+    const QImage shown = dialog.WorldMap1->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QImage made(QString::fromStdString((m_ws->SiteHtmlDir("Shop") / "map7.gif").string()));
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(shown.scaled(made.size()).pixelColor(made.width() / 2, 5), QColor(0, 0, 255));
+    bool red = false;
+    for (int y = 0; y < shown.height() && !red; ++y)
+        for (int x = 0; x < shown.width() && !red; ++x) red = shown.pixelColor(x, y) == Qt::red;
+    EXPECT_TRUE(red);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "map/map_test_files.h"
 #include "map/traffic_map.h"
@@ -63,6 +64,32 @@ TEST_F(ReportMapImagesTest, EachSectionStartsFromTheLandColour) {
     ASSERT_TRUE(eight.ok());
     EXPECT_EQ(Pixel(*eight, 150, 200), QColor(255, 255, 255));  // Japan not in section 8
     EXPECT_EQ(Pixel(*eight, 450, 200), QColor(255, 0, 0));
+}
+
+TEST_F(ReportMapImagesTest, APolygonWithTheCountrysOwnSpellingIsColoured) {
+    // The alias table turns "Kazakhstan" into "kazachstan"; a result spelling the country as
+    // the polygon does still colours it.
+    map::MapFileContent c;
+    c.land = {map::test::Square("Kazakhstan", -9000, -3000, -1000, 3000)};
+    ASSERT_TRUE(map::WriteMapFile(m_dir / "kz.dat", c).ok());
+    Result<std::filesystem::path> gif =
+        MakeMapImage(9, Countries({"KAZAKHSTAN"}), m_dir / "kz.dat", m_dir.path());
+    ASSERT_TRUE(gif.ok());
+    EXPECT_EQ(Pixel(*gif, 150, 200), QColor(255, 0, 0));
+}
+
+TEST_F(ReportMapImagesTest, SectionGaugeRunsToTheEndInWholeSteps) {
+    struct Gauge : ReportProgress {
+        std::vector<int> values;
+        void SetSectionPercent(int percent) override { values.push_back(percent); }
+    } gauge;
+    ASSERT_TRUE(
+        MakeMapImage(7, Countries({"France"}), m_dir / "map.dat", m_dir.path(), &gauge).ok());
+    ASSERT_FALSE(gauge.values.empty());
+    EXPECT_EQ(gauge.values.front(), 0);
+    EXPECT_EQ(gauge.values.back(), 100);
+    EXPECT_TRUE(std::is_sorted(gauge.values.begin(), gauge.values.end()));
+    EXPECT_LE(gauge.values.size(), 102u);
 }
 
 TEST_F(ReportMapImagesTest, MakerHandsOtherSectionsOn) {

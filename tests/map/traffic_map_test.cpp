@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "map/country_list.h"
 #include "map/traffic_query.h"
 #include "query/query_fixture.h"
 
@@ -92,6 +93,28 @@ TEST(TrafficMap, TitlesAndItems) {
     EXPECT_EQ(MapTitle(MapType::kAllHits), " Hits From All Countries ");
     EXPECT_EQ(MapTitle(MapType::kSelectedFile, "Home page"),
               " Country Destinations for: Home page ");
+}
+
+TEST(CountryList, ListRowsPaintWithTheContainmentRulesAndClicksUseTheAliasesAlone) {
+    std::vector<TPolyObject> polys(5);
+    polys[0].Name = "Luzon Is., PI";
+    polys[1].Name = "Sabah, Malaysia";
+    polys[2].Name = "Malaysia";
+    polys[3].Name = "Kazakhstan";
+    polys[4].Name = "Mindanao";
+    EXPECT_EQ(PolygonsOfCountry(polys, "PHILIPPINES"), (std::vector<int>{0, 4}));
+    EXPECT_EQ(PolygonsOfCountry(polys, "Malaysia"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(PolygonsOfCountry(polys, "Kazakhstan"), (std::vector<int>{3}));
+    EXPECT_TRUE(PolygonsOfCountry(polys, "").empty());
+
+    const std::vector<CountryEntry> rows = {
+        {"kz", "Kazakhstan", ""}, {"my", "Malaysia", ""}, {"ph", "philippines", ""}};
+    struct Case {
+        const char* polygon;
+        int row;
+    } cases[] = {{"Luzon Is., PI", 2}, {"MALAYSIA", 1},  {"Sabah, Malaysia", -1},
+                 {"Kazakhstan", 0},    {"Atlantis", -1}, {"", -1}};
+    for (const Case& c : cases) EXPECT_EQ(CountryRowOfPolygon(rows, c.polygon), c.row) << c.polygon;
 }
 
 // A prompter with fixed answers.

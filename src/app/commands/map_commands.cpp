@@ -3,11 +3,12 @@
 // Contract (see command_files.h): MapCommandsAvailable() turns the feature on; InstallMapCommands
 // installs the handlers with main.SetHandler(Command::..., ...). CreateWorldMapPage builds the
 // page content (nullptr keeps the placeholder). Commands of this file: MapPrint, MapSave, MapDraw,
-// MapZoom, MapSelect; main.SetLegendHooks and main.SetMapDrawn.
+// MapZoom, MapSelect, ViewCountries; main.SetLegendHooks and main.SetMapDrawn.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
+#include "app/worldmap/country_viewer.h"
 #include "app/worldmap/map_page.h"
 
 namespace quill::app {
@@ -21,6 +22,8 @@ QWidget* CreateWorldMapPage(TFmQOMain& main) {
 }
 
 void InstallMapCommands(TFmQOMain& main) {
+    TFmQOMain* window = &main;
+    main.SetHandler(Command::ViewCountries, [window] { ShowCountryViewer(*window); });
     auto* page = qobject_cast<TMapPage*>(main.pageWidget(Page::WorldMap));
     if (!page) return;
     main.SetHandler(Command::MapPrint, [page] { page->Print(); });

@@ -29,7 +29,6 @@
 
 namespace quill::app {
 
-// Hands the build's reports to the dialog on the user-interface thread.
 // Hands the build's reports to the dialog through the job, and its cancel flag to the build.
 class TFmReportGenerator::Progress : public reports::ReportProgress {
 public:
@@ -49,9 +48,17 @@ public:
         Post([section](TFmReportGenerator& d) {
             d.CheckListBox1->setCurrentRow(section);
             d.CheckListBox1->scrollToItem(d.CheckListBox1->item(section));
+            // A country section draws its map on the page "Maps" while the gauge runs.
+            if (reports::SectionImageKind(section) == reports::SectionImage::Map) {
+                d.ThisGauge->setValue(0);
+                d.PageControl1->setCurrentWidget(d.Maps);
+            }
         });
     }
     bool Cancelled() const override { return m_job.Cancelled(); }
+    void ShowMap(const QImage& image) {
+        Post([image](TFmReportGenerator& d) { d.ShowMap(image); });
+    }
 
 private:
     template <typename F>
@@ -97,6 +104,17 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     for (QPushButton* b : {Button1, Button3, btnCancel}) b->setEnabled(false);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
+    Maps = new QWidget;
+    Maps->setObjectName("Maps");
+    auto* mapsLayout = new QVBoxLayout(Maps);
+    mapsLayout->setContentsMargins(0, 0, 0, 0);
+    WorldMap1 = new QLabel(Maps);
+    WorldMap1->setObjectName("WorldMap1");
+    WorldMap1->setAlignment(Qt::AlignCenter);
+    WorldMap1->setMinimumSize(1, 1);
+    WorldMap1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    mapsLayout->addWidget(WorldMap1);
+    PageControl1->addTab(Maps, "Maps");
     Chart1 = new QChartView;
     Chart1->setObjectName("Chart1");
     Chart1->setRenderHint(QPainter::Antialiasing);
@@ -155,6 +173,18 @@ void TFmReportGenerator::showEvent(QShowEvent* event) {
     if (Label4->text().isEmpty()) ExtractDates();
 }
 
+void TFmReportGenerator::ShowMap(const QImage& image) {
+    m_map = image;
+    PageControl1->setCurrentWidget(Maps);
+    WorldMap1->setPixmap(QPixmap::fromImage(
+        m_map.scaled(WorldMap1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TFmReportGenerator::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!m_map.isNull()) ShowMap(m_map);
+}
+
 void TFmReportGenerator::ExtractDates() {
     Label4->setText("Extracting date parameters...");
     auto range = reports::ExtractDateRange(m_main.workspace().db());
@@ -196,6 +226,7 @@ void TFmReportGenerator::Button1Click() {
     request.tempDir = ws.TempDir();
     request.enginesIni = ws.EnginesIniPath();
     // Each chart shows on the page "Charts" as it is made; the clipboard keeps the last one.
+    // Each map shows on the page "Maps" (it is drawn on the build's thread).
     QPointer<TFmReportGenerator> self(this);
     request.images = reports::MapImageMaker(
         ws.MapDataDir() / "wrldcmpl.dat",
@@ -204,7 +235,10 @@ void TFmReportGenerator::Button1Click() {
             self->PageControl1->setCurrentWidget(self->Chart1);
             charts::ShowInView(*self->Chart1, data, QSizeF(self->Chart1->size()));
             QGuiApplication::clipboard()->setImage(image);
-        }));
+        }),
+        [](int, const QImage& image, reports::ReportProgress& progress) {
+            if (auto* p = dynamic_cast<Progress*>(&progress)) p->ShowMap(image);
+        });
     if (request.to < request.from) {
         m_main.ShowError("alert.wav", reports::kReversedDatesMessage, this);
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -42,8 +43,11 @@ public:
     QProgressBar* ThisGauge = nullptr;
     QProgressBar* AllGauge = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    // Where the build shows its images as they are made: the page "Charts" holds Chart1.
+    // Where the build shows its images as they are made: the page "Maps" holds the map of
+    // the country section being built (WorldMap1), the page "Charts" holds Chart1.
     QTabWidget* PageControl1 = nullptr;
+    QWidget* Maps = nullptr;
+    QLabel* WorldMap1 = nullptr;
     QChartView* Chart1 = nullptr;
 
     // The first activation's work: the date range of the site's hits.
@@ -59,6 +63,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -66,10 +71,12 @@ private:
     void UpdateBuildNow();
     void SetAll(bool checked);
     void Finish(bool ok, const QString& error, const QString& defaultHtm, bool previewAvailable);
+    void ShowMap(const QImage& image);
 
     TFmQOMain& m_main;
     std::string m_site;
     BackgroundJob m_job;
+    QImage m_map;  // the last map image, drawn to fit WorldMap1
     bool m_building = false;
 };
 

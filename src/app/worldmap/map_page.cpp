@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/query/parameter_dialogs.h"
 #include "app/worker.h"
@@ -162,6 +163,8 @@ TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(m
     connect(m_map, &TWorldMap::MapLoadFailed, this,
             [this](const QString& message) { m_main.ShowError("error.wav", message, this); });
 
+    m_map->installEventFilter(this);
+    main.installEventFilter(this);
     m_mapLegend = new TMapLegendWindow("TFmMapLegend", this);
     std::vector<std::pair<map::Colour, QString>> bands;
     for (const map::LegendBand& b : map::HitBands()) bands.emplace_back(b.color, b.caption);
@@ -199,8 +202,22 @@ void TMapPage::Forget() {
 }
 
 void TMapPage::PlaceLegend(QWidget* legend) {
-    QPoint corner = m_map->mapToGlobal(QPoint(1, m_map->height() - legend->height() - 4));
-    legend->move(corner);
+    // move() places the window's frame: its height counts the frame too.
+    const int height = legend->frameGeometry().height();
+    legend->move(m_map->mapToGlobal(QPoint(1, m_map->height() - height - 4)));
+}
+
+bool TMapPage::eventFilter(QObject* watched, QEvent* event) {
+    // The legend stays over the map's lower-left corner: a page switch lays the map out
+    // after the legend was shown, and the window may be moved or resized while it shows.
+    const QEvent::Type type = event->type();
+    if ((watched == m_map && (type == QEvent::Resize || type == QEvent::Move)) ||
+        (watched == &m_main && type == QEvent::Move)) {
+        for (QWidget* legend :
+             {static_cast<QWidget*>(m_mapLegend), static_cast<QWidget*>(m_hitLegend)})
+            if (legend->isVisible()) PlaceLegend(legend);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMapPage::CloseLegends() {
@@ -210,12 +227,13 @@ void TMapPage::CloseLegends() {
 
 void TMapPage::ShowLegend() {
     if (!m_colouring) return;
+    // Placed once shown, when the window system has given it its frame.
     if (m_type == map::MapType::kAllHits) {
-        PlaceLegend(m_mapLegend);
         m_mapLegend->show();
+        PlaceLegend(m_mapLegend);
     } else if (map::IsTopTen(m_type)) {
-        PlaceLegend(m_hitLegend);
         m_hitLegend->show();
+        PlaceLegend(m_hitLegend);
     }
     m_main.activateWindow();
 }
@@ -225,7 +243,7 @@ void TMapPage::Draw() {
         m_main.Warn("alert.wav", "There is no currently selected website.", this);
         return;
     }
-    std::vector<std::string> lines = map::MapStatementLines(m_type);
+    std::vector<std::string> lines = map::MapStatementLines(m_type, LogViewRange());
     query::Expansion expansion;
     {
         std::unique_ptr<query::Prompter> prompter = m_prompter();
@@ -274,6 +292,13 @@ void TMapPage::Draw() {
     m_map->model().NeedsRebuild = true;
     m_map->update();
     store::PlaySoundCue(m_main.workspace(), "gotit.wav");
+}
+
+std::optional<map::DateBounds> TMapPage::LogViewRange() const {
+    // The log grid's date filter; it has none while "Show All Data" is checked.
+    auto* view = qobject_cast<TLogView*>(m_main.pageWidget(Page::LogData));
+    if (!view || !view->Query().dateRange) return std::nullopt;
+    return map::DateBounds{view->Query().dateRange->first, view->Query().dateRange->second};
 }
 
 void TMapPage::Select() {

@@ -91,6 +91,13 @@ public:
     void SetSaveChooser(std::function<QString()> fn) { m_chooseSave = std::move(fn); }
     void SetPrinterChooser(std::function<bool(QPrinter&)> fn) { m_choosePrinter = std::move(fn); }
 
+    // The log view's date range, which bounds the bandwidth map; none when the log view
+    // shows all data.
+    std::optional<map::DateBounds> LogViewRange() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void PlaceLegend(QWidget* legend);
 

@@ -51,7 +51,15 @@ bool TWorldMap::Connected(const QMetaMethod& signal) const {
 }
 
 void TWorldMap::SetRestCursor() {
-    setCursor(m_model.ZoomMode ? MagnifierCursor() : QCursor(Qt::CrossCursor));
+    if (m_restCursor)
+        setCursor(*m_restCursor);
+    else
+        setCursor(m_model.ZoomMode ? MagnifierCursor() : QCursor(Qt::CrossCursor));
+}
+
+void TWorldMap::SetRestCursorShape(const QCursor& cursor) {
+    m_restCursor = cursor;
+    setCursor(cursor);
 }
 
 void TWorldMap::SetActiveDraw(bool on) {
@@ -113,7 +121,7 @@ void TWorldMap::SetWaterColor(map::Colour color) {
 void TWorldMap::SetZoomMode(bool on) {
     bool was = m_model.ZoomMode;
     m_model.ZoomMode = on;
-    if (on && !was) setCursor(MagnifierCursor());
+    if (on && !was) SetRestCursor();
 }
 
 void TWorldMap::DrawPolygon(int index, map::Colour pen, map::Colour brush, uint8_t brushStyle) {
@@ -139,15 +147,18 @@ void TWorldMap::PlotPointInt(int32_t lat, int32_t lon, map::Colour color, const 
     update();
 }
 
+void TWorldMap::EnsurePicture() {
+    if (!m_model.NeedsRebuild && m_painter.picture().size() == size()) return;
+    Status s = m_painter.Rebuild(size());
+    QString message = s.ok() ? QString() : QString::fromStdString(s.message());
+    // One message per failure, not one per paint.
+    if (!s.ok() && message != m_lastLoadError) emit MapLoadFailed(message);
+    m_lastLoadError = message;
+}
+
 void TWorldMap::paintEvent(QPaintEvent*) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_model.NeedsRebuild || m_painter.picture().size() != size()) {
-        Status s = m_painter.Rebuild(size());
-        QString message = s.ok() ? QString() : QString::fromStdString(s.message());
-        // One message per failure, not one per paint.
-        if (!s.ok() && message != m_lastLoadError) emit MapLoadFailed(message);
-        m_lastLoadError = message;
-    }
+    EnsurePicture();
     QPainter p(this);
     p.drawImage(0, 0, m_painter.picture());
     if (m_bandActive || m_bandSolid) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QColor>
+#include <QCursor>
 #include <QPoint>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "map/map_model.h"
@@ -51,6 +53,12 @@ public:
     }
     void ZoomOutByFactor(int factor) { m_model.ZoomOutByFactor(factor); }
 
+    // Draws the picture now when it is due (a rebuild pending or a new size), so that drawing
+    // operations land on the picture the next paint shows.
+    void EnsurePicture();
+    // The cursor over the map when no band is drawn (by default a magnifier in zoom mode).
+    void SetRestCursorShape(const QCursor& cursor);
+
     // The rubber band as it stands (for tests and the paint).
     bool bandActive() const { return m_bandActive; }
 
@@ -92,6 +100,7 @@ private:
     };
     std::vector<Plotted> m_plotted;
     QString m_lastLoadError;
+    std::optional<QCursor> m_restCursor;
 };
 
 }  // namespace quill::app

@@ -1,0 +1,244 @@
+#include "app/worldmap/country_viewer.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "app/worldmap/world_map.h"
+#include "map/traffic_map.h"
+#include "store/workspace.h"
+
+namespace quill::app {
+
+namespace {
+
+constexpr int kFlagColumn = 0;
+constexpr int kCodeColumn = 1;
+constexpr int kNameColumn = 2;
+constexpr int kEntryRole = Qt::UserRole + 1;  // the row's index in the loaded list
+const QSize kFlagSize(16, 12);
+
+QIcon FlagIcon(const std::string& picture) {
+    if (picture.empty()) return {};
+    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(picture.data()),
+                                    static_cast<int>(picture.size()));
+    if (image.isNull()) return {};
+    return QIcon(
+        QPixmap::fromImage(image.scaled(kFlagSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+}  // namespace
+
+TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("FmCountries");
+    setWindowTitle("Internet Country / Domains");
+
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName("Panel1");
+    auto* left = new QVBoxLayout(panel1);
+    left->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QTableWidget(0, 3, panel1);
+    m_grid->setObjectName("dxDBGrid1");
+    m_grid->setHorizontalHeaderLabels({QString(), "Domain", "Country"});
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setIconSize(kFlagSize);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(kFlagSize.height() + 6);
+    m_grid->setWordWrap(false);
+    left->addWidget(m_grid);
+
+    auto* panel2 = new QWidget(this);
+    panel2->setObjectName("Panel2");
+    auto* right = new QVBoxLayout(panel2);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    m_map = new TWorldMap(panel2);
+    right->addWidget(m_map, 1);
+    auto* panel3 = new QWidget(panel2);
+    panel3->setObjectName("Panel3");
+    panel3->setAutoFillBackground(true);
+    QPalette gray = panel3->palette();
+    gray.setColor(QPalette::Window, QColor(128, 128, 128));
+    gray.setColor(QPalette::WindowText, Qt::white);
+    gray.setColor(QPalette::ButtonText, Qt::white);
+    panel3->setPalette(gray);
+    auto* status = new QHBoxLayout(panel3);
+    status->setContentsMargins(2, 1, 2, 1);
+    m_status = new QLabel(panel3);
+    m_status->setObjectName("Panel3Text");
+    QFont bold = m_status->font();
+    bold.setBold(true);
+    m_status->setFont(bold);
+    m_status->setTextFormat(Qt::PlainText);
+    status->addWidget(m_status, 1);
+    m_fullScreen = new QToolButton(panel3);
+    m_fullScreen->setObjectName("SpeedButton1");
+    m_fullScreen->setText("Full Screen");
+    m_fullScreen->setAutoRaise(true);
+    status->addWidget(m_fullScreen);
+    right->addWidget(panel3);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(panel1);
+    layout->addWidget(panel2, 1);
+
+    // Land is silver; only land polygons answer clicks (states, lakes and rivers are left
+    // out, so a click on a lake selects the country around it). The right button zooms.
+    map::WorldMapModel& model = m_map->model();
+    model.WaterColor = map::kBlue;
+    model.LandBrush.color = map::kSilver;
+    model.LakeBrush.color = map::kBlue;
+    model.LakePen.color = map::kBlue;
+    model.DetailOptions = 0;
+    model.EnableUpdatedPoints = true;
+    model.ShowPoints = model.ShowLines = model.ShowPointLabels = false;
+    model.PolyDrawMask = 28;
+    model.PolyClickExcludeMask = 28;
+    m_map->PointMouseButton = Qt::LeftButton;
+    m_map->ZoomMouseButton = Qt::RightButton;
+    (void)model.SetMapfile(main.workspace().MapDataDir() / "wrldcmpl.dat");
+    model.ActiveDraw = true;
+    m_map->SetZoomMode(true);
+    m_map->SetRestCursorShape(Qt::PointingHandCursor);
+    connect(m_map, &TWorldMap::MapLoadFailed, this,
+            [&main, this](const QString& message) { main.ShowError("error.wav", message, this); });
+
+    LoadCountries(main);
+    m_grid->resizeColumnToContents(kFlagColumn);
+    m_grid->setColumnWidth(kCodeColumn, 56);
+    m_grid->setColumnWidth(kNameColumn, 160);
+    panel1->setFixedWidth(m_grid->columnWidth(kFlagColumn) + 56 + 160 +
+                          m_grid->verticalScrollBar()->sizeHint().width() +
+                          2 * m_grid->frameWidth());
+
+    connect(m_grid, &QTableWidget::cellClicked, this, [this] { dxDBGrid1Click(); });
+    connect(m_map, &TWorldMap::PolyClicked, this, [this](int i) { WorldMap1PolyClick(i); });
+    connect(m_fullScreen, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+
+    resize(548, 315);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFmCountries::~TFmCountries() = default;
+
+void TFmCountries::LoadCountries(TFmQOMain& main) {
+    // The countries table is the installed list of a few hundred domains: read whole.
+    Result<std::vector<map::CountryEntry>> rows = map::LoadCountryList(main.workspace().db());
+    if (rows.ok()) m_countries = std::move(rows).value();
+    m_grid->setRowCount(static_cast<int>(m_countries.size()));
+    for (size_t i = 0; i < m_countries.size(); ++i) {
+        const map::CountryEntry& c = m_countries[i];
+        const int row = static_cast<int>(i);
+        auto* flag = new QTableWidgetItem(FlagIcon(c.flag), QString());
+        auto* code = new QTableWidgetItem(QString::fromStdString(c.code));
+        auto* name = new QTableWidgetItem(QString::fromStdString(c.name));
+        for (QTableWidgetItem* item : {flag, code, name}) item->setData(kEntryRole, row);
+        m_grid->setItem(row, kFlagColumn, flag);
+        m_grid->setItem(row, kCodeColumn, code);
+        m_grid->setItem(row, kNameColumn, name);
+    }
+    m_grid->horizontalHeader()->setSortIndicator(kNameColumn, Qt::AscendingOrder);
+    m_grid->setSortingEnabled(true);
+    if (!m_countries.empty()) m_grid->setCurrentCell(0, kNameColumn);
+}
+
+const map::CountryEntry* TFmCountries::CurrentEntry() const {
+    const int row = m_grid->currentRow();
+    if (row < 0) return nullptr;
+    QTableWidgetItem* item = m_grid->item(row, kNameColumn);
+    if (!item) return nullptr;
+    return &m_countries[static_cast<size_t>(item->data(kEntryRole).toInt())];
+}
+
+QString TFmCountries::CurrentCountry() const {
+    const map::CountryEntry* entry = CurrentEntry();
+    return entry ? QString::fromStdString(entry->name) : QString();
+}
+
+int TFmCountries::RowOfCountry(const QString& name) const {
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        if (m_grid->item(row, kNameColumn)->text().compare(name, Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
+}
+
+void TFmCountries::Highlight(bool updateCaption) {
+    m_map->EnsurePicture();
+    for (int i : m_highlighted) m_map->DrawPolygon(i, map::kBlack, map::kSilver, 0);
+    m_highlighted.clear();
+    const map::CountryEntry* entry = CurrentEntry();
+    if (!entry) return;
+    const std::vector<map::TPolyObject>& polys = m_map->model().GetPolyList();
+    std::string last;
+    for (int i : map::PolygonsOfCountry(polys, entry->name)) {
+        m_highlighted.push_back(i);
+        m_map->DrawPolygon(i, map::kBlack, map::kRed, 0);
+        last = polys[static_cast<size_t>(i)].Name;
+    }
+    if (updateCaption)
+        m_status->setText(QString::fromStdString("  " + last + "  ( " + entry->name + " )"));
+}
+
+void TFmCountries::dxDBGrid1Click() {
+    m_chosen = true;
+    Highlight(true);
+}
+
+void TFmCountries::WorldMap1PolyClick(int index) {
+    const std::vector<map::TPolyObject>& polys = m_map->model().GetPolyList();
+    if (index < 0 || index >= static_cast<int>(polys.size())) return;
+    m_map->EnsurePicture();
+    if (m_clicked >= 0) m_map->DrawPolygon(m_clicked, map::kBlack, map::kSilver, 0);
+    m_clicked = index;
+    const std::string& name = polys[static_cast<size_t>(index)].Name;
+    const int found = map::CountryRowOfPolygon(m_countries, name);
+    if (found >= 0) {
+        const std::string& country = m_countries[static_cast<size_t>(found)].name;
+        const int row = RowOfCountry(QString::fromStdString(country));
+        m_grid->setCurrentCell(row, kNameColumn);
+        m_grid->scrollToItem(m_grid->item(row, kNameColumn), QAbstractItemView::PositionAtCenter);
+        m_status->setText(QString::fromStdString("  " + name + "  ( " + country + " )"));
+    } else {
+        m_status->setText(QString::fromStdString("  " + name));
+    }
+    // The list's country loses its red; the list itself is kept for the next redraw.
+    for (int i : m_highlighted) m_map->DrawPolygon(i, map::kBlack, map::kSilver, 0);
+    m_map->DrawPolygon(index, map::kBlack, map::kYellow, 0);
+}
+
+void TFmCountries::SpeedButton1Click() {
+    m_map->FullScreen();
+    if (m_chosen) Highlight(false);
+}
+
+void TFmCountries::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // After the map has taken its new size: the new picture has plain land.
+    if (m_chosen)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) Highlight(false);
+        });
+}
+
+void ShowCountryViewer(TFmQOMain& main) {
+    auto* viewer = main.findChild<TFmCountries*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!viewer) viewer = new TFmCountries(main, &main);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+}  // namespace quill::app
