@@ -113,8 +113,11 @@ int main(int argc, char** argv) {
         if (r.country) result.rows.push_back({*r.country, r.value});
     t = Clock::now();
     cpu = CpuMs();
+    // As a report build makes them: one maker for the build, so the map file is read once.
+    reports::SectionImageMaker maker = reports::MapImageMaker(mapFile);
+    reports::ReportProgress progress;
     for (int section : {7, 8, 9})
-        if (!reports::MakeMapImage(section, result, mapFile, dir).ok()) return 1;
+        if (!maker(section, reports::SectionImage::Map, result, dir, progress).ok()) return 1;
     std::printf("the report's three map images (600 x 400 GIF): %.1f ms, %.1f ms CPU\n", Ms(t),
                 CpuMs() - cpu);
     return 0;

@@ -22,9 +22,26 @@ struct TrafficMapData {
     std::string Title() const { return MapTitle(type, fileDisplayName); }
 };
 
-// Runs an expanded map statement; the rows of the result, ten at most for the Top Ten types.
-Result<std::vector<MapRow>> RunMapStatement(store::Database& db, MapType type,
-                                            const std::string& sql, Progress* progress = nullptr);
+// A map statement with its parameters answered: expanded on the thread that asks, run on a
+// worker.
+struct MapStatement {
+    MapType type = MapType::kAllHits;
+    std::vector<std::string> lines;  // expanded
+    query::Expansion expansion;
+    std::optional<query::DateRange> range;  // the date range given for {GETDATERANGE}
+    std::string fileDisplayName;
+};
+
+// Expands the statement of `type`. Fails with kCancelled when a parameter was not confirmed,
+// kInvalidArgument when the text is refused.
+Result<MapStatement> ExpandMapStatement(MapType type, query::Prompter& prompter,
+                                        const std::optional<DateBounds>& logViewRange = {});
+
+// Runs an expanded statement; the rows of the result, ten at most for the Top Ten types.
+// A date range that holds every hit of LOG leaves nothing out, so its condition is dropped:
+// the hit maps then read the country index alone instead of every hit of the range.
+Result<std::vector<MapRow>> RunMapStatement(store::Database& db, const MapStatement& statement,
+                                            Progress* progress = nullptr);
 
 // Expands and runs the statement of `type`. Fails with kCancelled when a parameter was not
 // confirmed, kDatabase for an engine error.

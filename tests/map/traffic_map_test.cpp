@@ -189,6 +189,33 @@ TEST_F(TrafficQuery, TopTenKeepsTheTenLargest) {
     EXPECT_EQ(all->rows.size(), 27u);
 }
 
+TEST_F(TrafficQuery, ARangeHoldingEveryHitGivesWhatTheBoundedStatementGives) {
+    // The narrowest range that holds every hit, and a wider one (which leaves the date
+    // condition out), give the same rows; an undated hit is left out by both.
+    std::vector<std::vector<std::pair<std::string, int64_t>>> results;
+    for (const char* to : {"2024-02-01", "2024-12-31"}) {
+        m_prompter.range = query::DateRange{*Date::Parse("2024-01-01"), *Date::Parse(to)};
+        for (MapType type : {MapType::kAllHits, MapType::kTopBandwidth}) {
+            Result<TrafficMapData> data = LoadTrafficMap(m_db, type, m_prompter);
+            ASSERT_TRUE(data.ok()) << data.status().message();
+            std::vector<std::pair<std::string, int64_t>> rows;
+            for (const MapRow& r : data->rows) rows.emplace_back(*r.country, r.value);
+            results.push_back(rows);
+        }
+    }
+    EXPECT_EQ(results[0], (std::vector<std::pair<std::string, int64_t>>{
+                              {"France", 3}, {"Germany", 1}, {"Japan", 5}}));
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_EQ(results[1], results[3]);
+
+    ASSERT_TRUE(m_db.Exec("INSERT INTO LOG (USER_NAME, COUNTRY_NAME, LOG_DATE) "
+                          "VALUES ('n', 'Norway', NULL)")
+                    .ok());
+    Result<TrafficMapData> all = LoadTrafficMap(m_db, MapType::kAllHits, m_prompter);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all->rows.size(), 3u);  // no Norway
+}
+
 TEST_F(TrafficQuery, UnconfirmedDateRangeDrawsNothing) {
     m_prompter.range.reset();
     Result<TrafficMapData> data = LoadTrafficMap(m_db, MapType::kAllHits, m_prompter);

@@ -243,21 +243,18 @@ void TMapPage::Draw() {
         m_main.Warn("alert.wav", "There is no currently selected website.", this);
         return;
     }
-    std::vector<std::string> lines = map::MapStatementLines(m_type, LogViewRange());
-    query::Expansion expansion;
+    Result<map::MapStatement> statement = Status::Cancelled("");
     {
         std::unique_ptr<query::Prompter> prompter = m_prompter();
-        Result<query::Expansion> expanded = query::ExpandMacros(lines, *prompter);
-        if (!expanded.ok()) {
-            m_main.ShowError("alert.wav", QString::fromStdString(expanded.status().message()),
-                             this);
-            return;
-        }
-        expansion = *expanded;
+        statement = map::ExpandMapStatement(m_type, *prompter, LogViewRange());
     }
-    for (const std::string& line : lines)
-        if (line.find("{GET") != std::string::npos) return;  // a parameter was not given
-    const std::string sql = query::JoinLines(lines);
+    if (!statement.ok()) {
+        // A parameter that was not given ends the run quietly.
+        if (statement.status().code() != StatusCode::kCancelled)
+            m_main.ShowError("alert.wav", QString::fromStdString(statement.status().message()),
+                             this);
+        return;
+    }
     const map::MapType type = m_type;
     store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     Result<std::vector<map::MapRow>> rows =
@@ -265,7 +262,7 @@ void TMapPage::Draw() {
                         [&](Progress& p) -> Result<std::vector<map::MapRow>> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
-                            return map::RunMapStatement(*db, type, sql, &p);
+                            return map::RunMapStatement(*db, *statement, &p);
                         });
     if (!rows.ok()) {
         if (rows.status().code() != StatusCode::kCancelled)
@@ -273,7 +270,7 @@ void TMapPage::Draw() {
         store::PlaySoundCue(m_main.workspace(), "gotit.wav");
         return;
     }
-    m_fileName = expansion.file ? expansion.file->displayName : std::string();
+    m_fileName = statement->fileDisplayName;
     m_colouring.emplace(type, std::move(rows).value(), m_map->model().LandBrush.color);
     map::AttachColouring(m_map->model(), *m_colouring);
     m_title->setText(QString::fromStdString(map::MapTitle(type, m_fileName)));
