@@ -1,4 +1,5 @@
-// Review pictures of the world map control: the whole world, a zoomed view, and the grid.
+// Review pictures of the world map control (the whole world, a zoomed view, the grid), of
+// the World Map page with each map type and its legend, and of the country list viewer.
 // Called by WriteScreenshots.
 #pragma once
 
