@@ -10,6 +10,7 @@
 #include "app/screenshots.h"
 #include "app/sound_player.h"
 #include "store/keyring_secret_store.h"
+#include "store/schema.h"
 #include "store/sound_cue.h"
 #include "store/workspace.h"
 
@@ -41,6 +42,9 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
     std::optional<std::filesystem::path> root;
     if (workspace) root = std::filesystem::path(*workspace);
     store::Workspace ws(store::Workspace::ResolveRoot(root));
+    // Missing indexes of a site are restored on a worker with the progress window (below and
+    // in SelectActiveSite), never while this thread waits.
+    ws.SetRestoreIndexesOnOpen(false);
     const Status started = ws.Startup();
     // There is no dial-up networking on this platform: dial-up stays off for the run.
     ws.settings().useDialupNetworking = false;
@@ -62,6 +66,8 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
         if (screenshotDir.isEmpty()) {
             // Problems of start-up come after the window is up, as the default error display.
             QTimer::singleShot(0, &main, [&main, &ws, started] {
+                if (ws.HasActiveSite() && store::SiteIndexesMissing(ws.active().dataDir))
+                    main.SelectActiveSite(QString::fromStdString(ws.active().name));
                 // A missing installed table is among the warnings: shown once, there.
                 if (!started.ok() && started.code() != StatusCode::kNotFound)
                     main.ShowError(QStringLiteral("error.wav"),

@@ -42,6 +42,7 @@
 #include "base/ini_file.h"
 #include "base/number_format.h"
 #include "base/strings.h"
+#include "store/schema.h"
 #include "store/sound_cue.h"
 #include "store/verify.h"
 #include "store/workspace.h"
@@ -712,6 +713,19 @@ void TFmQOMain::ActiveSiteChanged() {
 }
 
 bool TFmQOMain::SelectActiveSite(const QString& name) {
+    // Indexes that an import killed midway left out come back before anything reads the
+    // site (or after the import still building them has finished): on a worker, with the
+    // progress window, never on this thread.
+    const auto siteDir = m_ws.SiteDataDir(name.toStdString());
+    if (store::SiteIndexesMissing(siteDir)) {
+        const Status restored = RunWithProgress(
+            *m_progress, QStringLiteral("Building Indexes..."), {.cancellable = true},
+            [&](Progress& p) { return store::RestoreSiteIndexes(siteDir, &p); });
+        if (!restored.ok() && restored.code() != StatusCode::kCancelled) {
+            ShowError(QStringLiteral("error.wav"), ToQ(restored.message()));
+            return false;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_switchingSite = true;
     Status s = m_ws.SelectActiveSite(name.toStdString());

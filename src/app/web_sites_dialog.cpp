@@ -330,7 +330,18 @@ bool TFmWebSites::btnSaveClick() {
     } else {
         if (m_httpAddress->text().startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
             m_httpAddress->setText(m_httpAddress->text().mid(7));
-        Status s = store::CreateSite(ws, site, m_ftpPassword->text().toStdString());
+        // Data of an earlier site of this name is taken over only when the user says so.
+        auto existing = store::ExistingSiteData::Refuse;
+        if (auto left = store::LeftoverSiteData(ws, site.name)) {
+            if (!m_main.Ask(QStringLiteral("alert.wav"),
+                            QStringLiteral("The folder ") + ToQ(left->string()) +
+                                QStringLiteral(" holds the data of an earlier site named ") + name +
+                                QStringLiteral(".  Use it for the new site ?"),
+                            this))
+                return false;
+            existing = store::ExistingSiteData::Keep;
+        }
+        Status s = store::CreateSite(ws, site, m_ftpPassword->text().toStdString(), existing);
         if (s.code() == StatusCode::kAlreadyExists) {
             m_main.ShowError(QStringLiteral("alert.wav"),
                              QStringLiteral("You already have a site named ") + name, this);

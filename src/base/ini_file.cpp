@@ -1,5 +1,10 @@
 #include "base/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -99,8 +104,48 @@ std::vector<std::string> IniFile::KeyNames(const std::string& section) const {
     return names;
 }
 
+namespace {
+
+// Held while one process re-reads, changes and writes an INI file. The lock lives in a file
+// of its own: the INI file is replaced by a rename, which a lock on it would not survive.
+class FileChangeLock {
+public:
+    explicit FileChangeLock(const std::filesystem::path& path) {
+        std::filesystem::path lock = path;
+        lock += ".lock";
+        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Without a lock file (a read-only folder) the write fails on its own further on.
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileChangeLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileChangeLock(const FileChangeLock&) = delete;
+    FileChangeLock& operator=(const FileChangeLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace
+
+template <typename F>
+bool IniFile::Change(F&& change) {
+    FileChangeLock lock(m_path);
+    Reload();
+    change();
+    return Save();
+}
+
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    return Change([&] { SetValue(section, key, value); });
+}
+
+void IniFile::SetValue(const std::string& section, const std::string& key,
+                       const std::string& value) {
     Section* s = FindSection(section);
     if (!s) {
         m_sections.push_back(Section{section, {}});
@@ -119,7 +164,6 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         s->lines.insert(s->lines.begin() + static_cast<long>(pos),
                         Line{key + "=" + value, key, value});
     }
-    return Save();
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, long long value) {
@@ -131,20 +175,24 @@ bool IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    Section* s = FindSection(section);
-    if (!s) return true;
-    std::erase_if(s->lines, [&](const Line& l) { return !l.key.empty() && IEquals(l.key, key); });
-    return Save();
+    if (!HasKey(section, key) && !std::filesystem::exists(m_path)) return true;
+    return Change([&] {
+        if (Section* s = FindSection(section))
+            std::erase_if(s->lines,
+                          [&](const Line& l) { return !l.key.empty() && IEquals(l.key, key); });
+    });
 }
 
 bool IniFile::EraseSection(const std::string& section) {
-    for (size_t i = 1; i < m_sections.size(); ++i) {
-        if (IEquals(m_sections[i].name, section)) {
-            m_sections.erase(m_sections.begin() + static_cast<long>(i));
-            return Save();
+    if (!std::filesystem::exists(m_path)) return true;
+    return Change([&] {
+        for (size_t i = 1; i < m_sections.size(); ++i) {
+            if (IEquals(m_sections[i].name, section)) {
+                m_sections.erase(m_sections.begin() + static_cast<long>(i));
+                return;
+            }
         }
-    }
-    return true;
+    });
 }
 
 bool IniFile::Save() const {

@@ -1,7 +1,9 @@
 // INI files with the semantics of the Windows private-profile functions: sections and keys
 // compare without letter case, a missing file, section or key gives the caller's default,
 // and writing one key rewrites the file keeping every other section, key and comment.
-// Each write goes to disk at once (through a temporary file and a rename).
+// Each write goes to disk at once (through a temporary file and a rename), and is made under
+// an exclusive lock of the file (flock on "<file>.lock") after reading the file again: keys
+// that another process wrote meanwhile are kept.
 #pragma once
 
 #include <filesystem>
@@ -48,6 +50,10 @@ private:
     const Section* FindSection(const std::string& name) const;
     const Line* FindKey(const std::string& section, const std::string& key) const;
     bool Save() const;
+    void SetValue(const std::string& section, const std::string& key, const std::string& value);
+    // Locks the file for one change: re-reads it, applies `change`, writes it.
+    template <typename F>
+    bool Change(F&& change);
 
     std::filesystem::path m_path;
     std::vector<Section> m_sections;

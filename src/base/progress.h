@@ -19,6 +19,12 @@ public:
     virtual void Log(const std::string& /*line*/) {}
     // Counts: items done of total (total 0 when unknown).
     virtual void SetCount(int64_t /*done*/, int64_t /*total*/) {}
+    // The work waits for something outside it (another program writing the same site); the
+    // text says what. Shown as the caption and logged unless a front end knows better.
+    virtual void Waiting(const std::string& text) {
+        SetCaption(text);
+        Log(text);
+    }
     virtual bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
     void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
     void ResetCancel() { m_cancel.store(false, std::memory_order_relaxed); }

@@ -90,6 +90,7 @@ public:
     void SetPercent(int percent) override;
     void Log(const std::string& line) override;
     void SetCount(int64_t done, int64_t total) override;
+    void Waiting(const std::string& text) override;
     void Finish();
 
 private:

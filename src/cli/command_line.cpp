@@ -101,7 +101,12 @@ store::Workspace* Context::OpenWorkspace() {
     if (m_workspace) return m_workspace;
     auto root = store::Workspace::ResolveRoot(workspaceDir);
     auto* ws = new store::Workspace(root);
-    Status s = ws->Startup();
+    Status s;
+    {
+        // Opening a site can mean restoring its indexes first, or waiting for an import.
+        TerminalProgress progress(*this);
+        s = ws->Startup(&progress);
+    }
     // A missing installed table (countries, query book) leaves the rest usable.
     if (s.code() == StatusCode::kNotFound) {
         err << "quillorbit: warning: " << s.message() << "\n";

@@ -40,6 +40,10 @@ public:
         m_bar.SetCount(current, total);
     }
     void StatusLine(const std::string&) override {}
+    // Restoring indexes when the site is opened, waiting for another writer.
+    void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
+    void SetPercent(int percent) override { m_bar.SetPercent(percent); }
+    void Waiting(const std::string& text) override { m_bar.Waiting(text); }
     void FileFinished(const import::FileResult& r) override {
         m_bar.Finish();
         std::ostream& out = m_ctx.out;
@@ -146,12 +150,12 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: the site's log format is \"prompt\": give --format\n";
         return kExitUsage;
     }
-    Result<store::Database> db = store::Workspace::Connect(snap);
+    CliImportProgress progress(ctx);
+    Result<store::Database> db = store::Workspace::Connect(snap, &progress);
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;
     }
-    CliImportProgress progress(ctx);
     int rc = kExitOk;
     bool runResolution = false;
     std::vector<std::string> candidates;

@@ -71,7 +71,8 @@ int PurgeCommand(Context& ctx, const std::vector<std::string>& argv) {
     if (!ws) return kExitFailure;
     store::WorkspaceSnapshot snap;
     if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
-    Result<store::Database> db = store::Workspace::Connect(snap);
+    PurgeProgress progress(ctx);
+    Result<store::Database> db = store::Workspace::Connect(snap, &progress);
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;
@@ -86,7 +87,6 @@ int PurgeCommand(Context& ctx, const std::vector<std::string>& argv) {
                   ", Are You Sure ?";
     if (!Confirm(ctx, question, args.Has("yes"))) return kExitFailure;
 
-    PurgeProgress progress(ctx);
     Result<maint::PurgeResult> r =
         all ? maint::PurgeAll(*db, progress) : maint::PurgeRange(*db, *from, *to, progress);
     progress.Finish();

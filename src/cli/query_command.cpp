@@ -328,12 +328,18 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
 
-    Result<store::Database> db = store::Workspace::Connect(snap);
+    TerminalProgress progress(ctx);
+    Result<store::Database> db = store::Workspace::Connect(snap, &progress);
     if (!db) {
         ctx.err << "quillorbit: cannot open the site's tables: " << db.status().message() << "\n";
         return kExitFailure;
     }
-    auto result = query::RunQuery(*db, query::JoinLines(lines));
+    auto result = query::RunQuery(*db, query::JoinLines(lines), &progress);
+    if (!result && result.status().code() == StatusCode::kIoError) {
+        // The site's writer lock: a read-only workspace.
+        ctx.err << "quillorbit: " << result.status().message() << "\n";
+        return kExitFailure;
+    }
     if (!result) {
         ctx.err << "quillorbit: The Query Expression contains a syntax error: "
                 << result.status().message() << "\n";

@@ -168,7 +168,8 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
         if (!reports::AnySelected(sections)) sections.fill(true);
     }
 
-    Result<store::Database> db = store::Workspace::Connect(snap);
+    TerminalProgress opening(ctx);
+    Result<store::Database> db = store::Workspace::Connect(snap, &opening);
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;

@@ -44,6 +44,11 @@ void TerminalProgress::Log(const std::string& line) {
     m_ctx.err << ForTerminal(line) << "\n";
 }
 
+void TerminalProgress::Waiting(const std::string& text) {
+    Finish();
+    m_ctx.err << text << "\n" << std::flush;
+}
+
 void TerminalProgress::Draw() {
     if (!m_ctx.stderrIsTerminal || m_percent < 0) return;
     int width = 30;

@@ -22,6 +22,7 @@
 #include "import/log_stream.h"
 #include "import/parse_thread.h"
 #include "store/schema.h"
+#include "store/site_lock.h"
 #include "store/sqlite_db.h"
 #include "store/wal_checkpointer.h"
 #include "store/workspace.h"
@@ -150,9 +151,9 @@ uint64_t Mix(uint64_t h, std::string_view part) {
 
 uint64_t KeyHash(const HostClass& host, const ParsedLine& line) {
     uint64_t h = 0;
-    for (std::string_view part : {std::string_view(host.userName),
-                                  std::string_view(line.hit.fileName), std::string_view(line.date),
-                                  std::string_view(line.time)})
+    for (std::string_view part :
+         {std::string_view(host.userName), std::string_view(line.hit.fileName),
+          std::string_view(line.date), std::string_view(line.time)})
         h = Mix(h, part);
     return h;
 }
@@ -263,9 +264,9 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
         int64_t removed = 0;
         try {
             removed = CreateLogIndex(m_db, m_deferred.front(), mayRepeat);
-        } catch (...) {
+        } catch (const Error& e) {
             (void)m_db.Exec("ROLLBACK");  // never the key's index with copies left
-            throw;
+            throw Error(store::ExplainIndexBuildFailure(e.status()));
         }
         Commit(false);
         fr.hitsStored -= removed;
@@ -362,9 +363,11 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
                                     : m_stored[i] ? 0
                                                   : m_writer->Insert(host, line, error);
                 if (written < 0) {
-                    if (sqlite3_get_autocommit(m_db.handle()))  // the engine rolled back: stop
-                        throw Error(Status::Database("insert failed: " + error));
-                    DropLine(fr, "not stored: " + error);
+                    // LOG has no constraint a hit can break: a failed insert is the storage
+                    // failing, and every line after it would fail too. The file stops; what
+                    // was committed is whole hits, and a re-import completes the rest.
+                    throw Error(Status::Database("line " + std::to_string(fr.linesRead) +
+                                                 " not stored: " + error));
                 } else if (written == 1) {
                     ++fr.hitsStored;
                     ++sinceCommit;
@@ -385,9 +388,9 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
                 const double elapsed = SecondsSince(started);
                 if (SecondsSince(lastSpeed) >= 2.0 && elapsed > 0) {
                     lastSpeed = Clock::now();
-                    m_progress.StatusLine("Importing: " +
-                                          FormatFloat("###,###,##0", fr.linesRead / elapsed) +
-                                          " records / sec");
+                    m_progress.StatusLine(
+                        "Importing: " + FormatFloat("###,###,##0", fr.linesRead / elapsed) +
+                        " records / sec");
                 }
                 if (sinceCommit > 0 && fr.lineCount - fr.linesRead > 100 &&
                     (sinceCommit >= m_settings.batchRows ||
@@ -435,15 +438,15 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     const bool deferred = DeferIndexes(fr.lineCount);
     // Rows are appended and the indexes built by sorting: a small page cache does (it keeps
     // memory low and the copying cheap). Live index updates want their pages at hand.
-    ExecOrThrow(m_db, std::string("PRAGMA ") + LogSchema() + ".cache_size = " +
-                          (deferred ? "-2048" : "-131072"));
+    ExecOrThrow(m_db, std::string("PRAGMA ") + LogSchema() +
+                          ".cache_size = " + (deferred ? "-2048" : "-131072"));
     ExecOrThrow(m_db, "BEGIN");
     try {
         m_writer.emplace(m_db, !deferred);
-        ParseThread lines(reader, *parser,
-                          {m_settings.filterOnHostname, m_settings.httpAddress,
-                           m_settings.timeAdjustment, m_settings.dontDoUnresolved,
-                           &m_lookup.countries()});
+        ParseThread lines(
+            reader, *parser,
+            {m_settings.filterOnHostname, m_settings.httpAddress, m_settings.timeAdjustment,
+             m_settings.dontDoUnresolved, &m_lookup.countries()});
         StoreLines(lines, fr, started);
         m_writer->Flush();
         lines.Stop();
@@ -522,23 +525,8 @@ const char* FormatName(LogFormat format) {
 }
 
 Status EnsureLogIndexes(store::Database& db, Progress* progress) {
-    const std::set<std::string> existing = ExistingLogIndexes(db);
-    std::vector<IndexDef> missing;
-    for (const IndexDef& def : CanonicalLogIndexes())
-        if (!existing.count(def.name)) missing.push_back(def);
-    if (missing.empty()) return Status::Ok();
-    if (progress) progress->SetCaption("Building Indexes...");
-    // The duplicate key first: an import killed while it was missing may have left copies.
-    KeyIndexFirst(missing);
-    // One transaction: the key's index never stands without its copies removed.
-    QUILL_RETURN_IF_ERROR(db.Exec("BEGIN"));
-    try {
-        for (const IndexDef& def : missing) CreateLogIndex(db, def);
-    } catch (const Error& e) {
-        (void)db.Exec("ROLLBACK");
-        return e.status();
-    }
-    return db.Exec("COMMIT");
+    Result<int64_t> removed = store::RestoreLogIndexes(db, LogSchema(), progress);
+    return removed ? Status::Ok() : removed.status();
 }
 
 ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
@@ -569,6 +557,14 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
         format = *chosen;
     }
 
+    // One writer per site: another import, a purge, a resolution pass or a query that
+    // changes the site's hits finishes first.
+    Result<store::SiteWriteLock> lock =
+        store::SiteWriteLock::AcquireFor(db, store::SiteWriter::Import, &progress);
+    if (!lock) {
+        result.status = lock.status();
+        return result;
+    }
     // Index builds sort with helper threads (attaching the table already set WAL and
     // synchronous NORMAL).
     (void)db.Exec("PRAGMA threads = 4");

@@ -4,6 +4,7 @@
 
 #include "base/number_format.h"
 #include "store/schema.h"
+#include "store/site_lock.h"
 #include "store/sqlite_db.h"
 
 namespace quill::maint {
@@ -22,6 +23,9 @@ Status ValidatePurgeRange(const Date& from, const Date& to) {
 }
 
 Result<PurgeResult> PurgeAll(store::Database& db, Progress& progress) {
+    Result<store::SiteWriteLock> lock =
+        store::SiteWriteLock::AcquireFor(db, store::SiteWriter::Purge, &progress);
+    if (!lock) return lock.status();
     PurgeResult r;
     auto count = db.QueryInt("SELECT count(*) FROM LOG");
     if (!count) return count.status();
@@ -40,6 +44,10 @@ Result<PurgeResult> PurgeAll(store::Database& db, Progress& progress) {
 Result<PurgeResult> PurgeRange(store::Database& db, const Date& from, const Date& to,
                                Progress& progress, int64_t batch) {
     QUILL_RETURN_IF_ERROR(ValidatePurgeRange(from, to));
+    // The count and the deletions see one state of the table: no other writer meanwhile.
+    Result<store::SiteWriteLock> lock =
+        store::SiteWriteLock::AcquireFor(db, store::SiteWriter::Purge, &progress);
+    if (!lock) return lock.status();
     PurgeResult r;
     const std::string first = from.ToString(), last = to.ToString();
     try {

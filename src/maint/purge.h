@@ -1,5 +1,6 @@
 // Purge of a site's hits: all at once, or a date range deleted in committed batches.
-// Runs on a worker thread with its own connection (LOG attached).
+// Runs on a worker thread with its own connection (LOG attached). Both wait for the site's
+// other writers first (site_lock.h), saying so through progress.
 #pragma once
 
 #include <cstdint>

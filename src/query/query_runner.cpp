@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "query/row_source.h"
+#include "store/site_lock.h"
 
 namespace quill::query {
 
@@ -29,7 +30,7 @@ bool OnlyBlanks(std::string_view s) {
 // runner began when the run fails.
 class RunGuard {
 public:
-    RunGuard(sqlite3* db, Progress* progress) : m_db(db) {
+    RunGuard(sqlite3* db, Progress* progress) : m_db(db), m_progress(progress) {
         if (progress) sqlite3_progress_handler(db, 4000, CancelCheck, progress);
     }
     ~RunGuard() {
@@ -37,6 +38,14 @@ public:
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
     }
     Status BeginIfNeeded() {
+        // A statement that changes data waits for the site's other writers (an import, a
+        // purge) instead of failing on their lock.
+        if (!m_lock.held()) {
+            auto lock =
+                store::SiteWriteLock::AcquireFor(m_db, store::SiteWriter::Query, m_progress);
+            if (!lock) return lock.status();
+            m_lock = std::move(*lock);
+        }
         if (m_began || !sqlite3_get_autocommit(m_db)) return Status::Ok();
         int rc = sqlite3_exec(m_db, "BEGIN", 0, 0, 0);
         if (rc != SQLITE_OK) return SqlError(m_db, rc);
@@ -60,7 +69,9 @@ public:
 
 private:
     sqlite3* m_db;
+    Progress* m_progress;
     bool m_began = false;
+    store::SiteWriteLock m_lock;  // released after the rollback or commit above
 };
 
 }  // namespace

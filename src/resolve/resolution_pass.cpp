@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "resolve/dns_channel.h"
 #include "resolve/host_rules.h"
+#include "store/site_lock.h"
 
 namespace quill::resolve {
 
@@ -351,6 +352,10 @@ Result<ResolveSummary> RunResolutionPass(store::Database& db,
                                          const std::vector<std::string>& addresses,
                                          const ResolveOptions& options, Progress& progress,
                                          ResolveSink* sink) {
+    // The pass rewrites the site's hits: one writer per site at a time.
+    Result<store::SiteWriteLock> lock =
+        store::SiteWriteLock::AcquireFor(db, store::SiteWriter::ResolutionPass, &progress);
+    if (!lock) return lock.status();
     ResolveSummary summary;
     Pass pass(db, options, progress, sink);
     Status s = pass.Run(addresses, summary);

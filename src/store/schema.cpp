@@ -1,12 +1,15 @@
 #include "store/schema.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/paths.h"
+#include "store/site_lock.h"
 
 namespace quill::store {
 
@@ -176,12 +179,19 @@ Status CreateQueriesTable(const std::filesystem::path& dir) {
 }
 
 Status OpenOrUpgradeTable(Database& db, Table table, const std::filesystem::path& dir,
-                          Progress* progress) {
+                          Progress* progress, bool restoreIndexes) {
     const TableInfo& info = Info(table);
     std::filesystem::path file = dir / info.fileName;
     QUILL_RETURN_IF_ERROR(CloseTable(db, table));
     if (!FileExists(file)) return Status::NotFound("table file missing: " + file.string());
-    QUILL_RETURN_IF_ERROR(db.Attach(file, info.schema));
+    // Before the table is attached: nothing on this connection may read the copies that a
+    // killed import left while its key's index was missing.
+    // A folder that cannot be written (a read-only workspace, a backup being looked at) is
+    // still read; the writers say that it is read-only when they take the site's lock.
+    const bool readOnly = ::access(dir.c_str(), W_OK) != 0;
+    if (table == Table::Log && restoreIndexes && !readOnly)
+        QUILL_RETURN_IF_ERROR(RestoreSiteIndexes(dir, progress));
+    QUILL_RETURN_IF_ERROR(db.Attach(file, info.schema, readOnly));
     std::string schema = info.schema;
     Result<int64_t> version = db.QueryInt("PRAGMA " + schema + ".user_version");
     if (!version) return version.status();
@@ -195,6 +205,9 @@ Status OpenOrUpgradeTable(Database& db, Table table, const std::filesystem::path
         return Status::Database(fmt::format("{} holds no table {}", file.string(), info.name));
     }
     int target = CurrentVersion(table);
+    if (*version < target && readOnly)
+        return Status::Io("The workspace is read-only: " + file.string() + " needs an upgrade");
+    if (readOnly) return Status::Ok();
     if (*version < target) {
         if (progress) progress->SetCaption("Upgrading Tables...");
         for (int v = static_cast<int>(*version); v < target; ++v) {
@@ -281,6 +294,96 @@ Result<int64_t> RemoveDuplicateHits(Database& db, const std::string& schema) {
     return static_cast<int64_t>(copies.size());
 }
 
+namespace {
+constexpr const char* kKeyIndex = "ByDomainDateTimeFileName";
+}  // namespace
+
+// An index build that ran out of space: the rows it was built over are all still there.
+Status ExplainIndexBuildFailure(const Status& s) {
+    if (s.message().find("disk is full") == std::string::npos &&
+        s.message().find("disk I/O error") == std::string::npos)
+        return s;
+    return Status::Io(
+        "The indexes of the hits could not be built: the disk is full. Every hit was kept. "
+        "Free some disk space, then open the site again or run Verify / Repair to build them.");
+}
+
+Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::string& schema) {
+    std::vector<std::string> missing;
+    Result<Statement> st = db.Prepare(
+        fmt::format("SELECT 1 FROM {}.sqlite_master WHERE type = 'index' AND name = ?1", schema));
+    if (!st) return st.status();
+    try {
+        for (const IndexDefinition& def : TableIndexes(Table::Log, schema)) {
+            st->Reset();
+            st->Bind(1, def.name);
+            if (!st->Step()) missing.push_back(def.name);
+        }
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return missing;
+}
+
+Result<int64_t> RestoreLogIndexes(Database& db, const std::string& schema, Progress* progress) {
+    Result<std::vector<std::string>> missing = MissingLogIndexes(db, schema);
+    if (!missing) return missing.status();
+    if (missing->empty()) return int64_t{0};
+    std::vector<IndexDefinition> defs;
+    for (const IndexDefinition& def : TableIndexes(Table::Log, schema))
+        if (std::find(missing->begin(), missing->end(), def.name) != missing->end())
+            defs.push_back(def);
+    std::stable_partition(defs.begin(), defs.end(),
+                          [](const IndexDefinition& d) { return d.name == kKeyIndex; });
+    if (progress) {
+        progress->SetCaption("Building Indexes...");
+        progress->SetPercent(0);
+    }
+    Transaction tx(db);
+    if (!tx.status().ok()) return ExplainIndexBuildFailure(tx.status());
+    int64_t removed = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (Status s = db.Exec(defs[i].createSql); !s.ok()) return ExplainIndexBuildFailure(s);
+        if (defs[i].name == kKeyIndex) {
+            Result<int64_t> copies = RemoveDuplicateHits(db, schema);
+            if (!copies) return ExplainIndexBuildFailure(copies.status());
+            removed = *copies;
+        }
+        if (progress) progress->SetPercent(static_cast<int>((i + 1) * 100 / defs.size()));
+    }
+    if (Status s = tx.Commit(); !s.ok()) return ExplainIndexBuildFailure(s);
+    return removed;
+}
+
+bool SiteIndexesMissing(const std::filesystem::path& siteDir) {
+    const std::filesystem::path file = siteDir / Info(Table::Log).fileName;
+    if (!FileExists(file)) return false;
+    Result<Database> db = Database::Open(file, true);
+    if (!db) return false;
+    Result<std::vector<std::string>> missing = MissingLogIndexes(*db, "main");
+    return missing.ok() && !missing->empty();
+}
+
+Status RestoreSiteIndexes(const std::filesystem::path& siteDir, Progress* progress) {
+    const std::filesystem::path file = siteDir / Info(Table::Log).fileName;
+    if (!FileExists(file)) return Status::Ok();
+    Result<Database> db = Database::Open(file);
+    if (!db) return db.status();
+    Result<std::vector<std::string>> missing = MissingLogIndexes(*db, "main");
+    if (!missing) return missing.status();
+    if (missing->empty()) return Status::Ok();
+    // An import that put its indexes off holds the lock until it has built them again.
+    Result<SiteWriteLock> lock = SiteWriteLock::Acquire(siteDir, SiteWriter::IndexBuild, progress);
+    if (!lock) {
+        // Nothing can be written in a read-only workspace: the table is read as it is.
+        if (lock.status().code() == StatusCode::kIoError) return Status::Ok();
+        return lock.status();
+    }
+    (void)db->Exec("PRAGMA threads = 4");
+    Result<int64_t> removed = RestoreLogIndexes(*db, "main", progress);
+    return removed ? Status::Ok() : removed.status();
+}
+
 Status RepairTable(Table table, const std::filesystem::path& dir) {
     const TableInfo& info = Info(table);
     std::filesystem::path file = dir / info.fileName;
@@ -292,14 +395,11 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     if (healthy) {
         // The schema statements only add what is missing: an index dropped by an import that
         // was killed before it rebuilt its indexes comes back here.
-        Result<int64_t> hasKey = db->QueryInt(
-            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-            "'ByDomainDateTimeFileName'");
-        if (!hasKey) return hasKey.status();
-        QUILL_RETURN_IF_ERROR(db->Exec(CreateSql(table)));
-        if (table == Table::Log && *hasKey == 0) {
-            Result<int64_t> removed = RemoveDuplicateHits(*db, "main");
+        if (table == Table::Log) {
+            Result<int64_t> removed = RestoreLogIndexes(*db, "main");
             if (!removed) return removed.status();
+        } else {
+            QUILL_RETURN_IF_ERROR(db->Exec(CreateSql(table)));
         }
         return db->Exec("REINDEX");
     }
@@ -319,6 +419,12 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     QUILL_RETURN_IF_ERROR(db->Attach(fresh, "rebuilt"));
     Status copy = db->Exec(
         fmt::format("INSERT OR IGNORE INTO rebuilt.{0} SELECT * FROM main.{0}", info.name));
+    // The key of the hits is no unique index: copies a killed import left come along and are
+    // removed here, before the rebuilt file replaces the old one.
+    if (copy.ok() && table == Table::Log) {
+        Result<int64_t> removed = RemoveDuplicateHits(*db, "rebuilt");
+        if (!removed) copy = removed.status();
+    }
     (void)db->Detach("rebuilt");
     *db = Database();
     if (!copy.ok()) {

@@ -41,7 +41,9 @@ Status FileSecretStore::Write(const std::string& key, const std::string& value) 
     IniFile ini(m_path);
     // IniFile replaces the file by rename: the new file must be private too.
     mode_t old = ::umask(0077);
-    bool ok = ini.WriteString(kSection, key, value);
+    // Quoted: the INI reader trims blanks around a value and drops one pair of quotes, so
+    // a password that begins or ends with a blank (or a quote) comes back as typed.
+    bool ok = ini.WriteString(kSection, key, "\"" + value + "\"");
     ::umask(old);
     ::chmod(m_path.c_str(), 0600);
     return ok ? Status::Ok() : Status::Io("cannot write the secret store");

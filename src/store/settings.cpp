@@ -65,9 +65,15 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
     return s;
 }
 
-Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s) {
+Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s,
+                    const Settings* before) {
     IniFile ini(iniPath);
     for (const Key& k : kKeys) {
+        if (before && ini.HasKey(kSection, k.name)) {
+            const bool changed =
+                std::visit([&](auto member) { return s.*member != before->*member; }, k.member);
+            if (!changed) continue;
+        }
         bool ok = std::visit(
             [&](auto member) {
                 using T = std::remove_cvref_t<decltype(s.*member)>;

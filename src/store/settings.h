@@ -54,8 +54,11 @@ struct Settings {
 
 // Reads the "settings" section; a missing file or key gives the defaults above.
 Settings LoadSettings(const std::filesystem::path& iniPath);
-// Writes every key of the "settings" section (booleans as 1/0), keeping all other sections.
-Status SaveSettings(const std::filesystem::path& iniPath, const Settings& settings);
+// Writes the keys of the "settings" section (booleans as 1/0), keeping all other sections.
+// With `before` (the values this process read), only the keys that changed since, and those
+// the file lacks: a value another process wrote meanwhile is not undone.
+Status SaveSettings(const std::filesystem::path& iniPath, const Settings& settings,
+                    const Settings* before = nullptr);
 
 // Per-site sections of the settings file: one key per site, named by the site.
 inline constexpr const char* kSectionFilterOnHostname = "FilterOnHostname";

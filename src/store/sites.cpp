@@ -7,6 +7,7 @@
 #include "base/paths.h"
 #include "base/strings.h"
 #include "store/schema.h"
+#include "store/site_lock.h"
 
 namespace quill::store {
 
@@ -191,13 +192,47 @@ Status ValidateSite(const Site& site) {
     return Status::Ok();
 }
 
-Status CreateSite(Workspace& ws, Site site, const std::string& password) {
+std::optional<fs::path> LeftoverSiteData(Workspace& ws, const std::string& name) {
+    std::error_code ec;
+    for (const fs::path& dir : {ws.SiteDataDir(name), ws.SiteLogDir(name)}) {
+        if (!fs::is_directory(dir, ec)) continue;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string file = entry.path().filename().string();
+            // The lock file holds no data; an empty table is no data either.
+            if (file == SiteLockPath(dir).filename().string()) continue;
+            if (file == Info(Table::Log).fileName || file == Info(Table::DocNames).fileName) {
+                const Table t = file == Info(Table::Log).fileName ? Table::Log : Table::DocNames;
+                Result<Database> db = Database::Open(entry.path(), true);
+                if (db &&
+                    db->QueryInt(std::string("SELECT EXISTS (SELECT 1 FROM ") + Info(t).name + ")")
+                            .value_or(1) == 0)
+                    continue;
+                return dir;
+            }
+            if (file.ends_with("-wal") || file.ends_with("-shm")) continue;
+            return dir;
+        }
+    }
+    return std::nullopt;
+}
+
+Status CreateSite(Workspace& ws, Site site, const std::string& password,
+                  ExistingSiteData existingData) {
     if (IStartsWith(site.httpAddress, "http://")) site.httpAddress = site.httpAddress.substr(7);
     // The host-name filter applies to the Windows and IIS formats only.
     if (site.logFileType != kFormatWindows && site.logFileType != kFormatIIS)
         site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     QUILL_RETURN_IF_ERROR(CheckSiteNameFree(ws, site.name));
+
+    // Data left by an earlier site of this name (a delete that could not remove it, a copy
+    // put back) is never taken over unasked.
+    if (existingData == ExistingSiteData::Refuse) {
+        if (std::optional<fs::path> left = LeftoverSiteData(ws, site.name))
+            return Status::Exists("The folder " + left->string() +
+                                  " holds the data of an earlier site named " + site.name +
+                                  ". Move it away or delete it first, or choose to use it.");
+    }
 
     QUILL_RETURN_IF_ERROR(WriteSiteRow(ws, site,
                                        "INSERT INTO sites_db.Sites (SITE_NAME, SITE_HTTP_ADDRESS, "

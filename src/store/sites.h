@@ -16,7 +16,14 @@ namespace quill::store {
 // from the HTTP address; refuses the host-name filter without an HTTP address; stores the
 // row, the per-site settings and the password (in the secret store, when not empty); creates
 // Logs/<name>/, Data/<name>/ and its empty tables; and makes the new site the active site.
-Status CreateSite(Workspace& ws, Site site, const std::string& password);
+// Refuse: a Data/<name>/ or Logs/<name>/ that still holds hits, document names or log files
+// of an earlier site of that name makes it kAlreadyExists naming the folder; Keep: the new
+// site takes them over (the user said so).
+enum class ExistingSiteData { Refuse, Keep };
+Status CreateSite(Workspace& ws, Site site, const std::string& password,
+                  ExistingSiteData existingData = ExistingSiteData::Refuse);
+// The folder of `name` that holds data of an earlier site, if any.
+std::optional<std::filesystem::path> LeftoverSiteData(Workspace& ws, const std::string& name);
 
 // Stores the edited fields of `oldName` as typed. A new name is refused as CheckSiteNameFree
 // says; otherwise the site takes everything it keeps under its name along: Data/, Logs/ and

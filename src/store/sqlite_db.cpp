@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace quill::store {
 
 namespace {
@@ -142,7 +144,8 @@ Result<Database> Database::Open(const std::filesystem::path& path, bool readOnly
     (void)configured;
     sqlite3* db = nullptr;
     int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    flags |= SQLITE_OPEN_NOMUTEX;
+    // URIs only for files attached read-only (Workspace in a read-only folder).
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         Status s = DbError(db, rc, "open " + path.string());
@@ -150,7 +153,10 @@ Result<Database> Database::Open(const std::filesystem::path& path, bool readOnly
         return s;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    // Writers of one site take turns through its writer lock (site_lock.h); what is left to
+    // wait for here is short (the shared tables, a checkpoint, the recovery of a file after a
+    // kill), but on a busy machine it can take long: wait generously rather than fail.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return Database(db);
 }
 
@@ -202,15 +208,36 @@ Result<int64_t> Database::QueryInt(std::string_view sql, int64_t ifNoRow) {
     }
 }
 
-Status Database::Attach(const std::filesystem::path& path, const std::string& schema) {
+Status Database::Attach(const std::filesystem::path& path, const std::string& schema,
+                        bool readOnly) {
     Result<Statement> st = Prepare("ATTACH DATABASE ?1 AS " + schema);
     if (!st) return st.status();
     try {
-        st->Bind(1, path.string()).Run();
+        st->Bind(1, readOnly ? ReadOnlyUri(path) : path.string()).Run();
     } catch (const Error& e) {
         return e.status();
     }
     return Status::Ok();
+}
+
+std::string Database::ReadOnlyUri(const std::filesystem::path& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            static const char* hex = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    uri += "?mode=ro";
+    // A file closed cleanly has no write-ahead log beside it; in a folder where none can be
+    // created the file is read as it stands. With a log present, it is read through the log.
+    std::error_code ec;
+    if (!std::filesystem::exists(path.string() + "-wal", ec)) uri += "&immutable=1";
+    return uri;
 }
 
 Status Database::Detach(const std::string& schema) {

@@ -87,7 +87,9 @@ public:
     Result<std::optional<std::string>> QueryString(std::string_view sql);
     Result<int64_t> QueryInt(std::string_view sql, int64_t ifNoRow = 0);
 
-    Status Attach(const std::filesystem::path& path, const std::string& schema);
+    // readOnly attaches the file for reading only, also where its folder cannot be written.
+    Status Attach(const std::filesystem::path& path, const std::string& schema,
+                  bool readOnly = false);
     Status Detach(const std::string& schema);
     bool IsAttached(const std::string& schema);
 
@@ -100,7 +102,11 @@ public:
     sqlite3* handle() const { return m_db; }
     explicit operator bool() const { return m_db != nullptr; }
 
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 120000;
+
 private:
+    static std::string ReadOnlyUri(const std::filesystem::path& path);
     explicit Database(sqlite3* db) : m_db(db) {}
     sqlite3* m_db = nullptr;
 };

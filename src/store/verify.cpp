@@ -1,5 +1,8 @@
 #include "store/verify.h"
 
+#include "store/schema.h"
+#include "store/site_lock.h"
+
 namespace quill::store {
 
 VerifyResult VerifyRepair(const WorkspaceSnapshot& ws, const TableAttachment& tables,
@@ -14,6 +17,16 @@ VerifyResult VerifyRepair(const WorkspaceSnapshot& ws, const TableAttachment& ta
         progress.SetCaption(std::string("Verifying ") + info.displayName + "...");
         progress.SetPercent(static_cast<int>(i * 100 / count));
         const fs::path dir = info.perSite ? ws.site.dataDir : ws.root / "Data";
+        // The site's tables are repaired while no import, purge or pass writes them.
+        Result<SiteWriteLock> lock =
+            info.perSite ? SiteWriteLock::Acquire(dir, SiteWriter::Repair, &progress)
+                         : Result<SiteWriteLock>(SiteWriteLock());
+        if (!lock) {
+            result.checked.push_back(info.displayName);
+            result.errors.push_back(std::string(info.displayName) + ": " + lock.status().message());
+            progress.Log(result.errors.back());
+            continue;
+        }
         Status s = tables.detach(all[i]);
         if (s.ok()) s = RepairTable(all[i], dir);
         Status reattached = tables.attach(all[i], dir);

@@ -1,5 +1,6 @@
 #include "store/workspace.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,10 +116,18 @@ void Workspace::MigrateMailPassword() {
 }
 
 Status Workspace::Startup(Progress* progress) {
+    // Visitor addresses are personal data: everything the program creates is its user's only.
+    ::umask(::umask(0) | 0077);
+    const bool created = !DirectoryExists(m_root);
     if (!ForceDirectories(m_root)) return Status::Io("cannot create " + m_root.string());
+    if (created) {
+        std::error_code ec;
+        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
     InstallData();
 
     m_settings = LoadSettings(SettingsPath());
+    m_savedSettings = m_settings;
     ForceDirectories(DataDir());
     ForceDirectories(MapDataDir());
     ForceDirectories(LogsDir());
@@ -146,7 +155,7 @@ Status Workspace::Startup(Progress* progress) {
         if (!sites) return sites.status();
         if (!sites->empty()) candidate = sites->front().name;
     }
-    if (!candidate.empty()) QUILL_RETURN_IF_ERROR(SelectActiveSite(candidate));
+    if (!candidate.empty()) QUILL_RETURN_IF_ERROR(SelectActiveSite(candidate, progress));
 
     // The installed tables are never created; a missing one is reported after the rest ran.
     Status firstError;
@@ -170,7 +179,9 @@ Status Workspace::Shutdown() {
 }
 
 Status Workspace::SaveSettings() {
-    return store::SaveSettings(SettingsPath(), m_settings);
+    QUILL_RETURN_IF_ERROR(store::SaveSettings(SettingsPath(), m_settings, &m_savedSettings));
+    m_savedSettings = m_settings;
+    return Status::Ok();
 }
 
 Result<std::vector<Site>> Workspace::ListSites() {
@@ -250,7 +261,7 @@ Result<bool> Workspace::LoadSiteSettings(const std::string& name) {
     return true;
 }
 
-Status Workspace::SelectActiveSite(const std::string& requested) {
+Status Workspace::SelectActiveSite(const std::string& requested, Progress* progress) {
     Result<std::optional<Site>> found = FindSite(requested);
     if (!found) return found.status();
     if (!*found) return Status::NotFound("no site named " + requested);
@@ -262,7 +273,7 @@ Status Workspace::SelectActiveSite(const std::string& requested) {
     m_active.name = name;
     m_active.dataDir = SiteDataDir(name);
     m_active.logDir = SiteLogDir(name);
-    return OpenSiteTables(nullptr);
+    return OpenSiteTables(progress);
 }
 
 Status Workspace::OpenSiteTables(Progress* progress) {
@@ -270,7 +281,8 @@ Status Workspace::OpenSiteTables(Progress* progress) {
         return Status::Io("cannot create " + m_active.dataDir.string());
     QUILL_RETURN_IF_ERROR(CreateLogTable(m_active.dataDir));
     QUILL_RETURN_IF_ERROR(CreateDocNamesTable(m_active.dataDir));
-    QUILL_RETURN_IF_ERROR(OpenOrUpgradeTable(*m_db, Table::Log, m_active.dataDir, progress));
+    QUILL_RETURN_IF_ERROR(
+        OpenOrUpgradeTable(*m_db, Table::Log, m_active.dataDir, progress, m_restoreIndexesOnOpen));
     return OpenOrUpgradeTable(*m_db, Table::DocNames, m_active.dataDir, progress);
 }
 
@@ -282,11 +294,11 @@ void Workspace::ClearActiveSite() {
     m_active = ActiveSite{};
 }
 
-Result<Database> Workspace::Connect() const {
-    return Connect(Snapshot());
+Result<Database> Workspace::Connect(Progress* progress) const {
+    return Connect(Snapshot(), progress);
 }
 
-Result<Database> Workspace::Connect(const WorkspaceSnapshot& snap) {
+Result<Database> Workspace::Connect(const WorkspaceSnapshot& snap, Progress* progress) {
     Result<Database> db = Database::Open(":memory:");
     if (!db) return db.status();
     fs::path dataDir = snap.root / "Data";
@@ -298,7 +310,7 @@ Result<Database> Workspace::Connect(const WorkspaceSnapshot& snap) {
     }
     if (!snap.site.name.empty()) {
         for (Table t : {Table::Log, Table::DocNames})
-            QUILL_RETURN_IF_ERROR(OpenOrUpgradeTable(*db, t, snap.site.dataDir));
+            QUILL_RETURN_IF_ERROR(OpenOrUpgradeTable(*db, t, snap.site.dataDir, progress));
     }
     return db;
 }

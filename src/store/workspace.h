@@ -99,6 +99,7 @@ public:
 
     Settings& settings() { return m_settings; }
     const Settings& settings() const { return m_settings; }
+    // Writes the settings that this process changed (see store::SaveSettings).
     Status SaveSettings();
     const ActiveSite& active() const { return m_active; }
     bool HasActiveSite() const { return !m_active.name.empty(); }
@@ -109,7 +110,7 @@ public:
     Result<bool> LoadSiteSettings(const std::string& name);
     // Makes the named site active: settings (only when the name changes), its data directory
     // and missing per-site tables created, LOG and docnames reopened there.
-    Status SelectActiveSite(const std::string& name);
+    Status SelectActiveSite(const std::string& name, Progress* progress = nullptr);
     // Forgets the active site and closes its tables.
     void ClearActiveSite();
 
@@ -117,8 +118,16 @@ public:
     Database& db() { return *m_db; }
     // A new connection for a worker thread with the same tables attached (the active site's
     // per-site tables included when a site is active).
-    Result<Database> Connect() const;
-    static Result<Database> Connect(const WorkspaceSnapshot& snapshot);
+    // A LOG that lacks indexes gets them back first (store::RestoreSiteIndexes), with
+    // `progress` showing it and any wait for the import that is still building them.
+    Result<Database> Connect(Progress* progress = nullptr) const;
+    static Result<Database> Connect(const WorkspaceSnapshot& snapshot,
+                                    Progress* progress = nullptr);
+
+    // Whether the main connection restores missing indexes of LOG when it opens a site
+    // (default on). The desktop program turns it off so that the user-interface thread never
+    // waits for that; it runs RestoreSiteIndexes on a worker first.
+    void SetRestoreIndexesOnOpen(bool restore) { m_restoreIndexesOnOpen = restore; }
 
     // Number of rows of the active site's LOG (0 without an active site).
     int64_t LogRecordCount();
@@ -151,12 +160,14 @@ private:
 
     fs::path m_root;
     Settings m_settings;
+    Settings m_savedSettings;  // as last read or written: SaveSettings writes what differs
     ActiveSite m_active;
     std::unique_ptr<Database> m_db;
     std::shared_ptr<SecretStore> m_secrets;
     std::vector<std::string> m_countryCodes;
     std::vector<std::string> m_countryNames;
     std::vector<std::string> m_warnings;
+    bool m_restoreIndexesOnOpen = true;
 };
 
 }  // namespace quill::store

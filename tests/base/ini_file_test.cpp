@@ -48,5 +48,18 @@ TEST(IniFile, BadIntegerGivesDefault) {
     EXPECT_FALSE(ini.ReadBool("s", "b", false));
 }
 
+TEST(IniFile, AWriteKeepsWhatAnotherObjectWroteMeanwhile) {
+    test::TempDir dir;
+    const auto path = dir / "a.ini";
+    IniFile first(path);
+    IniFile second(path);
+    ASSERT_TRUE(first.WriteString("s", "a", "1"));
+    ASSERT_TRUE(second.WriteString("s", "b", "2"));
+    ASSERT_TRUE(first.DeleteKey("s", "missing"));
+    IniFile read(path);
+    EXPECT_EQ(read.ReadString("s", "a"), "1");
+    EXPECT_EQ(read.ReadString("s", "b"), "2");
+}
+
 }  // namespace
 }  // namespace quill

@@ -58,5 +58,15 @@ TEST(Secrets, FileStoreReadWriteRemove) {
     EXPECT_FALSE(store.Read("k").ok());
 }
 
+TEST(Secrets, FileStoreKeepsEveryCharacterOfAPassword) {
+    test::TempDir dir;
+    store::FileSecretStore store(dir / "s");
+    for (const std::string password :
+         {"  leading", "trailing  ", " both ", "\"quoted\"", "'single'", "tab\tinside", "=;#"}) {
+        ASSERT_TRUE(store.Write("ftp/site", password).ok());
+        EXPECT_EQ(*store.Read("ftp/site"), password);
+    }
+}
+
 }  // namespace
 }  // namespace quill

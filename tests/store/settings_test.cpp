@@ -56,5 +56,20 @@ TEST(Settings, ModernPlatformsIsOnUnlessSetOff) {
     EXPECT_FALSE(store::LoadSettings(path).modernPlatforms);
 }
 
+TEST(Settings, SaveWritesOnlyWhatThisProcessChanged) {
+    test::TempDir dir;
+    auto path = dir / "quillorbit.ini";
+    ASSERT_TRUE(store::SaveSettings(path, store::Settings{}).ok());
+    store::Settings mine = store::LoadSettings(path);
+    const store::Settings read = mine;
+    // Another process changes a key meanwhile; this one changes a different key.
+    IniFile(path).WriteString("settings", "DnsTimeout", "17");
+    mine.ftpTimeout = 33;
+    ASSERT_TRUE(store::SaveSettings(path, mine, &read).ok());
+    store::Settings after = store::LoadSettings(path);
+    EXPECT_EQ(after.dnsTimeout, 17);
+    EXPECT_EQ(after.ftpTimeout, 33);
+}
+
 }  // namespace
 }  // namespace quill

@@ -210,5 +210,29 @@ TEST(Sites, DeletingASiteThatIsNotActiveMakesTheFirstSiteActive) {
     EXPECT_EQ(store::DeleteSite(ws, "nobody").code(), StatusCode::kNotFound);
 }
 
+TEST(Sites, ANewSiteDoesNotTakeOverTheDataLeftByAnEarlierOneUnasked) {
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("old"), "pw").ok());
+    ASSERT_TRUE(ws.db().Exec("INSERT INTO LOG (USER_NAME) VALUES ('kept')").ok());
+    // Renamed away: Data/old/ keeps the hits.
+    ASSERT_TRUE(store::EditSite(ws, "old", MakeSite("new"), std::nullopt).ok());
+
+    Status refused = store::CreateSite(ws, MakeSite("old"), "pw");
+    EXPECT_EQ(refused.code(), StatusCode::kAlreadyExists);
+    EXPECT_NE(refused.message().find((f.root() / "Data" / "old").string()), std::string::npos)
+        << refused.message();
+    EXPECT_EQ(ws.active().name, "new");
+
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("old"), "pw", store::ExistingSiteData::Keep).ok());
+    EXPECT_EQ(ws.active().name, "old");
+    EXPECT_EQ(ws.LogRecordCount(), 1);
+
+    // Deleted properly, the name is free again with nothing left behind.
+    ASSERT_TRUE(store::DeleteSite(ws, "old").ok());
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("old"), "pw").ok());
+    EXPECT_EQ(ws.LogRecordCount(), 0);
+}
+
 }  // namespace
 }  // namespace quill

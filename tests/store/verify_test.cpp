@@ -70,8 +70,8 @@ TEST(Verify, RemovesCopiesOfAKeyWhenItsIndexWasMissing) {
     std::vector<std::string> kept;
     while (referrers->Step()) kept.push_back(referrers->Text(0));
     // A NULL in the key equals nothing, as in the import's look-up.
-    EXPECT_EQ(kept, (std::vector<std::string>{"first", "other second", "no file",
-                                              "no file either"}));
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"first", "other second", "no file", "no file either"}));
     EXPECT_EQ(*ws.db().QueryInt("SELECT count(*) FROM log_db.sqlite_master WHERE name = "
                                 "'ByDomainDateTimeFileName'"),
               1);
@@ -94,6 +94,41 @@ TEST(Verify, ErrorOnOneTableDoesNotStopTheOthers) {
     EXPECT_NE(r.errors[0].find("docnames.DAT"), std::string::npos);
     EXPECT_EQ(r.checked.size(), 7u);
     EXPECT_EQ(ws.LogRecordCount(), 2);
+}
+
+TEST(Verify, AnIndexBuildWithoutSpaceKeepsTheHitsAndSaysWhatToDo) {
+    test::WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, test::MakeSite("site"), "pw").ok());
+    ASSERT_TRUE(ws.db()
+                    .Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                          "i < 3000) INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME, "
+                          "REFERRER) SELECT 'host' || i, '/page' || i, '2024-03-01', '10:00:00', "
+                          "'http://referrer.example/' || i FROM n")
+                    .ok());
+    ASSERT_TRUE(
+        ws.db()
+            .Exec("DROP INDEX log_db.ByDomainDateTimeFileName; DROP INDEX log_db.ByReferrer")
+            .ok());
+    ASSERT_TRUE(store::CloseTable(ws.db(), store::Table::Log).ok());
+
+    auto db = store::Database::Open(ws.active().dataDir / "log.dat");
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->Exec("VACUUM").ok());
+    // The file may not grow by a single page.
+    ASSERT_TRUE(
+        db->Exec("PRAGMA max_page_count = " + std::to_string(*db->QueryInt("PRAGMA page_count")))
+            .ok());
+    Result<int64_t> restored = store::RestoreLogIndexes(*db, "main");
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.status().code(), StatusCode::kIoError);
+    EXPECT_NE(restored.status().message().find("Every hit was kept"), std::string::npos)
+        << restored.status().message();
+    EXPECT_EQ(*db->QueryInt("SELECT count(*) FROM LOG"), 3000);
+    // Nothing half done: both indexes are still missing, to be built when there is space.
+    auto missing = store::MissingLogIndexes(*db, "main");
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing->size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "store/workspace.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "base/paths.h"
@@ -158,6 +160,39 @@ TEST(Workspace, MissingInstalledTableIsReportedButTheRestWorks) {
     EXPECT_EQ(s.code(), StatusCode::kNotFound);
     EXPECT_TRUE(ws.db().IsAttached("dns_db"));
     EXPECT_TRUE(ws.db().IsAttached("sites_db"));
+}
+
+TEST(Workspace, WhatItCreatesIsTheUsersOnly) {
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("private"), "pw").ok());
+    ASSERT_TRUE(ws.SaveSettings().ok());
+    for (const fs::path& p :
+         {ws.DataDir(), ws.SiteDataDir("private"), ws.LogsDir(), ws.DataDir() / "sites.dat",
+          ws.SiteDataDir("private") / "log.dat", ws.SettingsPath()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_mode & 077, 0u) << p;
+    }
+}
+
+TEST(Workspace, OpeningASiteRestoresItsMissingIndexesFirst) {
+    // What an import killed while its indexes were put off leaves: copies of a key.
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("site"), "pw").ok());
+    ASSERT_TRUE(
+        ws.db().Exec("DROP INDEX log_db.ByDomainDateTimeFileName; DROP INDEX log_db.ByDate").ok());
+    ASSERT_TRUE(ws.db()
+                    .Exec("INSERT INTO LOG (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME) VALUES "
+                          "('a','/x','2024-03-01','10:00:00'),('a','/x','2024-03-01','10:00:00'),"
+                          "('b','/x','2024-03-01','10:00:00')")
+                    .ok());
+    auto worker = ws.Connect();
+    ASSERT_TRUE(worker.ok());
+    EXPECT_EQ(*worker->QueryInt("SELECT count(*) FROM LOG"), 2);
+    EXPECT_EQ(*worker->QueryInt("SELECT count(*) FROM log_db.sqlite_master WHERE type = 'index'"),
+              11);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,65 @@ int SpawnProgram(const std::vector<std::string>& args, const std::filesystem::pa
         _exit(127);
     }
     return pid;
+}
+
+ChildProgram::ChildProgram(const std::vector<std::string>& argv, int uid) {
+    char pattern[] = "/tmp/quill-child-XXXXXX";
+    if (::mkdtemp(pattern)) m_dir = pattern;
+    const std::string out = (m_dir / "out").string(), err = (m_dir / "err").string();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        ::dup2(in, 0);
+        if (uid >= 0 &&
+            (::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0))
+            ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+}
+
+ChildProgram::~ChildProgram() {
+    if (Running()) Kill();
+    std::error_code ec;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+}
+
+bool ChildProgram::Running() {
+    if (m_done || m_pid <= 0) return false;
+    if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_done = true;
+    return !m_done;
+}
+
+int ChildProgram::Wait() {
+    if (!m_done && m_pid > 0 && ::waitpid(m_pid, &m_status, 0) == m_pid) m_done = true;
+    return m_done && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+bool ChildProgram::Kill() {
+    if (!Running()) return false;
+    ::kill(m_pid, SIGKILL);
+    Wait();
+    return WIFSIGNALED(m_status);
+}
+
+std::string ChildProgram::Out() const {
+    std::string s;
+    ReadFile(m_dir / "out", s);
+    return s;
+}
+
+std::string ChildProgram::Err() const {
+    std::string s;
+    ReadFile(m_dir / "err", s);
+    return s;
 }
 
 }  // namespace quill::test

@@ -1,4 +1,5 @@
-// Runs the built quillorbit program as a child process and collects what it printed.
+// Runs the built quillorbit program (or another built tool) as a child process and collects
+// what it printed: to its end, or in the background to be waited for or killed.
 #pragma once
 
 #include <filesystem>
@@ -20,5 +21,30 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
 // Starts the program with `args` without waiting for it; its standard output and error go to
 // `output`. The process id (for kill and waitpid).
 int SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& output);
+
+// A child process started at once: `argv[0]` is the path of the binary. Standard output and
+// error go to files of its own. With `uid` >= 0 the child runs as that user (a test run by
+// root that needs permissions to count). A child still running at destruction is killed.
+class ChildProgram {
+public:
+    explicit ChildProgram(const std::vector<std::string>& argv, int uid = -1);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    bool Running();
+    // The exit code; -1 when a signal ended it.
+    int Wait();
+    // SIGKILL, then waits; true when the signal ended it (it had not exited before).
+    bool Kill();
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    std::filesystem::path m_dir;
+    int m_pid = -1;
+    bool m_done = false;
+    int m_status = 0;
+};
 
 }  // namespace quill::test
