@@ -214,15 +214,23 @@ TEST(Sites, ANewSiteDoesNotTakeOverTheDataLeftByAnEarlierOneUnasked) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
     ASSERT_TRUE(store::CreateSite(ws, MakeSite("old"), "pw").ok());
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("other"), "pw").ok());
+    ASSERT_TRUE(ws.SelectActiveSite("old").ok());
     ASSERT_TRUE(ws.db().Exec("INSERT INTO LOG (USER_NAME) VALUES ('kept')").ok());
-    // Renamed away: Data/old/ keeps the hits.
-    ASSERT_TRUE(store::EditSite(ws, "old", MakeSite("new"), std::nullopt).ok());
+    // The site is deleted and a copy of its hits put back afterwards.
+    const auto logFile = f.root() / "Data" / "old" / "log.dat";
+    const auto copy = f.root() / "log.dat.copy";
+    ASSERT_TRUE(ws.SelectActiveSite("other").ok());
+    std::filesystem::copy_file(logFile, copy);
+    ASSERT_TRUE(store::DeleteSite(ws, "old").ok());
+    std::filesystem::create_directories(logFile.parent_path());
+    std::filesystem::copy_file(copy, logFile);
 
     Status refused = store::CreateSite(ws, MakeSite("old"), "pw");
     EXPECT_EQ(refused.code(), StatusCode::kAlreadyExists);
     EXPECT_NE(refused.message().find((f.root() / "Data" / "old").string()), std::string::npos)
         << refused.message();
-    EXPECT_EQ(ws.active().name, "new");
+    EXPECT_EQ(ws.active().name, "other");
 
     ASSERT_TRUE(store::CreateSite(ws, MakeSite("old"), "pw", store::ExistingSiteData::Keep).ok());
     EXPECT_EQ(ws.active().name, "old");
