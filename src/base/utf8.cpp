@@ -115,4 +115,15 @@ std::string ForTerminal(std::string_view text, bool keepLines) {
     return out;
 }
 
+std::string CutToChars(std::string_view utf8, size_t maxChars) {
+    if (utf8.size() <= maxChars) return std::string(utf8);
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (chars == maxChars) return std::string(utf8.substr(0, i));
+        ++chars;
+    }
+    return std::string(utf8);
+}
+
 }  // namespace quill

@@ -18,6 +18,10 @@ bool IsValidUtf8(std::string_view text);
 // undefined become U+FFFD. Valid text comes back unchanged.
 std::string ToValidUtf8(std::string_view text);
 
+// At most `maxChars` characters of UTF-8 text (a cut never splits a character): field
+// widths count characters.
+std::string CutToChars(std::string_view utf8, size_t maxChars);
+
 // ToValidUtf8(text) with every control character (C0, DEL and the C1 range U+0080–U+009F)
 // written visibly as \xHH or \u00HH, and the backslash left as it is. Tab, CR and LF are
 // escaped as well, so one value stays on one line of a terminal table; with `keepLines` a

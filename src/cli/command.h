@@ -119,6 +119,9 @@ int MapImageCommand(Context& ctx, const std::vector<std::string>& argv);
 int MapCommand(Context& ctx, const std::vector<std::string>& argv);
 int ExportCommand(Context& ctx, const std::vector<std::string>& argv);
 int FtpCommand(Context& ctx, const std::vector<std::string>& argv);
+int MailCommand(Context& ctx, const std::vector<std::string>& argv);
+int PublishCommand(Context& ctx, const std::vector<std::string>& argv);
+int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv);
 
 // WIDTHxHEIGHT of an image, each 50..10000 pixels.
 bool ParseImageSize(const std::string& text, int& width, int& height);

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "server/download.h"
 #include "server/ftp_session.h"
+#include "server/site_session.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -48,6 +49,14 @@ int Fail(Context& ctx, const std::string& prefix, const Status& s) {
 }
 
 }  // namespace
+
+server::SessionOptions SiteSessionOptions(store::Workspace& ws, const store::Site& site,
+                                          const Args& args) {
+    server::SessionOptions o = server::SiteSessionOptions(ws, site);
+    if (auto f = args.Value("ca-file")) o.caFile = *f;
+    if (auto f = args.Value("known-hosts")) o.knownHosts = *f;
+    return o;
+}
 
 int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
@@ -100,20 +109,7 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
     const store::Site site = **found;
 
-    server::SessionOptions o;
-    o.address = site.ftpAddress;
-    o.user = site.userName;
-    o.password = ws->SitePassword(site.name);
-    o.security = static_cast<server::Security>(site.ftpSecurity);
-    o.timeoutSeconds = ws->settings().ftpTimeout;
-    o.transcriptFile = ws->Root() / "ftplog.log";
-    if (auto f = args.Value("ca-file")) o.caFile = *f;
-    if (auto f = args.Value("known-hosts")) {
-        o.knownHosts = *f;
-    } else {
-        const char* home = std::getenv("HOME");
-        o.knownHosts = std::filesystem::path(home && *home ? home : ".") / ".ssh" / "known_hosts";
-    }
+    const server::SessionOptions o = SiteSessionOptions(*ws, site, args);
     if (o.address.empty() || o.user.empty() || o.password.empty()) {
         ctx.err << "quillorbit: Ftp Options have not been set.\n";
         return kExitUsage;

@@ -48,14 +48,7 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 std::string CutToChars(std::string_view utf8, size_t maxChars) {
-    if (utf8.size() <= maxChars) return std::string(utf8);
-    size_t chars = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;  // inside a character
-        if (chars == maxChars) return std::string(utf8.substr(0, i));
-        ++chars;
-    }
-    return std::string(utf8);
+    return quill::CutToChars(utf8, maxChars);
 }
 
 std::string FieldText(std::string_view raw, size_t maxChars) {

@@ -42,6 +42,8 @@ const Key kKeys[] = {
     {"DnsServers", &Settings::dnsServers},
     {"ModernPlatforms", &Settings::modernPlatforms},
     {"DateFormat", &Settings::dateFormat},
+    {"MailRequireTls", &Settings::mailRequireTls},
+    {"MailCaFile", &Settings::mailCaFile},
 };
 
 }  // namespace

@@ -31,6 +31,10 @@ struct Settings {
     std::string mailUserName;
     std::string realName;
     std::string replyToAddress;
+    // Mail goes out only over TLS (STARTTLS); with a mail user name it always does.
+    bool mailRequireTls = false;
+    // A CA bundle for the mail server's certificate; empty: the system's bundle.
+    std::string mailCaFile;
     std::string ftpServer;
     bool disableSounds = false;
     int transferMode = kTransferAscii;

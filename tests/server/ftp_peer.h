@@ -4,7 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "support/peer_process.h"
 
 namespace quill::test {
 
@@ -20,16 +23,15 @@ public:
     // Serves `root`; throws std::runtime_error when the server does not start.
     FtpPeer(const std::filesystem::path& root, FtpPeerOptions options = {});
     ~FtpPeer();
-    int port() const { return m_port; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_process->port(); }
+    std::string address() const { return m_process->address(); }
     const FtpPeerOptions& options() const { return m_options; }
     // The certificate the TLS server shows (a CA bundle for the client), when tls.
     const std::filesystem::path& certificate() const { return m_cert; }
 
 private:
     FtpPeerOptions m_options;
-    int m_pid = -1;
-    int m_port = 0;
+    std::unique_ptr<PeerProcess> m_process;
     std::filesystem::path m_cert;
 };
 

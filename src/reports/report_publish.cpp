@@ -1,0 +1,121 @@
+#include "reports/report_publish.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/ini_file.h"
+#include "base/strings.h"
+#include "store/settings.h"
+
+namespace quill::reports {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Upload progress of one file; the cancel flag of the whole publish is not passed on, so a
+// file once started completes.
+class FileProgress : public Progress {
+public:
+    explicit FileProgress(PublishProgress& outer) : m_outer(outer) {}
+    void SetCount(int64_t done, int64_t total) override {
+        // An ASCII upload sends a CR before each LF: more bytes than the file holds.
+        if (total > 0)
+            m_outer.SetFilePercent(static_cast<int>(std::min<int64_t>(done * 100 / total, 100)));
+    }
+    bool Cancelled() const override { return false; }
+
+private:
+    PublishProgress& m_outer;
+};
+
+// The publish directory relative to the session's home, as FtpSession takes paths.
+std::string RelativeToHome(const std::string& directory, const std::string& home) {
+    std::string dir = directory;
+    std::string base = home;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base != "/" && dir.rfind(base, 0) == 0 &&
+        (dir.size() == base.size() || dir[base.size()] == '/'))
+        dir.erase(0, base.size());
+    while (!dir.empty() && dir.front() == '/') dir.erase(0, 1);
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+}  // namespace
+
+std::string PublishDirectory(const fs::path& settingsIni, const std::string& site) {
+    return IniFile(settingsIni).ReadString(store::kSectionPublishDirectories, site, "");
+}
+
+Status SetPublishDirectory(const fs::path& settingsIni, const std::string& site,
+                           const std::string& directory) {
+    if (directory.find_first_of("\r\n") != std::string::npos)
+        return Status::Invalid("a directory name cannot hold a line break");
+    if (!IniFile(settingsIni).WriteString(store::kSectionPublishDirectories, site, directory))
+        return Status::Io("cannot write " + settingsIni.string());
+    return Status::Ok();
+}
+
+server::TransferType PublishTransferType(const fs::path& file) {
+    return ToLower(file.extension().string()) == ".gif" ? server::TransferType::kBinary
+                                                        : server::TransferType::kAscii;
+}
+
+bool IsPublished(const fs::path& file) {
+    return ToLower(file.extension().string()) != ".zip";
+}
+
+Result<PublishOutcome> PublishReport(const PublishRequest& request, PublishProgress& progress) {
+    const std::string target = Trim(request.publishDir);
+    if (target.empty()) return Status::Invalid(kPublishNotSet);
+    std::error_code ec;
+    std::vector<fs::path> files;
+    int64_t total = 0;
+    for (fs::directory_iterator it(request.reportDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_directory(ec)) continue;
+        files.push_back(it->path());
+        // Every file counts in the total, also those that are not sent.
+        total += static_cast<int64_t>(it->file_size(ec));
+    }
+    if (ec) return Status::Io("cannot read the report folder " + request.reportDir.string());
+    std::sort(files.begin(), files.end());
+
+    server::FtpSession session(request.session);
+    session.SetTranscript([&progress](const std::string& line, bool sent) {
+        if (!sent) progress.Log(line);
+    });
+    progress.Log("Connecting to Ftp Server");
+    QUILL_RETURN_IF_ERROR(session.Login());
+    progress.Log("Connected.");
+    const std::string dir = RelativeToHome(target, session.HomeDirectory());
+    std::vector<server::RemoteEntry> listing;
+    QUILL_RETURN_IF_ERROR(session.List(dir, listing));
+    progress.Log(session.CurrentReply());
+
+    PublishOutcome outcome;
+    int64_t sent = 0;
+    for (const fs::path& file : files) {
+        if (progress.Cancelled()) {
+            progress.Log("User Cancel");
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const int64_t size = static_cast<int64_t>(fs::file_size(file, ec));
+        if (IsPublished(file)) {
+            progress.Log("Uploading " + file.filename().string());
+            progress.SetFilePercent(0);
+            FileProgress fileProgress(progress);
+            QUILL_RETURN_IF_ERROR(session.Upload(file, dir, file.filename().string(),
+                                                 PublishTransferType(file), fileProgress));
+            ++outcome.filesSent;
+            sent += size;
+            if (total > 0) progress.SetPercent(static_cast<int>(sent * 100 / total));
+        }
+    }
+    progress.Log("Publish Completed");
+    return outcome;
+}
+
+}  // namespace quill::reports
