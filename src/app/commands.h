@@ -29,11 +29,11 @@ enum class Command {
     BuildReport,
     PreviewReport,
     DistributeReport,
-    PublishReportToWeb,  // menu item without action
+    PublishReportToWeb,  // menu item: runs Publish Reports
     PublishReports,
     MaintainDistribution,
     PublishingOptions,      // tool button
-    PublishingOptionsMenu,  // menu item without action
+    PublishingOptionsMenu,  // menu item: runs the tool button's dialog
     // "&Help" menu
     About,
     // Web Server page

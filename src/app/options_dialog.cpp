@@ -132,6 +132,11 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
     m_mailPassword->setEchoMode(QLineEdit::Password);
     m_realName = edit("Your Real &Name:", "ebRealName");
     m_replyTo = edit("&Reply To Address:", "ebReplyToAddress");
+    m_mailRequireTls = new QCheckBox(QStringLiteral("Send mail only over &TLS"), mailBox);
+    m_mailRequireTls->setObjectName(QStringLiteral("cbMailRequireTls"));
+    mail->addRow(QString(), m_mailRequireTls);
+    m_mailCaFile = edit("Mail server &CA file:", "ebMailCaFile");
+    m_mailCaFile->setPlaceholderText(QStringLiteral("the system's certificates"));
     columns->addWidget(mailBox, 1);
     layout->addLayout(columns);
 
@@ -172,6 +177,8 @@ void TFmOptions::LoadControls() {
     m_mailPassword->setText(m_loadedMailPassword);
     m_realName->setText(ToQ(s.realName));
     m_replyTo->setText(ToQ(s.replyToAddress));
+    m_mailRequireTls->setChecked(s.mailRequireTls);
+    m_mailCaFile->setText(ToQ(s.mailCaFile));
     m_dontDoUnresolved->setChecked(s.dontDoUnresolved);
 }
 
@@ -218,6 +225,8 @@ bool TFmOptions::Apply() {
     s.mailUserName = m_mailUser->text().toStdString();
     s.realName = m_realName->text().toStdString();
     s.replyToAddress = m_replyTo->text().toStdString();
+    s.mailRequireTls = m_mailRequireTls->isChecked();
+    s.mailCaFile = m_mailCaFile->text().trimmed().toStdString();
     const QString dateFormat = m_dateFormat->currentText().trimmed();
     s.dateFormat = dateFormat == kDesktopDateFormat ? std::string() : dateFormat.toStdString();
     if (m_mailPassword->text() != m_loadedMailPassword) {

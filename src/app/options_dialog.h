@@ -47,6 +47,8 @@ private:
     QLineEdit* m_outgoing;
     QLineEdit* m_mailUser;
     QLineEdit* m_mailPassword;
+    QCheckBox* m_mailRequireTls;
+    QLineEdit* m_mailCaFile;
     QLineEdit* m_realName;
     QLineEdit* m_replyTo;
     QCheckBox* m_dontDoUnresolved;

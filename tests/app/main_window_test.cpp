@@ -111,14 +111,14 @@ TEST_F(AppTest, CommandsOfUnbuiltFeaturesStayDisabledAndOwnCommandsWork) {
     AddSite("alpha");
     TFmQOMain& w = Window();
     // Built here.
-    for (Command c : {Command::SiteMaintenance, Command::SelectWebSite, Command::Preferences,
-                      Command::VerifyRepair, Command::Help, Command::About, Command::OpenLog,
-                      Command::CloseLog})
+    for (Command c :
+         {Command::SiteMaintenance, Command::SelectWebSite, Command::Preferences,
+          Command::VerifyRepair, Command::Help, Command::About, Command::OpenLog, Command::CloseLog,
+          Command::PublishReportToWeb, Command::PublishingOptionsMenu})
         EXPECT_TRUE(w.action(c)->isEnabled()) << int(c);
     // Download waits for a connection, preview and distribution for a built report.
-    for (Command c :
-         {Command::DownloadAndImport, Command::DownloadOnly, Command::PreviewReport,
-          Command::DistributeReport, Command::PublishReportToWeb, Command::PublishingOptionsMenu})
+    for (Command c : {Command::DownloadAndImport, Command::DownloadOnly, Command::PreviewReport,
+                      Command::DistributeReport})
         EXPECT_FALSE(w.action(c)->isEnabled()) << int(c);
     w.SetHandler(Command::PreviewReport, [] {});
     EXPECT_FALSE(w.action(Command::PreviewReport)->isEnabled());

@@ -7,13 +7,24 @@
 
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
+#include "app/maint/doc_names_dialog.h"
+#include "store/workspace.h"
 
 namespace quill::app {
 
 bool MaintCommandsAvailable() {
-    return false;
+    return true;
 }
 
-void InstallMaintCommands(TFmQOMain& /*main*/) {}
+void InstallMaintCommands(TFmQOMain& main) {
+    main.SetHandler(Command::DocumentNames, [&main] {
+        if (!main.workspace().HasActiveSite()) {
+            main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
+            return;
+        }
+        TFmDocNames dialog(main);
+        dialog.exec();
+    });
+}
 
 }  // namespace quill::app

@@ -11,6 +11,9 @@
 
 #include "app/commands/command_files.h"
 #include "app/main_window.h"
+#include "app/reports/distribute_dialog.h"
+#include "app/reports/distribution_dialog.h"
+#include "app/reports/publish_dialogs.h"
 #include "app/reports/report_generator_dialog.h"
 #include "store/workspace.h"
 
@@ -27,6 +30,12 @@ void InstallReportCommands(TFmQOMain& main) {
             return;
         }
         TFmReportGenerator dialog(main);
+        // Distribution follows a report built for the active site.
+        QObject::connect(&dialog, &TFmReportGenerator::buildFinished, &main, [&main] {
+            const QString path = main.LastReportPath();
+            main.SetCommandEnabled(Command::DistributeReport,
+                                   !path.isEmpty() && QFileInfo::exists(path));
+        });
         dialog.exec();
     });
     // Opens the last report in the user's browser when it is there.
@@ -35,6 +44,39 @@ void InstallReportCommands(TFmQOMain& main) {
         if (!path.isEmpty() && QFileInfo::exists(path)) main.OpenUrl(QUrl::fromLocalFile(path));
     });
     main.SetCommandEnabled(Command::PreviewReport, false);
+
+    auto needsSite = [&main](auto open) {
+        return [&main, open] {
+            if (!main.workspace().HasActiveSite()) {
+                main.Warn(QStringLiteral("alert.wav"),
+                          QStringLiteral("There is no active web site"));
+                return;
+            }
+            open();
+        };
+    };
+    main.SetHandler(Command::DistributeReport, needsSite([&main] {
+                        TFmDistribute dialog(main);
+                        dialog.exec();
+                    }));
+    main.SetCommandEnabled(Command::DistributeReport, false);
+    main.SetHandler(Command::MaintainDistribution, needsSite([&main] {
+                        TFmDistribution dialog(main);
+                        dialog.exec();
+                    }));
+    auto publish = needsSite([&main] {
+        TFmPublish dialog(main);
+        dialog.exec();
+    });
+    auto options = needsSite([&main] {
+        TFmPublishOptions dialog(main);
+        dialog.exec();
+    });
+    // The menu items run what their tool buttons run.
+    main.SetHandler(Command::PublishReports, publish);
+    main.SetHandler(Command::PublishReportToWeb, publish);
+    main.SetHandler(Command::PublishingOptions, options);
+    main.SetHandler(Command::PublishingOptionsMenu, options);
 }
 
 }  // namespace quill::app

@@ -19,7 +19,9 @@
 #include "app/main_window.h"
 #include "app/worker.h"
 #include "base/number_format.h"
+#include "reports/report_publish.h"
 #include "server/download.h"
+#include "server/site_session.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -68,11 +70,6 @@ int64_t SizeOf(const QTreeWidgetItem* row) {
     return digits.toLongLong();
 }
 
-std::filesystem::path KnownHostsFile() {
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".ssh" / "known_hosts";
-}
-
 }  // namespace
 
 TServerPage::TServerPage(TFmQOMain& main, QWidget* parent)
@@ -112,6 +109,10 @@ TServerPage::TServerPage(TFmQOMain& main, QWidget* parent)
         ->setObjectName(QStringLiteral("MakeDirectory1"));
     m_treeMenu->addAction(QStringLiteral("Remove Directory"), this, [this] { RemoveDirectory(); })
         ->setObjectName(QStringLiteral("RemoveDirectory1"));
+    m_treeMenu
+        ->addAction(QStringLiteral("Set Selected Directory as \"Publish to\" Directory"), this,
+                    [this] { SelectCurrentDirectory(); })
+        ->setObjectName(QStringLiteral("SelectCurrentDirectory1"));
 
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { OnTreeMenu(pos); });
@@ -178,14 +179,7 @@ void TServerPage::OnTranscript(const std::string& line, bool sent) {
 
 bool TServerPage::NewSession() {
     store::Workspace& ws = m_main.workspace();
-    server::SessionOptions o;
-    o.address = ws.active().ftpAddress;
-    o.user = ws.active().userName;
-    o.password = ws.SitePassword(ws.active().name);
-    o.security = static_cast<server::Security>(ws.active().ftpSecurity);
-    o.timeoutSeconds = ws.settings().ftpTimeout;
-    o.knownHosts = KnownHostsFile();
-    o.transcriptFile = ws.Root() / "ftplog.log";
+    server::SessionOptions o = server::ActiveSiteSessionOptions(ws);
     if (o.address.empty() || o.user.empty() || o.password.empty()) {
         m_main.Warn(QStringLiteral("alert.wav"), QStringLiteral("Ftp Options have not been set."));
         return false;
@@ -323,7 +317,23 @@ void TServerPage::OnTreeMenu(const QPoint& pos) {
         else if (!a->isSeparator())
             a->setEnabled(selected);
     }
+    if (selected)
+        for (QAction* a : actions)
+            if (a->objectName() == QStringLiteral("SelectCurrentDirectory1"))
+                a->setText(QStringLiteral("Publish Reports to ") + ToQ(CurrentDirectory()));
     m_treeMenu->popup(m_tree->viewport()->mapToGlobal(pos));
+}
+
+std::string TServerPage::CurrentDirectory() const {
+    return m_session ? server::DirectoryFromPwdReply(m_session->CurrentReply()) : std::string();
+}
+
+void TServerPage::SelectCurrentDirectory() {
+    const std::string dir = CurrentDirectory();
+    store::Workspace& ws = m_main.workspace();
+    // As the menu promises: a failure to remember it changes nothing and says nothing.
+    if (!dir.empty() && ws.HasActiveSite())
+        (void)reports::SetPublishDirectory(ws.SettingsPath(), ws.active().name, dir);
 }
 
 void TServerPage::MakeDirectory() {

@@ -38,6 +38,11 @@ public:
     // `askName` (an input box unless a test set it).
     void MakeDirectory();
     void RemoveDirectory();
+    // "Publish Reports to <dir>": remembers the listed directory as the active site's
+    // publish directory.
+    void SelectCurrentDirectory();
+    // The directory the server last reported as current ("" without a session).
+    std::string CurrentDirectory() const;
     // "Download Only" and "Download and Import" over the selected rows of the file list.
     void Download(bool thenImport);
 

@@ -1,0 +1,253 @@
+// The distribution, publishing and document-name dialogs, driven as a user would, against
+// aiosmtpd, pyftpdlib and python3 -m http.server on loopback.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <fstream>
+
+#include "app/app_fixture.h"
+#include "app/maint/doc_names_dialog.h"
+#include "app/reports/distribute_dialog.h"
+#include "app/reports/distribution_dialog.h"
+#include "app/reports/publish_dialogs.h"
+#include "reports/distribution.h"
+#include "reports/report_publish.h"
+#include "reports/smtp_peer.h"
+#include "server/ftp_peer.h"
+#include "store/sites.h"
+#include "support/test_files.h"
+
+namespace quill::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool LogHas(const QPlainTextEdit* memo, const QString& line) {
+    return memo->toPlainText().split('\n').contains(line);
+}
+
+class MailDialogs : public test::AppTest {
+protected:
+    // A site on the given servers, with a report in its folder.
+    void SetUpSite(const std::string& ftp = "ftp.shop.example",
+                   const std::string& http = "www.shop.example") {
+        store::Site site;
+        site.name = "Shop";
+        site.httpAddress = http;
+        site.ftpAddress = ftp;
+        site.userName = "webmaster";
+        ASSERT_TRUE(store::CreateSite(*m_ws, site, "s3cret").ok());
+        ASSERT_TRUE(m_ws->SelectActiveSite("Shop").ok());
+        report = m_ws->SiteHtmlDir("Shop");
+        quill::test::WriteTestFile(report / "default.htm", "<html>report</html>\n");
+        quill::test::WriteTestFile(report / "map.gif", "GIF89a");
+    }
+    void ReportBuilt() {
+        Window().SetLastReportPath(QString::fromStdString((report / "default.htm").string()));
+    }
+    fs::path report;
+};
+
+TEST_F(MailDialogs, DistributeSendsToTheCheckedRecipients) {
+    SetUpSite();
+    quill::test::SmtpPeer smtp(m_dir / "smtp");
+    m_ws->settings().outgoingMailServer = smtp.address();
+    m_ws->settings().replyToAddress = "me@shop.example";
+    for (auto [name, mail] : {std::pair{"Ann", "ann@x.example"}, std::pair{"Bob", "bob@x.example"},
+                              std::pair{"Cy - Sales", "cy@x.example"}})
+        ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {name, mail}).ok());
+    ReportBuilt();
+    TFmDistribute dialog(Window());
+    EXPECT_EQ(dialog.windowTitle(), "Distribute Report");
+    ASSERT_EQ(dialog.CheckListBox1->count(), 3);
+    EXPECT_EQ(dialog.CheckListBox1->item(2)->text(), "Cy - Sales - cy@x.example");
+    EXPECT_FALSE(dialog.CheckBox1->isChecked());
+    EXPECT_TRUE(dialog.btnDistribute->isEnabled());
+    for (int i = 0; i < 3; ++i) dialog.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(dialog.btnDistribute->isEnabled());
+    dialog.CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    dialog.CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.btnDistribute->isEnabled());
+
+    dialog.DistributeNow();
+    EXPECT_TRUE(LogHas(dialog.Memo1, "Report Sent")) << dialog.Memo1->toPlainText().toStdString();
+    EXPECT_EQ(dialog.ProgressBar1->value(), 100);
+    // The name's own " - " does not cut into the address.
+    EXPECT_EQ(smtp.Envelope(1),
+              (std::vector<std::string>{"me@shop.example", "ann@x.example", "cy@x.example"}));
+    EXPECT_TRUE(HasEvent("cue alert.wav"));
+
+    // A second press sends again, here as one zip to Ann only.
+    dialog.CheckListBox1->item(2)->setCheckState(Qt::Unchecked);
+    dialog.CheckBox1->setChecked(true);
+    dialog.DistributeNow();
+    EXPECT_TRUE(LogHas(dialog.Memo1, "2 files compressed"));
+    EXPECT_EQ(smtp.MessageCount(), 2);
+    EXPECT_EQ(smtp.Envelope(2), (std::vector<std::string>{"me@shop.example", "ann@x.example"}));
+}
+
+TEST_F(MailDialogs, AMailErrorGoesToTheLog) {
+    SetUpSite();
+    m_ws->settings().outgoingMailServer = "127.0.0.1:1";
+    m_ws->settings().replyToAddress = "me@shop.example";
+    ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {"Ann", "ann@x.example"}).ok());
+    ReportBuilt();
+    TFmDistribute dialog(Window());
+    dialog.DistributeNow();
+    EXPECT_TRUE(dialog.Memo1->toPlainText().contains("Mail error: "));
+    EXPECT_FALSE(LogHas(dialog.Memo1, "Report Sent"));
+    EXPECT_TRUE(HasEvent("cue alert.wav"));
+    EXPECT_TRUE(dialog.btnDistribute->isEnabled());
+}
+
+TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
+    SetUpSite();
+    ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {"Ann", "ann@x.example"}).ok());
+    TFmDistribution dialog(Window());
+    EXPECT_EQ(dialog.windowTitle(), "Report Distribution");
+    ASSERT_EQ(dialog.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(dialog.DBGrid1->horizontalHeaderItem(1)->text(), "Email Address");
+
+    dialog.NewClick();
+    ASSERT_EQ(dialog.DBGrid1->rowCount(), 2);
+    dialog.DBGrid1->item(1, 0)->setText("Ann");
+    dialog.DBGrid1->item(1, 1)->setText("ann@x.example");
+    // A duplicate cannot be stored: the message, and the dialog stays.
+    EXPECT_FALSE(dialog.Post());
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events().back().rfind("warning Database Error: ", 0), 0u) << events().back();
+    dialog.DBGrid1->item(1, 0)->setText("Bob");
+    dialog.DBGrid1->item(1, 1)->setText("bob@x.example");
+    EXPECT_TRUE(dialog.Post());
+    EXPECT_EQ(reports::LoadRecipients(m_ws->db(), "Shop")->size(), 2u);
+
+    dialog.DBGrid1->setCurrentCell(0, 0);
+    m_prompter->answers = {true};
+    dialog.DeleteClick();
+    EXPECT_TRUE(HasEvent("ask Delete Ann from the distribution list ?"));
+    const auto left = *reports::LoadRecipients(m_ws->db(), "Shop");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "Bob");
+
+    dialog.NewClick();
+    dialog.DBGrid1->item(1, 0)->setText("Cy");
+    dialog.CancelEditClick();
+    EXPECT_EQ(dialog.DBGrid1->rowCount(), 1);
+}
+
+TEST_F(MailDialogs, PublishOptionsShowTheDirectory) {
+    SetUpSite();
+    {
+        TFmPublishOptions dialog(Window());
+        EXPECT_EQ(dialog.windowTitle(), "Publishing Options");
+        EXPECT_EQ(dialog.lblDirectory->text(), " You have not set the publish to directory");
+    }
+    ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
+    TFmPublishOptions dialog(Window());
+    EXPECT_EQ(dialog.lblDirectory->text(), "/www");
+}
+
+TEST_F(MailDialogs, PublishNeedsADirectoryAndAReport) {
+    SetUpSite();
+    {
+        TFmPublish dialog(Window());
+        EXPECT_EQ(dialog.windowTitle(), "Publish Reports to Web");
+        EXPECT_EQ(dialog.edDirectory->text(), "Not Set (Cannot Publish)");
+        EXPECT_TRUE(LogHas(dialog.Memo1, "No Reports have been generated"));
+        EXPECT_FALSE(dialog.btnPublish->isEnabled());
+        EXPECT_FALSE(dialog.btnCancel->isEnabled());
+    }
+    ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
+    ReportBuilt();
+    TFmPublish dialog(Window());
+    EXPECT_EQ(dialog.edSite->text(), "Shop");
+    EXPECT_EQ(dialog.edServer->text(), "ftp.shop.example");
+    EXPECT_EQ(dialog.edDirectory->text(), "/www");
+    EXPECT_TRUE(dialog.btnPublish->isEnabled());
+}
+
+TEST_F(MailDialogs, PublishUploadsTheReport) {
+    const fs::path served = m_dir / "served";
+    fs::create_directories(served / "www");
+    quill::test::FtpPeer peer(served);
+    SetUpSite(peer.address());
+    quill::test::WriteTestFile(report / "default.zip", "zip");
+    ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
+    ReportBuilt();
+    TFmPublish dialog(Window());
+    dialog.PublishNow();
+    EXPECT_TRUE(LogHas(dialog.Memo1, "Publish Completed"))
+        << dialog.Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(LogHas(dialog.Memo1, "Uploading map.gif"));
+    EXPECT_TRUE(fs::exists(served / "www" / "map.gif"));
+    EXPECT_FALSE(fs::exists(served / "www" / "default.zip"));
+    EXPECT_EQ(dialog.FileGauge->value(), 100);
+    EXPECT_LT(dialog.AllGauge->value(), 100);
+    EXPECT_TRUE(dialog.btnPublish->isEnabled());
+    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+
+    // A directory the server does not have.
+    ClearEvents();
+    dialog.edDirectory->setText("/none");
+    dialog.PublishNow();
+    EXPECT_TRUE(HasEvent("warning The connection failed"));
+    EXPECT_EQ(CueBefore("warning The connection failed"), "cue alert.wav");
+}
+
+TEST_F(MailDialogs, DocumentNamesBuildAndAutoName) {
+    const fs::path web = m_dir / "web";
+    quill::test::WriteTestFile(web / "index.html", "<TITLE>Shop Home</TITLE>\n");
+    quill::test::PeerProcess http({"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind",
+                                   "127.0.0.1", "--directory", web.string()},
+                                  "python3 -m http.server", "Serving HTTP on %*s port %d");
+    SetUpSite("ftp.shop.example", http.address());
+    ASSERT_TRUE(m_ws->db()
+                    .Exec("INSERT INTO LOG (FILE_NAME) VALUES ('/index.html'), ('/logo.gif'), "
+                          "('/index.html')")
+                    .ok());
+    TFmDocNames dialog(Window());
+    EXPECT_EQ(dialog.windowTitle(), "Name Documents / Files");
+    EXPECT_TRUE(dialog.cbSkipNamed->isChecked());
+    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+    EXPECT_EQ(dialog.DBGrid1->horizontalHeaderItem(0)->text(), "Document or File");
+    dialog.btnBuildClick();
+    ASSERT_EQ(dialog.DBGrid1->rowCount(), 2);
+
+    dialog.btnAutoNameClick();
+    EXPECT_EQ(dialog.DBGrid1->item(0, 1)->text(), "Shop Home");
+    EXPECT_EQ(dialog.DBGrid1->item(1, 1)->text(), "/logo.gif");
+    EXPECT_TRUE(dialog.StatusLine->text().isEmpty());
+    EXPECT_TRUE(HasEvent("cue alert.wav"));
+
+    m_prompter->answers = {true};
+    dialog.btnEmptyClick();
+    EXPECT_TRUE(HasEvent("ask Empty the List of file names. Are You Sure ?"));
+    EXPECT_EQ(dialog.DBGrid1->rowCount(), 0);
+}
+
+TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
+    store::Site site;
+    site.name = "Bare";
+    site.httpAddress = "www.bare.example";
+    site.ftpAddress = "ftp.bare.example";
+    site.userName = "u";
+    ASSERT_TRUE(store::CreateSite(*m_ws, site, "p").ok());
+    // Stored without an address, as an older workspace may have it.
+    ASSERT_TRUE(
+        m_ws->db().Exec("UPDATE Sites SET SITE_HTTP_ADDRESS = '' WHERE SITE_NAME = 'Bare'").ok());
+    ASSERT_TRUE(m_ws->LoadSiteSettings("Bare").ok());
+    TFmDocNames dialog(Window());
+    dialog.btnAutoNameClick();
+    EXPECT_TRUE(HasEvent("warning The Http Server address is missing."));
+    EXPECT_EQ(CueBefore("warning The Http Server address is missing."), "cue alert.wav");
+}
+
+}  // namespace
+}  // namespace quill::app
