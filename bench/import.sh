@@ -21,10 +21,12 @@ for tool in goaccess webalizer /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 
-# wall seconds and peak RSS (MB) of a command: sets $wall and $rss
+# wall seconds, processor seconds (user + system) and peak RSS (MB) of a command: sets
+# $wall, $cpu and $rss. On a loaded machine the processor time is the steadier figure.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; return 1; }
-  read -r wall rss_kb <"$work/time.txt"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; return 1; }
+  read -r wall user sys rss_kb <"$work/time.txt"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
   rss=$((rss_kb / 1024))
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
@@ -38,21 +40,24 @@ echo "file: $lines lines, $(($(stat -c %s "$log") / 1048576)) MB (Combined)"
 
 measure "$quill" --workspace "$ws" import --site bench "$log"
 first=$wall
-echo "first import:  ${first} s, $(rate "$lines" "$first") lines/s, peak ${rss} MB"
+first_cpu=$cpu
+echo "first import:  ${first} s (cpu ${cpu} s), $(rate "$lines" "$first") lines/s, peak ${rss} MB"
 grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
 
 measure "$quill" --workspace "$ws" import --site bench "$log"
 again=$wall
-echo "same file again (all duplicates): ${again} s, $(rate "$lines" "$again") lines/s, peak ${rss} MB"
+echo "same file again (all duplicates): ${again} s (cpu ${cpu} s), $(rate "$lines" "$again") lines/s, peak ${rss} MB"
 
 measure goaccess "$log" --log-format=COMBINED --no-global-config -o "$work/goaccess.html"
 goaccess_s=$wall
-echo "goaccess HTML report: ${goaccess_s} s"
+goaccess_cpu=$cpu
+echo "goaccess HTML report: ${goaccess_s} s (cpu ${cpu} s)"
 mkdir -p "$work/webalizer"
 measure webalizer -Q -F clf -o "$work/webalizer" "$log"
 webalizer_s=$wall
-echo "webalizer report:     ${webalizer_s} s"
+echo "webalizer report:     ${webalizer_s} s (cpu ${cpu} s)"
 echo "ratio import/goaccess:  $(ratio "$first" "$goaccess_s")   (target <= 1.0, aim <= 0.7)"
+echo "cpu ratio import/goaccess: $(ratio "$first_cpu" "$goaccess_cpu")"
 echo "ratio import/webalizer: $(ratio "$first" "$webalizer_s")"
 echo "ratio first/again:      $(ratio "$first" "$again")   (target >= 2.0)"
 
