@@ -10,7 +10,7 @@
 #include "app/screenshots.h"
 #include "app/sound_player.h"
 #include "store/keyring_secret_store.h"
-#include "store/schema.h"
+#include "store/log_indexes.h"
 #include "store/sound_cue.h"
 #include "store/workspace.h"
 

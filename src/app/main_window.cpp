@@ -42,7 +42,7 @@
 #include "base/ini_file.h"
 #include "base/number_format.h"
 #include "base/strings.h"
-#include "store/schema.h"
+#include "store/log_indexes.h"
 #include "store/sound_cue.h"
 #include "store/verify.h"
 #include "store/workspace.h"

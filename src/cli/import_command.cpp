@@ -1,5 +1,4 @@
 // quillorbit import --site NAME [--format common|w3c|windows|iis] FILE…
-#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "base/utf8.h"
 #include "cli/command.h"
 #include "import/import_driver.h"
+#include "import/import_files.h"
 #include "resolve/resolution_pass.h"
 #include "store/schema.h"
 #include "store/workspace.h"
@@ -156,37 +156,29 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;
     }
-    int rc = kExitOk;
-    bool runResolution = false;
-    std::vector<std::string> candidates;
-    for (const std::string& file : args.Positional()) {
-        import::ImportResult r;
-        try {
-            r = import::ImportLogFile(*db, settings, file, progress);
-        } catch (const Error& e) {
-            ctx.err << "quillorbit: " << file << ": " << e.what() << "\n";
-            return kExitFailure;
-        }
-        if (!r.ok) {
-            rc = kExitFailure;
-            if (r.failure == import::ImportFailure::kMissingFile)
-                ctx.err << "quillorbit: " << file << ": no such file\n";
-            else if (r.failure == import::ImportFailure::kNotALogFile)  // a directory, a pipe …
-                ctx.err << "quillorbit: " << r.status.message() << "\n";
-            else if (r.failure == import::ImportFailure::kBrokenArchive)
-                ctx.err << "quillorbit: " << file
-                        << ": The file was not imported.  The unzip operation failed.\n";
-            else
-                ctx.err << "quillorbit: " << file << ": " << r.status.message() << "\n";
-        }
-        runResolution = runResolution || r.runResolution;
-        candidates.insert(candidates.end(), r.candidates.begin(), r.candidates.end());
-    }
+    const std::vector<std::filesystem::path> files(args.Positional().begin(),
+                                                   args.Positional().end());
+    import::ImportFilesHooks hooks;
+    hooks.fileDone = [&](size_t i, const import::ImportResult& r) {
+        if (r.ok) return;
+        const std::string file = files[i].string();
+        if (r.failure == import::ImportFailure::kMissingFile)
+            ctx.err << "quillorbit: " << file << ": no such file\n";
+        else if (r.failure == import::ImportFailure::kNotALogFile)  // a directory, a pipe …
+            ctx.err << "quillorbit: " << r.status.message() << "\n";
+        else if (r.failure == import::ImportFailure::kBrokenArchive)
+            ctx.err << "quillorbit: " << file
+                    << ": The file was not imported.  The unzip operation failed.\n";
+        else
+            ctx.err << "quillorbit: " << file << ": " << r.status.message() << "\n";
+    };
+    const import::ImportFilesResult run =
+        import::ImportFiles(*db, settings, files, progress, hooks);
+    const int rc = run.filesRead == static_cast<int>(files.size()) ? kExitOk : kExitFailure;
     // The site's AutoResolveIP runs the pass after an import that stored hits; --resolve asks
     // for it anyway, --no-resolve leaves it for later.
-    bool resolve = !args.Has("no-resolve") && (runResolution || args.Has("resolve"));
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    const bool resolve = !args.Has("no-resolve") && (run.runResolution || args.Has("resolve"));
+    const std::vector<std::string>& candidates = run.candidates;
     if (resolve && !candidates.empty()) {
         TerminalProgress passProgress(ctx);
         passProgress.SetCaption("Resolving IP addresses");

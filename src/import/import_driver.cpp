@@ -1,26 +1,24 @@
 #include "import/import_driver.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <optional>
-#include <set>
 #include <span>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/ini_file.h"
 #include "base/number_format.h"
 #include "base/strings.h"
 #include "import/classify.h"
+#include "import/duplicate_filter.h"
 #include "import/hit_writer.h"
+#include "import/import_bookkeeping.h"
 #include "import/line_reader.h"
 #include "import/log_stream.h"
 #include "import/parse_thread.h"
+#include "store/log_indexes.h"
 #include "store/schema.h"
 #include "store/site_lock.h"
 #include "store/sqlite_db.h"
@@ -36,7 +34,6 @@ namespace {
 
 constexpr size_t kMaxDropReasons = 5;
 constexpr int64_t kProgressEvery = 512;
-constexpr const char* kDuplicateIndex = "ByDomainDateTimeFileName";
 
 double SecondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -44,27 +41,6 @@ double SecondsSince(Clock::time_point t) {
 
 const char* LogSchema() {
     return store::Info(store::Table::Log).schema;
-}
-
-// Size, date "mm/dd/yyyy" and time "hh:mm:ss" of the file handed to the import.
-struct FileStamp {
-    int64_t size = 0;
-    std::string date, time;
-};
-
-FileStamp StampOf(const fs::path& path) {
-    FileStamp s;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return s;
-    s.size = st.st_size;
-    std::tm tm{};
-    localtime_r(&st.st_mtime, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%m/%d/%Y", &tm);
-    s.date = buf;
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    s.time = buf;
-    return s;
 }
 
 void ExecOrThrow(store::Database& db, const std::string& sql) {
@@ -105,61 +81,10 @@ private:
     std::unordered_map<std::string, std::string> m_countries;
 };
 
-using IndexDef = store::IndexDefinition;
-
-const std::vector<IndexDef>& CanonicalLogIndexes() {
-    static const std::vector<IndexDef> defs = store::TableIndexes(store::Table::Log, LogSchema());
-    return defs;
-}
-
-std::set<std::string> ExistingLogIndexes(store::Database& db) {
-    std::set<std::string> names;
-    auto st = db.Prepare(std::string("SELECT name FROM ") + LogSchema() +
-                         ".sqlite_master WHERE type = 'index' AND tbl_name = 'LOG'");
-    if (st.ok())
-        while (st->Step()) names.insert(st->Text(0));
-    return names;
-}
-
-// The duplicate key's index ahead of the others: its copies are deleted before the other
-// indexes hold them.
-void KeyIndexFirst(std::vector<IndexDef>& defs) {
-    std::stable_partition(defs.begin(), defs.end(),
-                          [](const IndexDef& d) { return d.name == kDuplicateIndex; });
-}
-
-// Creates the index in the log schema; for the duplicate key, removes the copies that were
-// stored while it was missing (unless none can be there). Returns how many rows that removed.
-int64_t CreateLogIndex(store::Database& db, const IndexDef& def, bool mayHoldCopies = true) {
-    ExecOrThrow(db, def.createSql);
-    if (def.name != kDuplicateIndex || !mayHoldCopies) return 0;
-    Result<int64_t> removed = store::RemoveDuplicateHits(db, LogSchema());
-    if (!removed) throw Error(removed.status());
-    return *removed;
-}
-
 struct StringHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-
-uint64_t Mix(uint64_t h, std::string_view part) {
-    // boost-style combine over 64 bits; the length keeps "ab"+"c" apart from "a"+"bc"
-    const uint64_t v = std::hash<std::string_view>{}(part) ^ (part.size() * 0x9E3779B97F4A7C15ull);
-    return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 12) + (h >> 4));
-}
-
-uint64_t KeyHash(const HostClass& host, const ParsedLine& line) {
-    uint64_t h = 0;
-    for (std::string_view part :
-         {std::string_view(host.userName), std::string_view(line.hit.fileName),
-          std::string_view(line.date), std::string_view(line.time)})
-        h = Mix(h, part);
-    return h;
-}
-
-// Up to this many keys are hashed (8 bytes each); a larger file is checked by the scan.
-constexpr size_t kMaxKeyHashes = 8'000'000;
 
 class FileImporter {
 public:
@@ -186,9 +111,7 @@ private:
     void RestoreIndexes(FileResult& fr);
     void StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started);
     void ClassifyBatch(std::span<const ParsedLine> batch);
-    void FindStored(std::span<const ParsedLine> batch);
     const HostClass& Classify(std::string_view host);
-    bool KeysMayRepeat();
 
     store::Database& m_db;
     store::WalCheckpointer& m_checkpointer;
@@ -200,17 +123,12 @@ private:
     // Visitors repeat from line to line: each is classified once (until the memo is cleared).
     std::unordered_map<std::string, HostClass, StringHash, std::equal_to<>> m_hosts;
     std::optional<HitWriter> m_writer;
-    // Per line of the batch at hand: the visitor's fields (null for lines that are no hit),
-    // whether the key is stored already; the hits in key order.
+    // Per line of the batch at hand: the visitor's fields (null for lines that are no hit).
     std::vector<const HostClass*> m_batchHosts;
-    std::vector<char> m_stored;
-    std::vector<uint32_t> m_order;
-    // While the duplicate key's index is put off: hashes of the keys stored, when the table
-    // was empty before the file. Without two equal hashes there is no copy to look for.
-    bool m_hashKeys = false;
-    std::vector<uint64_t> m_keyHashes;
+    DuplicateFilter m_duplicates;
     bool m_somethingImported = false;
-    std::vector<IndexDef> m_deferred;
+    // The indexes put off until the end of the file, the key's index first.
+    std::vector<store::IndexDefinition> m_deferred;
 };
 
 void FileImporter::Commit(bool begin) {
@@ -237,40 +155,32 @@ bool FileImporter::DeferIndexes(int64_t lineCount) {
         "SELECT COALESCE((SELECT MAX(RECORD_NO) FROM LOG) - (SELECT MIN(RECORD_NO) FROM LOG) + 1, "
         "0)");
     if (!span.ok() || *span * 2 > lineCount) return false;
-    m_hashKeys = *span == 0;
-    m_keyHashes.clear();
-    // Sized once: growing by doubling would hold the old and the new buffer at one moment.
-    if (m_hashKeys)
-        m_keyHashes.reserve(static_cast<size_t>(std::min<int64_t>(lineCount, kMaxKeyHashes)));
-    const std::set<std::string> existing = ExistingLogIndexes(m_db);
-    for (const IndexDef& def : CanonicalLogIndexes()) {
-        if (!existing.count(def.name)) continue;
-        ExecOrThrow(m_db, std::string("DROP INDEX ") + LogSchema() + ".\"" + def.name + "\"");
-        m_deferred.push_back(def);
-    }
-    if (m_deferred.empty()) m_hashKeys = false;
+    Result<std::vector<store::IndexDefinition>> dropped = store::DropLogIndexes(m_db, LogSchema());
+    if (!dropped) throw Error(dropped.status());
+    m_deferred = std::move(*dropped);
+    // Into an empty table, the keys stored are remembered: without two equal ones there is
+    // no copy to look for when the key's index is built.
+    if (!m_deferred.empty() && *span == 0) m_duplicates.StartHashing(lineCount);
     return !m_deferred.empty();
 }
 
 void FileImporter::RestoreIndexes(FileResult& fr) {
     if (m_deferred.empty()) return;
     m_progress.StatusLine("Building Indexes...");
-    KeyIndexFirst(m_deferred);
-    const bool mayRepeat = KeysMayRepeat();
+    const bool mayRepeat = m_duplicates.KeysMayRepeat();
     // One commit per index: each one's pages are copied into the file while the next is
     // built. An index that a kill leaves out comes back at the next import.
     while (!m_deferred.empty()) {
         ExecOrThrow(m_db, "BEGIN");
-        int64_t removed = 0;
-        try {
-            removed = CreateLogIndex(m_db, m_deferred.front(), mayRepeat);
-        } catch (const Error& e) {
+        Result<int64_t> removed =
+            store::BuildLogIndex(m_db, LogSchema(), m_deferred.front(), mayRepeat);
+        if (!removed) {
             (void)m_db.Exec("ROLLBACK");  // never the key's index with copies left
-            throw Error(store::ExplainIndexBuildFailure(e.status()));
+            throw Error(removed.status());
         }
         Commit(false);
-        fr.hitsStored -= removed;
-        fr.duplicates += removed;
+        fr.hitsStored -= *removed;
+        fr.duplicates += *removed;
         m_deferred.erase(m_deferred.begin());
     }
 }
@@ -282,18 +192,6 @@ const HostClass& FileImporter::Classify(std::string_view host) {
     return m_hosts.emplace(std::string(host), std::move(c)).first->second;
 }
 
-// False when the hashes of the keys stored prove them all different (and the table held
-// nothing else); true when a copy may be stored.
-bool FileImporter::KeysMayRepeat() {
-    if (!m_hashKeys) return true;
-    std::sort(m_keyHashes.begin(), m_keyHashes.end());
-    const bool repeat =
-        std::adjacent_find(m_keyHashes.begin(), m_keyHashes.end()) != m_keyHashes.end();
-    m_keyHashes = {};
-    m_hashKeys = false;
-    return repeat;
-}
-
 // The visitor's fields of every hit of the batch.
 void FileImporter::ClassifyBatch(std::span<const ParsedLine> batch) {
     // The batch keeps pointers into the memo: it is cleared between batches only.
@@ -303,31 +201,6 @@ void FileImporter::ClassifyBatch(std::span<const ParsedLine> batch) {
         const ParsedLine& line = batch[i];
         if (line.kind != LineKind::Hit || line.otherHost) continue;
         m_batchHosts[i] = line.classified ? &line.host : &Classify(line.hit.host);
-    }
-}
-
-// The duplicate test of a batch: its keys are looked up in key order, which keeps the
-// look-ups on neighbouring pages of the index; a key that repeats within the batch is
-// looked up once, and its later lines are copies.
-void FileImporter::FindStored(std::span<const ParsedLine> batch) {
-    m_order.clear();
-    for (uint32_t i = 0; i < batch.size(); ++i)
-        if (m_batchHosts[i]) m_order.push_back(i);
-    auto key = [&](uint32_t i) {
-        return std::tie(m_batchHosts[i]->userName, batch[i].hit.fileName, batch[i].date,
-                        batch[i].time);
-    };
-    std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
-        const auto ka = key(a), kb = key(b);
-        return ka < kb || (ka == kb && a < b);
-    });
-    m_stored.assign(batch.size(), 0);
-    for (size_t k = 0; k < m_order.size(); ++k) {
-        const uint32_t i = m_order[k];
-        if (k > 0 && key(m_order[k - 1]) == key(i))
-            m_stored[i] = 1;
-        else
-            m_stored[i] = m_writer->Stored(*m_batchHosts[i], batch[i]) ? 1 : 0;
     }
 }
 
@@ -345,7 +218,7 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
         const std::span<const ParsedLine> batch = lines.NextBatch();
         if (batch.empty()) return;
         ClassifyBatch(batch);
-        if (test) FindStored(batch);
+        if (test) m_duplicates.FindStored(batch, m_batchHosts, *m_writer);
         for (size_t i = 0; i < batch.size(); ++i) {
             if (i > 0 && m_progress.Cancelled()) {
                 fr.cancelled = true;
@@ -359,9 +232,9 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
                 DropLine(fr, line.reason);
             } else {
                 const HostClass& host = *m_batchHosts[i];
-                const int written = !test         ? m_writer->Write(host, line, error)
-                                    : m_stored[i] ? 0
-                                                  : m_writer->Insert(host, line, error);
+                const int written = !test                    ? m_writer->Write(host, line, error)
+                                    : m_duplicates.Stored(i) ? 0
+                                                             : m_writer->Insert(host, line, error);
                 if (written < 0) {
                     // LOG has no constraint a hit can break: a failed insert is the storage
                     // failing, and every line after it would fail too. The file stops; what
@@ -371,12 +244,7 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
                 } else if (written == 1) {
                     ++fr.hitsStored;
                     ++sinceCommit;
-                    if (m_hashKeys) {
-                        if (m_keyHashes.size() < kMaxKeyHashes)
-                            m_keyHashes.push_back(KeyHash(host, line));
-                        else
-                            m_hashKeys = false;
-                    }
+                    m_duplicates.NoteStored(host, line);
                 } else {
                     ++fr.duplicates;
                 }
@@ -532,7 +400,6 @@ Status EnsureLogIndexes(store::Database& db, Progress* progress) {
 ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
                            const fs::path& path, ImportProgress& progress) {
     ImportResult result;
-    std::error_code ec;
     // The logs the file holds (one, or the members of an archive); a path that is missing
     // or is no regular file is reported here, before anything is asked or read.
     Result<std::vector<LogInput>> inputs = ListLogInputs(path);
@@ -563,6 +430,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
         store::SiteWriteLock::AcquireFor(db, store::SiteWriter::Import, &progress);
     if (!lock) {
         result.status = lock.status();
+        result.failure = ImportFailure::kSiteUnavailable;
         return result;
     }
     // Index builds sort with helper threads (attaching the table already set WAL and
@@ -571,13 +439,13 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     // Indexes left out by an import that was killed before it could build them.
     if (Status s = EnsureLogIndexes(db, &progress); !s.ok()) {
         result.status = s;
+        result.failure = ImportFailure::kStorageFailure;
         return result;
     }
 
     std::unordered_set<std::string> candidates;
     store::WalCheckpointer checkpointer(db, LogSchema());
     FileImporter importer(db, settings, format, progress, candidates, checkpointer);
-    IniFile importIni(settings.importIniPath);
     for (const LogInput& input : *inputs) {
         FileResult fr;
         Status s = importer.Import(input, fr);
@@ -590,15 +458,9 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
             break;
         }
         if (!settings.importIniPath.empty()) {
-            importIni.Reload();
-            const std::string& section = settings.siteName;
-            importIni.WriteString(section, "filename",
-                                  fs::absolute(input.DisplayPath(), ec).string());
-            importIni.WriteString(section, "filedate", stamp.date);
-            importIni.WriteString(section, "filetime", stamp.time);
-            importIni.WriteInteger(section, "filesize", stamp.size);
             const bool linesRead = format == LogFormat::Common || format == LogFormat::W3C;
-            importIni.WriteInteger(section, "importcount", linesRead ? fr.linesRead : fr.lineCount);
+            RecordParsedFile(settings.importIniPath, settings.siteName, input.DisplayPath(), stamp,
+                             linesRead ? fr.linesRead : fr.lineCount);
         }
         result.ok = fr.readThrough;
         result.failure = fr.readThrough ? ImportFailure::kNone : ImportFailure::kParserFailure;

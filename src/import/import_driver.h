@@ -47,6 +47,10 @@ enum class ImportFailure {
     kBrokenArchive,    // a zip archive or one of its members cannot be read
     kPromptCancelled,  // the format prompt was cancelled
     kParserFailure,    // the reading ended on an error (a disk error, damaged compressed data)
+    kSiteUnavailable,  // the site's writer lock was not obtained: the wait for another writer
+                       // was cancelled, or the workspace is read-only
+    kStorageFailure,   // the database failed: its missing indexes could not be built, or a
+                       // write or commit did not go through (ImportFiles; ImportLogFile throws)
 };
 
 struct ImportResult {

@@ -62,37 +62,6 @@ struct IndexDefinition {
 };
 std::vector<IndexDefinition> TableIndexes(Table table, const std::string& schema);
 
-// The names of the indexes of LOG that the file attached as `schema` lacks: an import that
-// put them off, or a repair, was ended before it built them again.
-Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::string& schema);
-
-// Creates every missing index of LOG in the file attached as `schema`, in one transaction:
-// the duplicate key's index first, with the copies stored while it was missing removed. A
-// kill or a failure leaves all of it undone, never the key's index without its copies
-// removed; the next open does it again. Returns how many copies were removed. A failure for
-// lack of space says that the hits were kept and what to do.
-Result<int64_t> RestoreLogIndexes(Database& db, const std::string& schema,
-                                  Progress* progress = nullptr);
-
-// The error of an index build of LOG, told in the user's terms when the disk was full: the
-// hits were kept, free space and build them (open the site again or run Verify / Repair).
-Status ExplainIndexBuildFailure(const Status& status);
-
-// Whether the LOG in `siteDir` lacks an index (false when it has no LOG file yet).
-bool SiteIndexesMissing(const std::filesystem::path& siteDir);
-
-// Makes sure the LOG in `siteDir` has every index before anything reads it: when some are
-// missing, takes the site's writer lock (waiting, with a message, for an import that is
-// still building them) and restores what is still missing, showing "Building Indexes...".
-// Cheap when all are there. A read-only workspace leaves the table as it is.
-Status RestoreSiteIndexes(const std::filesystem::path& siteDir, Progress* progress = nullptr);
-
-// LOG holds one hit per key (USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME). An import that
-// builds the key's index ByDomainDateTimeFileName at its end stores every line and removes
-// the later copies afterwards; so does the repair of a table that lost that index. Keeps the
-// lowest RECORD_NO of each key and returns how many rows were deleted. Needs the index.
-Result<int64_t> RemoveDuplicateHits(Database& db, const std::string& schema);
-
 // Checks one table's file (integrity check) and repairs it: REINDEX, and when the check
 // fails, a rebuild by copying every readable row into a fresh file. The file must not be
 // attached to any connection that writes meanwhile.

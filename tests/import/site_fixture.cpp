@@ -73,6 +73,11 @@ int64_t SiteFixture::Count(const std::string& sql) {
     return n.value_or(-1);
 }
 
+void SiteFixture::LimitLogGrowth(bool limited) {
+    const int64_t pages = limited ? Count("PRAGMA log_db.page_count") + 8 : 1073741823;
+    ASSERT_TRUE(m_db->Exec("PRAGMA log_db.max_page_count = " + std::to_string(pages)).ok());
+}
+
 std::vector<std::string> SiteFixture::Hits() {
     std::vector<std::string> rows;
     auto st = m_db->MustPrepare(

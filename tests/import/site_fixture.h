@@ -26,6 +26,9 @@ public:
     void UseSite(const std::string& name);
 
     int64_t Count(const std::string& sql = "SELECT count(*) FROM LOG");
+    // The LOG file may grow by a few pages only (true), or freely again (false): a disk that
+    // fills up in the middle of an import.
+    void LimitLogGrowth(bool limited);
     // Every hit as one text line without RECORD_NO, sorted: compares two imports.
     std::vector<std::string> Hits();
     std::vector<std::string> IndexNames();

@@ -29,9 +29,7 @@ TEST(ImportStorageErrorTest, AFullDiskStopsTheFileAndRecordsNothing) {
     ImportSettings settings = f.Settings();
     settings.allowDeferredIndexes = false;
     settings.batchRows = 500;
-    // The file may not grow: the first page the inserts need is refused.
-    const int64_t pages = f.Count("PRAGMA log_db.page_count");
-    ASSERT_TRUE(f.db().Exec("PRAGMA log_db.max_page_count = " + std::to_string(pages + 8)).ok());
+    f.LimitLogGrowth(true);
 
     test::RecordingProgress progress;
     bool failed = false;
@@ -47,7 +45,7 @@ TEST(ImportStorageErrorTest, AFullDiskStopsTheFileAndRecordsNothing) {
     const int64_t kept = f.Count();
     EXPECT_LT(kept, 6000);
 
-    ASSERT_TRUE(f.db().Exec("PRAGMA log_db.max_page_count = 1073741823").ok());
+    f.LimitLogGrowth(false);
     test::RecordingProgress again;
     ImportResult r = ImportLogFile(f.db(), settings, log, again);
     ASSERT_TRUE(r.ok) << r.status.message();

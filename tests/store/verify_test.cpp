@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/log_indexes.h"
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <algorithm>
+#include <atomic>
 
 #include "app/commands.h"
 #include "app/import/import_dialogs.h"
@@ -11,6 +11,7 @@
 #include "app/resolve/resolve_dialog.h"
 #include "app/worker.h"
 #include "base/number_format.h"
+#include "import/import_files.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -21,6 +22,38 @@ QString DroppedLinesMessage(int64_t dropped) {
            (dropped == 1 ? QStringLiteral(" line could not be read and was not imported.")
                          : QStringLiteral(" lines could not be read and were not imported."));
 }
+
+namespace {
+
+// What the end of one file shows: "File Imported" and the new row count, or why it failed
+// (nothing for a missing file, a cancelled prompt or a cancelled wait for another writer).
+void ShowFileOutcome(TFmQOMain& main, TFmImportStatus& status, const import::ImportResult& r) {
+    if (r.ok) {
+        main.SetServerStatus(0, QStringLiteral("File Imported"));
+        main.RefreshLogStatus();
+        return;
+    }
+    switch (r.failure) {
+        case import::ImportFailure::kPromptCancelled:
+        case import::ImportFailure::kMissingFile:
+            return;
+        case import::ImportFailure::kNotALogFile:  // a directory, a named pipe or a device
+            status.hide();
+            main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(r.status.message()));
+            return;
+        case import::ImportFailure::kBrokenArchive:
+            status.hide();
+            main.Warn(QStringLiteral("alert.wav"),
+                      QStringLiteral("The file was not imported.  The unzip operation failed."));
+            return;
+        default:
+            if (r.status.code() == StatusCode::kCancelled) return;
+            status.hide();
+            main.ShowError(QStringLiteral("error.wav"), QString::fromStdString(r.status.message()));
+    }
+}
+
+}  // namespace
 
 ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogView* view,
                               const ImportOnlyHooks& hooks) {
@@ -51,77 +84,33 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     };
 
     TFmImportStatus status(&main);
-    bool runResolution = false;
-    std::vector<std::string> candidates;
-    for (int i = 0; i < files.size(); ++i) {
-        const std::filesystem::path path = files[i].toStdString();
-        if (hooks.onLine)
-            status.SetLineHook([&, i](int64_t line) { hooks.onLine(status, i, line); });
-        // The grid does not follow the inserts.
-        if (view) view->Detach();
-        import::ImportResult result;
-        try {
-            result = RunInBackground(
-                [&] { return import::ImportLogFile(db, settings, path, status.progress()); });
-        } catch (const Error& e) {
-            result.ok = false;
-            result.status = e.status();
-        }
-        QApplication::processEvents();  // the last reports of the file
-        if (view) view->Attach();
+    std::atomic<int> fileIndex{0};
+    if (hooks.onLine)
+        status.SetLineHook([&](int64_t line) { hooks.onLine(status, fileIndex, line); });
+    import::ImportFilesHooks runHooks;
+    runHooks.fileStarting = [&](size_t i) { fileIndex = static_cast<int>(i); };
+    // What a file's end shows belongs to this thread: the worker waits for it, so a warning
+    // is read before the next file starts.
+    runHooks.fileDone = [&](size_t, const import::ImportResult& result) {
+        QMetaObject::invokeMethod(
+            &main, [&] { ShowFileOutcome(main, status, result); }, Qt::BlockingQueuedConnection);
+    };
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files) paths.push_back(file.toStdString());
 
-        for (const import::FileResult& fr : result.files) {
-            summary.hitsStored += fr.hitsStored;
-            summary.duplicates += fr.duplicates;
-            summary.linesDropped += fr.linesDropped;
-        }
-        runResolution = runResolution || result.runResolution;
-        candidates.insert(candidates.end(), result.candidates.begin(), result.candidates.end());
-        const bool ok = result.ok;
-        const Status why = result.status;
-        summary.results.push_back(std::move(result));
-        if (ok) {
-            ++summary.filesRead;
-            main.SetServerStatus(0, QStringLiteral("File Imported"));
-            main.RefreshLogStatus();
-            if (view) emit view->statusChanged(view->StatusText());
-            continue;
-        }
-        const import::ImportFailure failure = summary.results.back().failure;
-        if (failure == import::ImportFailure::kPromptCancelled ||
-            failure == import::ImportFailure::kMissingFile)
-            continue;
-        if (failure == import::ImportFailure::kNotALogFile) {
-            // A directory, a named pipe or a device: said so, and the next file goes on.
-            status.hide();
-            main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(why.message()));
-            continue;
-        }
-        if (failure == import::ImportFailure::kBrokenArchive) {
-            status.hide();
-            main.Warn(QStringLiteral("alert.wav"),
-                      QStringLiteral("The file was not imported.  The unzip operation failed."));
-            continue;
-        }
-        if (summary.results.back().files.empty() ||
-            !summary.results.back().files.back().error.empty()) {
-            // A file that could not be read ends the command.
-            status.hide();
-            main.ShowError(QStringLiteral("error.wav"), QString::fromStdString(why.message()));
-            break;
-        }
-    }
+    // The grid does not follow the inserts.
+    if (view) view->Detach();
+    summary = RunInBackground(
+        [&] { return import::ImportFiles(db, settings, paths, status.progress(), runHooks); });
+    QApplication::processEvents();  // the last reports of the run
+    if (view) view->Attach();
     status.hide();
     main.RefreshLogStatus();
     if (view) emit view->statusChanged(view->StatusText());
 
     if (summary.linesDropped > 0) main.Inform(QString(), DroppedLinesMessage(summary.linesDropped));
     // The site resolves after import: the pass starts at once with the new addresses.
-    if (runResolution) {
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        ResolveAfterImport(main, candidates);
-    }
+    if (summary.runResolution) ResolveAfterImport(main, summary.candidates);
     return summary;
 }
 

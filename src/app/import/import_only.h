@@ -1,5 +1,5 @@
-// Import Only: the user picks log files in the site's log directory; each is imported with
-// ImportLogFile on a worker thread while TFmImportStatus follows it. Cancel ends the file
+// Import Only: the user picks log files in the site's log directory; import::ImportFiles
+// imports them on a worker thread while TFmImportStatus follows it. Cancel ends the file
 // being read (what was stored stays) and the next file goes on. After each file that was read
 // through, the Web Server status bar says "File Imported" and the Log Data status line shows
 // the new row count; at the end the lines that could not be read are counted for the user.
@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "import/import_driver.h"
+#include "import/import_files.h"
 
 namespace quill::app {
 
@@ -25,13 +25,8 @@ struct ImportOnlyHooks {
     std::function<void(TFmImportStatus&, int fileIndex, int64_t currentLine)> onLine;
 };
 
-struct ImportOnlySummary {
-    std::vector<import::ImportResult> results;  // one per selected file
-    int64_t hitsStored = 0;
-    int64_t duplicates = 0;
-    int64_t linesDropped = 0;
-    int filesRead = 0;  // ImportLogFile answered true
-};
+// The results of every file and the run's totals.
+using ImportOnlySummary = import::ImportFilesResult;
 
 // The message shown at the end when lines were dropped ("" when none were).
 QString DroppedLinesMessage(int64_t dropped);
