@@ -22,9 +22,9 @@
 #include <string>
 
 #include "app/logview/log_view.h"
-#include "logview/grid_export.h"
 #include "base/date_time.h"
 #include "import/import_driver.h"
+#include "logview/grid_export.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
 
@@ -273,12 +273,27 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
     shown();
     for (const char* field : {"LOG_TIME", "REFERRER"}) {
         const int column = logview::LogColumnOf(field);
-        auto [longest, total] = Stall([&] { view.SetGroups({column}); },
-                                      [&] { return view.groupModel()->TopLoaded() && !view.Busy(); });
-        std::printf("group by %-10s longest UI stall %8.1f ms   (groups shown after %.0f ms, %d "
-                    "groups)\n",
-                    logview::LogColumns()[column].caption, longest, total,
-                    view.groupModel()->rowCount());
+        auto [longest, total] =
+            Stall([&] { view.SetGroups({column}); },
+                  [&] { return view.groupModel()->TopLoaded() && !view.Busy(); });
+        std::printf(
+            "group by %-10s longest UI stall %8.1f ms   (groups shown after %.0f ms, %lld "
+            "groups, %d listed so far)\n",
+            logview::LogColumns()[column].caption, longest, total,
+            static_cast<long long>(view.groupModel()->GroupsArrived()),
+            view.groupModel()->rowCount());
+        // Scrolling down to the end lists the rest a chunk per step, each step in its own
+        // turn of the event loop as the scroll bar would ask for it.
+        app::LogGroupModel* model = view.groupModel();
+        std::function<void()> step = [&] {
+            if (!model->canFetchMore({})) return;
+            model->fetchMore({});
+            QTimer::singleShot(0, step);
+        };
+        auto [scrollLongest, scrollTotal] = Stall(step, [&] { return !model->canFetchMore({}); });
+        std::printf("group by %-10s list all %6d groups: %8.1f ms   (longest UI stall %.1f ms)\n",
+                    logview::LogColumns()[column].caption, model->rowCount(), scrollTotal,
+                    scrollLongest);
         view.SetGroups({});
         shown();
     }
@@ -292,15 +307,16 @@ int SaveGridTimes(const std::filesystem::path& dir) {
     store::Database db = OpenLog(dir);
     const std::filesystem::path out = dir / "savegrid.xlsx";
     std::vector<int> columns;
-    for (size_t i = 0; i < logview::LogColumns().size(); ++i) columns.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < logview::LogColumns().size(); ++i)
+        columns.push_back(static_cast<int>(i));
     double tableOrder = 0;
     for (const char* order : {"table order", "sorted by Time"}) {
         logview::LogQuery query;
         if (std::string(order) != "table order")
             query.order = {{logview::LogColumnOf("LOG_TIME"), false}};
         auto t = Clock::now();
-        auto written = logview::SaveGrid(db, query, columns, out, logview::GridFormat::Xlsx,
-                                         "Log Data");
+        auto written =
+            logview::SaveGrid(db, query, columns, out, logview::GridFormat::Xlsx, "Log Data");
         Check(written.status());
         const double ms = Ms(t);
         if (tableOrder == 0) tableOrder = ms;

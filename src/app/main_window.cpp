@@ -113,6 +113,9 @@ TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
 
 TFmQOMain::~TFmQOMain() {
     qApp->removeEventFilter(this);
+    // A count still running is waited for here, while the window is whole: the wait serves
+    // the event loop.
+    delete m_logCount;
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -640,13 +643,40 @@ void TFmQOMain::CreateToolBars() {
 
 // ---- status lines --------------------------------------------------------------------------
 
+// Counting a LOG of millions of hits takes a noticeable time, so it runs on a worker with its
+// own connection and the line changes when the count arrives. A refresh asked for while one
+// runs counts again afterwards (the table or the site may have changed meanwhile).
 void TFmQOMain::RefreshLogStatus() {
+    if (!m_logCount) m_logCount = new BackgroundJob(this);
+    if (m_logCount->Running()) {
+        m_logCountAgain = true;
+        return;
+    }
     if (!m_ws.HasActiveSite()) {
         m_logStatusLabel->clear();
         return;
     }
-    m_logStatusLabel->setText(ToQ(FormatCount(m_ws.LogRecordCount())) +
-                              QStringLiteral(" Log Records"));
+    auto count = std::make_shared<std::optional<int64_t>>();
+    const store::WorkspaceSnapshot snap = m_ws.Snapshot();
+    m_logCount->Start(
+        [snap, count](JobProgress&) {
+            Result<store::Database> db = store::Workspace::Connect(snap);
+            if (db) *count = db->QueryInt("SELECT count(*) FROM log_db.LOG").value_or(0);
+        },
+        [this, count, site = snap.site.name](std::exception_ptr) {
+            if (m_logCountAgain) {
+                m_logCountAgain = false;
+                RefreshLogStatus();
+                return;
+            }
+            if (*count && m_ws.active().name == site)
+                m_logStatusLabel->setText(ToQ(FormatCount(**count)) +
+                                          QStringLiteral(" Log Records"));
+        });
+}
+
+void TFmQOMain::WaitForLogStatus() {
+    while (m_logCount && m_logCount->Running()) m_logCount->Wait();
 }
 
 QString TFmQOMain::LogStatus() const {

@@ -32,6 +32,8 @@ class Workspace;
 
 namespace quill::app {
 
+class BackgroundJob;
+
 class Prompter;
 class TFmQueryProgress;
 class TRawLogPage;
@@ -91,8 +93,12 @@ public:
     bool MapDrawn() const { return m_mapDrawn; }
 
     // Status lines.
-    void RefreshLogStatus();  // "###,###,###,##0 Log Records"
+    // "###,###,###,##0 Log Records": counted on a worker; the line keeps its text until the
+    // count arrives.
+    void RefreshLogStatus();
     QString LogStatus() const;
+    // Returns once a count on its way has been shown (serving the event loop meanwhile).
+    void WaitForLogStatus();
     void SetQueryStatus(const QString& text);
     QString QueryStatus() const;
     void SetServerStatus(int panel, const QString& text);  // panels 0..2
@@ -198,6 +204,8 @@ private:
     QStatusBar* m_rawStatus = nullptr;
     std::array<QLabel*, 3> m_serverPanels{};
     QLabel* m_logStatusLabel = nullptr;
+    BackgroundJob* m_logCount = nullptr;
+    bool m_logCountAgain = false;  // asked again while counting: count once more
     QLabel* m_queryStatusLabel = nullptr;
     QLabel* m_rawStatusLabel = nullptr;
     TRawLogPage* m_rawLog = nullptr;

@@ -104,6 +104,7 @@ TEST_F(AppTest, StartWithoutSitesDisablesImportResolveAndTheButtonBars) {
     EXPECT_TRUE(w.selectSiteMenuItem()->isEnabled());
     EXPECT_TRUE(w.action(Command::ImportOnly)->isEnabled());
     EXPECT_EQ(w.windowTitle(), "Quillorbit [ alpha ]");
+    w.WaitForLogStatus();
     EXPECT_EQ(w.LogStatus(), "0 Log Records");
 }
 
@@ -214,6 +215,7 @@ TEST_F(AppTest, AltKeysChangePagesWithTheirRules) {
     closed = 0;
     QTest::keyPress(&w, Qt::Key_O, Qt::AltModifier);
     EXPECT_EQ(closed, 1);
+    w.WaitForLogStatus();
     EXPECT_EQ(w.LogStatus(), "0 Log Records");
 
     // The View menu's Map View shows the page and leaves the legends alone.

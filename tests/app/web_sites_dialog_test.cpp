@@ -55,6 +55,7 @@ TEST_F(WebSitesTest, CreatingTheFirstSiteMakesItActive) {
 
     EXPECT_EQ(m_ws->active().name, "alpha");
     EXPECT_EQ(w.windowTitle(), "Quillorbit [ alpha ]");
+    w.WaitForLogStatus();
     EXPECT_EQ(w.LogStatus(), "0 Log Records");
     EXPECT_EQ(Find<QLineEdit>(d, "ebHttpAddress")->text(), "www.alpha.example");
     auto site = m_ws->FindSite("alpha");

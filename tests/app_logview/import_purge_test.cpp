@@ -140,6 +140,7 @@ TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {
     EXPECT_EQ(f.Count(), 60);
     EXPECT_EQ(f.main->ServerStatus(0), QStringLiteral("File Imported"));
     test::Settle(*f.view);
+    f.main->WaitForLogStatus();
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("60 Log Records"));
     EXPECT_EQ(f.view->RecordCount(), 60);
     EXPECT_TRUE(f.prompter->messages.isEmpty());
@@ -177,6 +178,7 @@ TEST(ImportOnly, CancelDuringTheSecondFileKeepsItsStoredHitsAndGoesOnWithTheThir
     EXPECT_EQ(f.prompter->messages[0],
               QStringLiteral("1 line could not be read and was not imported."));
     test::Settle(*f.view);
+    f.main->WaitForLogStatus();
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("2,324 Log Records"));
 }
 
@@ -251,6 +253,7 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.lblProgress->text(), QStringLiteral("Committing..."));
     test::Settle(*f.view);
+    f.main->WaitForLogStatus();
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("60 Log Records"));
     EXPECT_EQ(f.view->RecordCount(), 60);
 
@@ -299,6 +302,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
         dialog.btnPurgeNowClick();
         EXPECT_EQ(f.Count(), 0);
         test::Settle(*f.view);
+        f.main->WaitForLogStatus();
         EXPECT_EQ(f.main->LogStatus(), QStringLiteral("0 Log Records"));
     }
     // An empty table: the warning and no dialog.

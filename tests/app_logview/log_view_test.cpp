@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QProcess>
 #include <QTableView>
 #include <QToolButton>
@@ -141,6 +142,70 @@ TEST(LogView, GroupRowsCountTheirHits) {
     f.view.SetGroups({});
     f.Settle();
     EXPECT_TRUE(f.view.dxDBGrid1->isVisible());
+}
+
+// Thousands of groups go into the tree a chunk at a time, each in its own turn of the event
+// loop, so that no single turn holds the window for all of them.
+TEST(LogView, ManyGroupsAreListedAChunkAtATime) {
+    ViewFixture f;  // 3,000 hits, each at its own time
+    LogGroupModel* m = f.view.groupModel();
+    std::vector<int> inserted;
+    QObject::connect(m, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex& parent, int first, int last) {
+                         if (!parent.isValid()) inserted.push_back(last - first + 1);
+                     });
+    f.view.SetGroups({LogColumnOf("LOG_TIME")});
+    f.Settle();
+    while (m->canFetchMore({})) {  // as scrolling down asks for them
+        m->fetchMore({});
+        f.Settle();
+    }
+    EXPECT_EQ(m->GroupsArrived(), 3000);
+    ASSERT_EQ(m->rowCount(), 3000);
+    ASSERT_GE(inserted.size(), 3u);
+    for (int n : inserted) EXPECT_LE(n, 1000);
+    int64_t sum = 0;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        sum += m->GroupCount(m->index(r, 0));
+        EXPECT_TRUE(f.view.groupGrid->isFirstColumnSpanned(r, {})) << r;
+    }
+    EXPECT_EQ(sum, 3000);
+    EXPECT_TRUE(m->index(2999, 0).data().toString().startsWith(QStringLiteral("Time : ")));
+}
+
+// The heading of the first sort column shows its direction, in both grids.
+TEST(LogView, HeadingsShowTheOrder) {
+    ViewFixture f(200);
+    const int bytes = LogColumnOf("BYTES_TRANSFERRED");
+    const int user = LogColumnOf("USER_NAME");
+    auto indicator = [&](QHeaderView* h) {
+        return std::pair(h->sortIndicatorSection(), h->sortIndicatorOrder());
+    };
+    for (QHeaderView* h : {f.view.dxDBGrid1->horizontalHeader(), f.view.groupGrid->header()})
+        EXPECT_EQ(h->sortIndicatorSection(), -1);
+    f.view.HeaderClicked(user, false);
+    f.Settle();
+    for (QHeaderView* h : {f.view.dxDBGrid1->horizontalHeader(), f.view.groupGrid->header()}) {
+        EXPECT_TRUE(h->isSortIndicatorShown());
+        EXPECT_EQ(indicator(h), std::pair(user, Qt::AscendingOrder));
+    }
+    f.view.HeaderClicked(user, false);  // again: the other way
+    f.Settle();
+    EXPECT_EQ(indicator(f.view.dxDBGrid1->horizontalHeader()),
+              std::pair(user, Qt::DescendingOrder));
+    // A second key (Shift) leaves the first one shown.
+    f.view.HeaderClicked(bytes, true);
+    f.Settle();
+    EXPECT_EQ(indicator(f.view.dxDBGrid1->horizontalHeader()),
+              std::pair(user, Qt::DescendingOrder));
+    // The order list's choice shows its column too.
+    f.view.ComboBox1->setCurrentText(QStringLiteral("By Bytes Transferred"));
+    f.view.ComboBox1Change();
+    f.Settle();
+    EXPECT_EQ(f.view.dxDBGrid1->horizontalHeader()->sortIndicatorSection(), bytes);
+    f.view.SetOrder({});
+    f.Settle();
+    EXPECT_EQ(f.view.dxDBGrid1->horizontalHeader()->sortIndicatorSection(), -1);
 }
 
 TEST(LogView, DeletingAsksFirst) {

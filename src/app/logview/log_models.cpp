@@ -17,6 +17,10 @@ using Answer = logview::LogReader::Answer;
 namespace {
 
 constexpr int64_t kFetchRows = 500;
+// Group rows are put into the tree this many at a time: the tree's cost of taking rows grows
+// with their number, and 86,400 groups of a time column at once would hold the window
+// about a quarter of a second. The rest follow as the list is scrolled (fetchMore).
+constexpr size_t kGroupChunk = 1000;
 
 QVariant RowBackground(int64_t position) {
     // Odd rows in the tooltip colour, even rows in the window colour.
@@ -223,6 +227,9 @@ struct LogGroupModel::Node {
     bool groupsRequested = false;
     bool groupsLoaded = false;
     std::vector<std::unique_ptr<Node>> groups;
+    // Groups that have arrived but are not in the tree yet (from nextPending on).
+    std::vector<logview::LogGroup> pending;
+    size_t nextPending = 0;
     // Leaf groups: the hits shown so far, and those of them that have arrived.
     uint64_t pagerId = 0;
     int64_t fetched = 0;
@@ -304,19 +311,9 @@ void LogGroupModel::Answered(Answer answer) {
         return;
     }
     if (answer.kind == Answer::Kind::Groups) {
-        if (!answer.groups.empty()) {
-            beginInsertRows(IndexOf(node), 0, static_cast<int>(answer.groups.size()) - 1);
-            for (logview::LogGroup& g : answer.groups) {
-                auto child = std::make_unique<Node>();
-                child->parent = node;
-                child->level = node->level + 1;
-                child->row = static_cast<int>(node->groups.size());
-                child->value = std::move(g.value);
-                child->count = g.count;
-                node->groups.push_back(std::move(child));
-            }
-            endInsertRows();
-        }
+        node->pending = std::move(answer.groups);
+        node->nextPending = 0;
+        InsertPendingGroups(node);
         if (node == m_root.get()) emit topLoaded();
         return;
     }
@@ -328,6 +325,36 @@ void LogGroupModel::Answered(Answer answer) {
         emit dataChanged(index(static_cast<int>(answer.first), 0, parent),
                          index(static_cast<int>(pos - 1), columnCount() - 1, parent));
     }
+}
+
+void LogGroupModel::InsertPendingGroups(Node* node) {
+    const size_t left = node->pending.size() - node->nextPending;
+    if (left == 0) return;
+    const size_t n = std::min(left, kGroupChunk);
+    const int first = static_cast<int>(node->groups.size());
+    beginInsertRows(IndexOf(node), first, first + static_cast<int>(n) - 1);
+    for (size_t i = 0; i < n; ++i) {
+        logview::LogGroup& g = node->pending[node->nextPending++];
+        auto child = std::make_unique<Node>();
+        child->parent = node;
+        child->level = node->level + 1;
+        child->row = static_cast<int>(node->groups.size());
+        child->value = std::move(g.value);
+        child->count = g.count;
+        node->groups.push_back(std::move(child));
+    }
+    if (node->nextPending == node->pending.size()) {
+        node->pending.clear();
+        node->pending.shrink_to_fit();
+        node->nextPending = 0;
+    }
+    endInsertRows();
+}
+
+int64_t LogGroupModel::GroupsArrived(const QModelIndex& parent) const {
+    const Node* node = m_root ? NodeOf(parent) : nullptr;
+    if (!node) return 0;
+    return static_cast<int64_t>(node->groups.size() + node->pending.size() - node->nextPending);
 }
 
 QModelIndex LogGroupModel::index(int row, int column, const QModelIndex& parent) const {
@@ -374,13 +401,20 @@ bool LogGroupModel::hasChildren(const QModelIndex& parent) const {
 }
 
 bool LogGroupModel::canFetchMore(const QModelIndex& parent) const {
-    if (!m_root || !parent.isValid()) return false;
+    if (!m_root || (parent.isValid() && parent.column() != 0)) return false;
     Node* node = NodeOf(parent);
-    return node && node->level == static_cast<int>(m_groups.size()) && node->fetched < node->count;
+    if (!node) return false;
+    if (node->nextPending < node->pending.size()) return true;
+    return node->level == static_cast<int>(m_groups.size()) && node->fetched < node->count;
 }
 
 void LogGroupModel::fetchMore(const QModelIndex& parent) {
+    if (!m_root || (parent.isValid() && parent.column() != 0)) return;
     Node* node = NodeOf(parent);
+    if (node && node->nextPending < node->pending.size()) {
+        InsertPendingGroups(node);
+        return;
+    }
     if (!node || !m_active || !reader() || node->level != static_cast<int>(m_groups.size())) return;
     const int64_t more = std::min(kFetchRows, node->count - node->fetched);
     if (more <= 0) return;

@@ -118,6 +118,9 @@ public:
     int64_t RecordNo(const QModelIndex& index) const;
     // True once the outermost groups have arrived.
     bool TopLoaded() const;
+    // The groups under `parent` that have arrived; the tree takes them a chunk at a time, so
+    // rowCount() may be fewer until fetchMore() has put the rest in.
+    int64_t GroupsArrived(const QModelIndex& parent = {}) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -144,6 +147,7 @@ private:
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const Node* node) const;
     void LoadGroups(Node* node) const;
+    void InsertPendingGroups(Node* node);
     LogQuery QueryOf(const Node* node) const;
     const query::Row* HitAt(const Node* parent, int row) const;
 

@@ -277,10 +277,13 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
             HeaderClicked(column, QApplication::keyboardModifiers() & Qt::ShiftModifier);
         });
     connect(m_vscroll, &QScrollBar::valueChanged, this, [this](int value) { ScrollTo(value); });
-    connect(groupGrid, &QTreeView::expanded, this,
-            [this](const QModelIndex& index) { SpanGroupRows(index); });
+    connect(groupGrid, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        SpanGroupRows(index, 0, m_groupModel->rowCount(index) - 1);
+    });
     connect(m_groupModel, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent) { SpanGroupRows(parent); });
+            [this](const QModelIndex& parent, int first, int last) {
+                SpanGroupRows(parent, first, last);
+            });
     connect(m_table, &LogTableModel::countKnown, this, [this](int64_t count) {
         UpdateScrollRange();
         if (m_groups.empty()) EndWait();
@@ -537,6 +540,9 @@ void TLogView::HeaderClicked(int column, bool addKey) {
 
 void TLogView::ShowSortIndicator() {
     for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()}) {
+        // The views turn the indicator off when they take a header (their own sorting is off:
+        // the order is the query's).
+        header->setSortIndicatorShown(true);
         if (m_query.order.empty() || m_query.order[0].column < 0)
             header->setSortIndicator(-1, Qt::AscendingOrder);
         else
@@ -578,11 +584,10 @@ void TLogView::SetGroups(const std::vector<int>& groups) {
     Reopen();
 }
 
-void TLogView::SpanGroupRows(const QModelIndex& parent) {
-    if (m_groups.empty() || !m_groupModel->rowCount(parent)) return;
-    if (!m_groupModel->IsGroupRow(m_groupModel->index(0, 0, parent))) return;
-    const int rows = std::min(m_groupModel->rowCount(parent), 20000);
-    for (int r = 0; r < rows; ++r) groupGrid->setFirstColumnSpanned(r, parent, true);
+void TLogView::SpanGroupRows(const QModelIndex& parent, int first, int last) {
+    if (m_groups.empty() || first > last) return;
+    if (!m_groupModel->IsGroupRow(m_groupModel->index(first, 0, parent))) return;
+    for (int r = first; r <= last; ++r) groupGrid->setFirstColumnSpanned(r, parent, true);
 }
 
 // ---- layouts --------------------------------------------------------------------------------

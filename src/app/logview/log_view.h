@@ -164,7 +164,8 @@ private:
     int VisibleRows() const;
     void UpdateScrollRange();
     void ShowSortIndicator();
-    void SpanGroupRows(const QModelIndex& parent);
+    // Group rows span the whole width.
+    void SpanGroupRows(const QModelIndex& parent, int first, int last);
     QHeaderView* ActiveHeader() const;
     void Fail(const QString& text);
 
