@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The desktop program's window under load: the longest user-interface stall while a join over
 # a LOG of 1,000,000 hits (DESKTOP_ROWS to change) runs on the Queries page, and the Raw Log
-# page on a 1 GB log (DESKTOP_LOG_MB to change): time to the first lines, peak memory.
-# The workspace and the log are built once and kept in the build folder.
+# page on a 1 GB log (DESKTOP_LOG_MB to change): time to the first lines, peak memory. Then
+# Save Grid of 1,000,000 hits sorted by Time against table order (the log view benchmark's
+# figure, LOGVIEW_SAVE_ROWS to change). The workspace, the log and the table are built once
+# and kept in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${QUILL_BUILD_DIR:-build-bench}
@@ -35,3 +37,17 @@ echo "command: $bin query $data/workspace $rows"
 QT_QPA_PLATFORM=offscreen "$bin" query "$data/workspace" "$rows"
 echo "command: $bin rawlog $log"
 QT_QPA_PLATFORM=offscreen "$bin" rawlog "$log"
+
+# Save Grid: the log view benchmark's table of $LOGVIEW_SAVE_ROWS hits.
+saveRows=${LOGVIEW_SAVE_ROWS:-1000000}
+cmake --build "$dir" --target logview_bench >/dev/null
+lvbin=$(find "$dir" -name logview_bench -type f -perm -u+x | head -n1)
+saveData="$dir/bench-data/logview-$saveRows"
+if [ ! -f "$saveData/.complete" ]; then
+  echo "building a LOG of $saveRows hits in $saveData (once)..."
+  rm -rf "$saveData"
+  "$lvbin" make "$saveData" "$saveRows"
+  touch "$saveData/.complete"
+fi
+echo "command: $lvbin savegrid $saveData"
+"$lvbin" savegrid "$saveData"

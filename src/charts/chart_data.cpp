@@ -10,17 +10,11 @@ namespace quill::charts {
 
 namespace {
 
-double Number(const query::Row& row, size_t col) {
-    if (col >= row.size()) return 0;
-    const query::Cell& c = row[col];
+double Number(const RowView& row, size_t col) {
+    const query::Cell& c = row.At(col);
     if (c.type == query::CellType::Integer) return static_cast<double>(c.integer);
     if (c.type == query::CellType::Float) return c.real;
     return 0;
-}
-
-const query::Cell& CellAt(const query::Row& row, size_t col) {
-    static const query::Cell kNull;
-    return col < row.size() ? row[col] : kNull;
 }
 
 // The hour of a time "HH:MM:SS" ("H:MM:SS") or of an hour "HH" alone.
@@ -46,8 +40,16 @@ std::string DateLabel(const query::Cell& cell) {
 }  // namespace
 
 ChartAggregator::ChartAggregator(int type, bool multiSeries)
+    : ChartAggregator(type, multiSeries, ChartGrouping(type)) {}
+
+ChartAggregator::ChartAggregator(int type, bool multiSeries, Grouping grouping)
     : m_type(type), m_kind(ChartTypeAt(type).kind), m_multi(multiSeries && UsesMultiSeries(type)) {
     if (m_kind == ChartKind::ByWeekday) m_table.assign(1, std::vector<double>(7, 0));
+    if (grouping != Grouping::None) {
+        // The columns its statement selects.
+        const size_t columns = m_type == 7 ? 3 : (m_type == 5 || m_type == 9) ? 1 : 2;
+        m_grouper.emplace(grouping, columns);
+    }
 }
 
 // A user counts when its name (null reads as empty) differs from the one remembered.
@@ -69,9 +71,9 @@ std::optional<int64_t> ChartAggregator::DayNumber(const query::Cell& cell) {
     return m_lastDay;
 }
 
-void ChartAggregator::AddByHour(const query::Row& row) {
-    std::optional<int64_t> day = DayNumber(CellAt(row, 0));
-    std::optional<int> hour = HourOf(CellAt(row, 1));
+void ChartAggregator::AddByHour(const RowView& row) {
+    std::optional<int64_t> day = DayNumber(row.At(0));
+    std::optional<int> hour = HourOf(row.At(1));
     if (!day || !hour) return;
     if (!m_firstDay) m_firstDay = day;
     int64_t index = m_multi ? *day - *m_firstDay : 0;
@@ -80,7 +82,7 @@ void ChartAggregator::AddByHour(const query::Row& row) {
         m_table.resize(static_cast<size_t>(index) + 1, std::vector<double>(24, 0));
     double& cell = m_table[static_cast<size_t>(index)][static_cast<size_t>(*hour)];
     if (m_type == 7) {
-        if (UserChanged(CellAt(row, 2))) cell += 1;
+        if (UserChanged(row.At(2))) cell += 1;
     } else {
         cell += m_type == 1 ? Number(row, 2) : 1;
     }
@@ -88,14 +90,21 @@ void ChartAggregator::AddByHour(const query::Row& row) {
 
 void ChartAggregator::Add(const query::Row& row) {
     ++m_rows;
+    if (m_grouper)
+        m_grouper->Add(RowView::Of(row));
+    else
+        AddInOrder(RowView::Of(row));
+}
+
+void ChartAggregator::AddInOrder(const RowView& row) {
     switch (m_kind) {
         case ChartKind::ByDate:
-            if (m_type == 3 && CellAt(row, 0).type == query::CellType::Null) return;
-            m_labels.push_back(DateLabel(CellAt(row, 0)));
+            if (m_type == 3 && row.At(0).type == query::CellType::Null) return;
+            m_labels.push_back(DateLabel(row.At(0)));
             m_points.push_back(Number(row, 1));
             return;
         case ChartKind::ByName: {
-            const query::Cell& name = CellAt(row, 0);
+            const query::Cell& name = row.At(0);
             m_labels.push_back(name.type == query::CellType::Null || name.text.empty() ? "Unknown"
                                                                                        : name.text);
             m_points.push_back(Number(row, 1));
@@ -105,7 +114,7 @@ void ChartAggregator::Add(const query::Row& row) {
             AddByHour(row);
             return;
         case ChartKind::SessionsByDate: {
-            std::optional<int64_t> day = DayNumber(CellAt(row, 0));
+            std::optional<int64_t> day = DayNumber(row.At(0));
             if (!day) return;
             if (!m_firstDay) m_firstDay = day;
             int64_t index = *day - *m_firstDay;
@@ -114,11 +123,11 @@ void ChartAggregator::Add(const query::Row& row) {
             std::vector<double>& counters = m_table[0];
             if (static_cast<size_t>(index) >= counters.size())
                 counters.resize(static_cast<size_t>(index) + 1, 0);
-            if (UserChanged(CellAt(row, 1))) counters[static_cast<size_t>(index)] += 1;
+            if (UserChanged(row.At(1))) counters[static_cast<size_t>(index)] += 1;
             return;
         }
         case ChartKind::SessionsByCountry: {
-            const query::Cell& c = CellAt(row, 0);
+            const query::Cell& c = row.At(0);
             std::string country = c.type == query::CellType::Null ? std::string() : c.text;
             if (!m_country) {
                 m_country = country;
@@ -128,11 +137,11 @@ void ChartAggregator::Add(const query::Row& row) {
                 m_counter = 0;
                 m_country = country;
             }
-            if (UserChanged(CellAt(row, 1))) m_counter += 1;
+            if (UserChanged(row.At(1))) m_counter += 1;
             return;
         }
         case ChartKind::ByWeekday: {
-            std::optional<int64_t> day = DayNumber(CellAt(row, m_type == 12 ? 1 : 0));
+            std::optional<int64_t> day = DayNumber(row.At(m_type == 12 ? 1 : 0));
             if (!day) return;
             int dow = Date::FromDays(*day).DayOfWeek();
             m_table[0][static_cast<size_t>(dow)] += m_type == 12 ? 1 : Number(row, 1);
@@ -143,6 +152,13 @@ void ChartAggregator::Add(const query::Row& row) {
 
 std::optional<ChartData> ChartAggregator::Finish() const {
     if (m_rows == 0) return std::nullopt;
+    if (!m_grouper) return FinishInOrder();
+    ChartAggregator ordered(m_type, m_multi, Grouping::None);
+    m_grouper->ForEach([&](const RowView& row) { ordered.AddInOrder(row); });
+    return ordered.FinishInOrder();
+}
+
+std::optional<ChartData> ChartAggregator::FinishInOrder() const {
     const ChartTypeInfo& info = ChartTypeAt(m_type);
     ChartData data;
     data.title = info.title;

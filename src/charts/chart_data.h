@@ -11,6 +11,7 @@
 
 #include "base/progress.h"
 #include "base/status.h"
+#include "charts/chart_grouping.h"
 #include "charts/chart_types.h"
 #include "query/row_source.h"
 #include "store/sqlite_db.h"
@@ -31,10 +32,11 @@ struct ChartData {
 };
 
 // Turns the rows of a chart type's statement (ChartStatementLines, columns in the order it
-// selects them) into chart data. Rows are taken one at a time in the statement's order;
-// the session counts depend on that order (a user counts when it differs from the user of
-// the row before, empty at the start, also across days and countries). Null numbers count
-// as 0.
+// selects them) into chart data. Types whose statement leaves grouping and order to the
+// aggregator (ChartGrouping) have their rows grouped and ordered in memory first; the others
+// are taken one at a time in the statement's order. The session counts depend on the order
+// (a user counts when it differs from the user of the row before, empty at the start, also
+// across days and countries). Null numbers count as 0.
 class ChartAggregator {
 public:
     // `multiSeries` matters only for the by-hour charts: one series per day of the rows.
@@ -45,13 +47,17 @@ public:
     std::optional<ChartData> Finish() const;
 
 private:
-    void AddByHour(const query::Row& row);
+    ChartAggregator(int type, bool multiSeries, Grouping grouping);
+    void AddInOrder(const RowView& row);
+    std::optional<ChartData> FinishInOrder() const;
+    void AddByHour(const RowView& row);
     bool UserChanged(const query::Cell& user);
     std::optional<int64_t> DayNumber(const query::Cell& cell);
 
     int m_type;
     ChartKind m_kind;
     bool m_multi;
+    std::optional<RowGrouper> m_grouper;
     int64_t m_rows = 0;
     std::string m_user;  // the remembered user
     // by date and by name: the points as the rows give them

@@ -1,6 +1,7 @@
 #include "charts/chart_types.h"
 
 #include "base/check.h"
+#include "charts/chart_grouping.h"
 
 namespace quill::charts {
 
@@ -51,8 +52,8 @@ const char* HourLabel(int hour) {
 }
 
 // The date range condition replaces the "^" line; the lines after it add to that condition.
-// Rows come in a fixed order because the session counts depend on it: a user is counted
-// when it differs from the user of the row before.
+// Rows reach the aggregator in a fixed order because the session counts depend on it: a user
+// is counted when it differs from the user of the row before.
 std::vector<std::string> ChartStatementLines(int type) {
     auto lines = [](std::string select, std::vector<std::string> rest) {
         std::vector<std::string> all = {std::move(select), "WHERE", "^", "{GETDATERANGE}"};
@@ -76,36 +77,48 @@ std::vector<std::string> ChartStatementLines(int type) {
                          {"ORDER BY LOG_DATE"});
         case 4:
             return lines("SELECT LOG_DATE,LOG_TIME FROM LOG", {"ORDER BY LOG_DATE"});
-        case 7:
+        // The rest read the hits of the range as the date index gives them; the aggregator
+        // groups and orders them in memory (ChartGrouping), which gives the rows of a
+        // GROUP BY / ORDER BY without sorting a million of them in SQLite.
+        case 7:  // distinct date, time and user, in that order
             return lines("SELECT LOG_DATE,LOG_TIME,USER_NAME FROM LOG",
                          {"AND (LOG_DATE IS NOT NULL) AND (LOG_TIME IS NOT NULL) AND (USER_NAME "
-                          "IS NOT NULL)",
-                          "GROUP BY LOG_DATE, LOG_TIME, USER_NAME",
-                          "ORDER BY LOG_DATE, LOG_TIME, USER_NAME"});
-        case 2:
-            return lines("SELECT COUNTRY_NAME,SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG",
-                         {"GROUP BY COUNTRY_NAME", "ORDER BY Bandwidth DESC, COUNTRY_NAME"});
-        case 5:
-            return lines("SELECT COUNTRY_NAME,COUNT(COUNTRY_NAME) AS Hits FROM LOG",
-                         {"GROUP BY COUNTRY_NAME", "ORDER BY Hits DESC, COUNTRY_NAME"});
-        case 9:
-            return lines("SELECT PLATFORM,COUNT(PLATFORM) AS Hits FROM LOG",
-                         {"GROUP BY PLATFORM", "ORDER BY Hits DESC, PLATFORM"});
-        case 6:
+                          "IS NOT NULL)"});
+        case 2:  // bandwidth per country, the largest first
+            return lines("SELECT COUNTRY_NAME,BYTES_TRANSFERRED AS Bandwidth FROM LOG", {});
+        case 5:  // hits per country, the most first
+            return lines("SELECT COUNTRY_NAME FROM LOG", {});
+        case 9:  // hits per platform, the most first
+            return lines("SELECT PLATFORM FROM LOG", {});
+        case 6:  // distinct date and user, in that order
             return lines("SELECT LOG_DATE,USER_NAME FROM LOG",
-                         {"AND (LOG_DATE IS NOT NULL) AND (USER_NAME IS NOT NULL)",
-                          "GROUP BY LOG_DATE, USER_NAME", "ORDER BY LOG_DATE, USER_NAME"});
-        case 8:
+                         {"AND (LOG_DATE IS NOT NULL) AND (USER_NAME IS NOT NULL)"});
+        case 8:  // country and user, in that order (a repeated pair changes no count)
             return lines("SELECT COUNTRY_NAME,USER_NAME FROM LOG",
-                         {"AND (COUNTRY_NAME IS NOT NULL) AND (COUNTRY_NAME <> '')",
-                          "ORDER BY COUNTRY_NAME,USER_NAME"});
-        case 12:
-            // One of each user's dates: its first.
-            return lines("SELECT USER_NAME,MIN(LOG_DATE) AS LOG_DATE FROM LOG",
-                         {"GROUP BY USER_NAME", "ORDER BY LOG_DATE"});
+                         {"AND (COUNTRY_NAME IS NOT NULL) AND (COUNTRY_NAME <> '')"});
+        case 12:  // one of each user's dates: its first
+            return lines("SELECT USER_NAME,LOG_DATE FROM LOG", {});
         default:
             QUILL_CHECK(false);
             return {};
+    }
+}
+
+Grouping ChartGrouping(int type) {
+    switch (type) {
+        case 6:
+        case 7:
+        case 8:
+            return Grouping::Distinct;
+        case 2:
+            return Grouping::SumByFirst;
+        case 5:
+        case 9:
+            return Grouping::CountByFirst;
+        case 12:
+            return Grouping::FirstMinSecond;
+        default:
+            return Grouping::None;
     }
 }
 

@@ -33,6 +33,11 @@ bool UsesMultiSeries(int type);
 // any further condition, GROUP BY, ORDER BY.
 std::vector<std::string> ChartStatementLines(int type);
 
+// How the chart's aggregator groups and orders the statement's rows before it takes them
+// (Grouping::None: as the statement orders them).
+enum class Grouping;
+Grouping ChartGrouping(int type);
+
 // "Midnight", "1 AM" … "11 AM", "Noon", "1 PM" … "11 PM". REQUIRES: 0 <= hour < 24.
 const char* HourLabel(int hour);
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/strings.h"
+#include "base/text_ids.h"
 
 namespace quill::reports {
 
@@ -62,55 +62,75 @@ struct CountSum {
 };
 
 // The distinct values of one column, numbered from 0 in order of appearance; a null is -1.
-// Aggregates are then kept per number (a vector) or per pair of numbers. Open addressing
-// with the hash kept beside each number: a look-up touches one slot and, on a hash match,
-// one string. The last value is remembered, since neighbouring hits often share it.
+// Aggregates are then kept per number (a vector) or per pair of numbers.
 class Dictionary {
 public:
-    Dictionary() : m_slots(1024) {}
     int32_t Id(const Statement& st, int col) {
         if (st.ColumnType(col) == kSqliteNull) return -1;
-        std::string_view v = st.TextView(col);
-        if (m_last >= 0 && v == m_values[static_cast<size_t>(m_last)]) return m_last;
-        const uint64_t h = std::hash<std::string_view>{}(v) | 1;  // 0 marks an empty slot
-        size_t mask = m_slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& s = m_slots[i];
-            if (s.hash == 0) {
-                const int32_t id = static_cast<int32_t>(m_values.size());
-                m_values.emplace_back(v);
-                s = {h, id};
-                if (m_values.size() * 2 > m_slots.size()) Grow();
-                return m_last = id;
-            }
-            if (s.hash == h && m_values[static_cast<size_t>(s.id)] == v) return m_last = s.id;
-        }
+        return m_ids.Id(st.TextView(col));
     }
     std::optional<std::string> Value(int32_t id) const {
-        return id < 0 ? std::nullopt
-                      : std::optional<std::string>(m_values[static_cast<size_t>(id)]);
+        return id < 0 ? std::nullopt : std::optional<std::string>(m_ids.Text(id));
     }
-    const std::string& Text(int32_t id) const { return m_values[static_cast<size_t>(id)]; }
+    std::string_view Text(int32_t id) const { return m_ids.Text(id); }
 
 private:
-    struct Slot {
-        uint64_t hash = 0;
-        int32_t id = -1;
-    };
-    void Grow() {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.hash == 0) continue;
-            size_t i = s.hash & mask;
-            while (m_slots[i].hash != 0) i = (i + 1) & mask;
-            m_slots[i] = s;
+    TextIds m_ids;
+};
+
+// A hash map from a pair of ids (Pair) to a value, open addressing in two flat arrays: the
+// pass looks up one or more pairs per hit, and a node-based map allocated for each new pair.
+template <typename V>
+class PairMap {
+public:
+    PairMap() : m_keys(1024, kEmpty), m_values(1024) {}
+    V& operator[](uint64_t key) {
+        size_t mask = m_keys.size() - 1;
+        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+            if (m_keys[i] == key) return m_values[i];
+            if (m_keys[i] == kEmpty) {
+                if ((m_size + 1) * 2 > m_keys.size()) {
+                    Grow();
+                    return (*this)[key];
+                }
+                ++m_size;
+                m_keys[i] = key;
+                return m_values[i];
+            }
         }
     }
-    std::vector<Slot> m_slots;
-    std::vector<std::string> m_values;
-    int32_t m_last = -1;
+    size_t size() const { return m_size; }
+    template <typename F>
+    void ForEach(F&& f) const {
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] != kEmpty) f(m_keys[i], m_values[i]);
+    }
+
+private:
+    // No pair of ids is all ones (ids are below 2^31).
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    static size_t Hash(uint64_t key) {
+        key ^= key >> 29;
+        key *= 0xbf58476d1ce4e5b9ULL;
+        return static_cast<size_t>(key ^ (key >> 32));
+    }
+    void Grow() {
+        std::vector<uint64_t> keys(m_keys.size() * 2, kEmpty);
+        std::vector<V> values(m_keys.size() * 2);
+        keys.swap(m_keys);
+        values.swap(m_values);
+        const size_t mask = m_keys.size() - 1;
+        for (size_t j = 0; j < keys.size(); ++j) {
+            if (keys[j] == kEmpty) continue;
+            size_t i = Hash(keys[j]) & mask;
+            while (m_keys[i] != kEmpty) i = (i + 1) & mask;
+            m_keys[i] = keys[j];
+            m_values[i] = std::move(values[j]);
+        }
+    }
+    std::vector<uint64_t> m_keys;
+    std::vector<V> m_values;
+    size_t m_size = 0;
 };
 
 // Per-value tables indexed by id + 1 (slot 0 holds the null value).
@@ -146,7 +166,7 @@ enum TypeFlag : uint8_t {
     kNonEmpty = 8,
     kSingleHitPage = 16,  // .htm .html .asp .shtml
 };
-uint8_t TypeFlags(const std::string& type) {
+uint8_t TypeFlags(std::string_view type) {
     std::string t = ToLower(type);
     uint8_t f = 0;
     if (t.empty() || In(t, {".htm", ".asp", ".html", ".shtml", ".exe", ".zip"})) f |= kEntryPage;
@@ -157,7 +177,7 @@ uint8_t TypeFlags(const std::string& type) {
     return f;
 }
 enum FileFlag : uint8_t { kHtmLike = 1, kRobot = 2 };
-uint8_t FileFlags(const std::string& file) {
+uint8_t FileFlags(std::string_view file) {
     std::string f = ToLower(file);
     uint8_t flags = 0;
     // LIKE '%.%htm%': a dot with "htm" somewhere after it.
@@ -167,7 +187,7 @@ uint8_t FileFlags(const std::string& file) {
     return flags;
 }
 enum DomainFlag : uint8_t { kUnknown = 1, kDomestic = 2, kForeign = 4 };
-uint8_t DomainFlags(const std::string& domain) {
+uint8_t DomainFlags(std::string_view domain) {
     std::string d = ToLower(domain);
     bool domestic = In(d, {"com", "net", "edu", "gov", "org", "mil"});
     return static_cast<uint8_t>((domain == "??" ? kUnknown : 0) | (domestic ? kDomestic : 0) |
@@ -269,9 +289,9 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
     // referrer, platform, code.
     std::vector<CountSum> byDate, byTime, byCountry, byPage, byDownload, byNotFound, byType,
         byReferrer, byPlatform, byCode;
-    std::unordered_set<uint64_t> userCountries;
-    std::unordered_map<uint64_t, uint8_t> sessions;  // (user, date) -> domain flags
-    std::unordered_map<uint64_t, CountSum> byPageCountry, byDownloadCountry;
+    PairMap<uint8_t> userCountries;  // the pairs seen (the value is unused)
+    PairMap<uint8_t> sessions;       // (user, date) -> domain flags
+    PairMap<CountSum> byPageCountry, byDownloadCountry;
     std::vector<FirstHit> entries, exits;  // per user
     std::vector<UserRow> userRows;
 
@@ -331,7 +351,7 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
                 Slot(byTime, time).Add(time >= 0, bytes);
             }
             if (wCountry) Slot(byCountry, country).Add(country >= 0, bytes);
-            if (wUserCountry) userCountries.insert(Pair(user, country));
+            if (wUserCountry) userCountries[Pair(user, country)] = 1;
             if (wSession) {
                 int32_t domain = domains.Id(st, 1);
                 if (domain >= 0 && static_cast<size_t>(domain) == domainFlags.size())
@@ -430,17 +450,17 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
             }
             return Status::Ok();
         };
-        auto pairs = [&](const char* name, const std::string& columns,
-                         const std::unordered_map<uint64_t, CountSum>& map, const Dictionary& a,
-                         const Dictionary& b) -> Status {
+        auto pairs = [&](const char* name, const std::string& columns, const PairMap<CountSum>& map,
+                         const Dictionary& a, const Dictionary& b) -> Status {
             Writer w(db, name, columns);
             QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [key, cs] : map)
+            map.ForEach([&](uint64_t key, const CountSum& cs) {
                 w.Text(a.Value(First(key)))
                     .Text(b.Value(Second(key)))
                     .Int(cs.count)
                     .Total(cs.sum)
                     .Row();
+            });
             return Status::Ok();
         };
         if (wDate) QUILL_RETURN_IF_ERROR(perValue("date", "d, hits, bw", byDate, dates, true));
@@ -459,8 +479,8 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
                     }
                     continue;
                 }
-                CountSum& h = perHour[std::strtoll(times.Text(static_cast<int32_t>(i) - 1).c_str(),
-                                                   nullptr, 10)];
+                CountSum& h = perHour[std::strtoll(
+                    std::string(times.Text(static_cast<int32_t>(i) - 1)).c_str(), nullptr, 10)];
                 h.rows += cs.rows;
                 h.count += cs.count;
                 h.sum.whole += cs.sum.whole;
@@ -478,17 +498,18 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
         if (wUserCountry) {
             Writer w(db, "usercountry", "u, c");
             QUILL_RETURN_IF_ERROR(w.status());
-            for (uint64_t key : userCountries)
+            userCountries.ForEach([&](uint64_t key, uint8_t) {
                 w.Text(users.Value(First(key))).Text(countries.Value(Second(key))).Row();
+            });
         }
         if (wSession) {
             std::unordered_map<int32_t, int64_t> perDate;
-            for (const auto& [key, flags] : sessions) {
+            sessions.ForEach([&](uint64_t key, uint8_t flags) {
                 ++perDate[Second(key)];
                 totals.unknownSessions += (flags & kUnknown) != 0;
                 totals.domesticSessions += (flags & kDomestic) != 0;
                 totals.foreignSessions += (flags & kForeign) != 0;
-            }
+            });
             totals.sessions = static_cast<int64_t>(sessions.size());
             Writer w(db, "session", "d, sessions");
             QUILL_RETURN_IF_ERROR(w.status());

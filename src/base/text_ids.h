@@ -1,0 +1,42 @@
+// Numbers for the distinct texts of a column: Id gives each new text the next number from 0
+// and a text seen before its number. Made for passes over a million hits that group by
+// texts: open addressing whose slot holds the hash, the length and where the text lies in
+// one buffer of all texts, so a look-up touches its slot and, when hash and length match, the
+// text (a table of std::string costs another memory access per look-up, and tables of tens
+// of thousands of names do not stay in the cache). The last text is remembered, since
+// neighbouring hits often share it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+class TextIds {
+public:
+    TextIds();
+    int32_t Id(std::string_view text);
+    // REQUIRES: 0 <= id < size().
+    std::string_view Text(int32_t id) const;
+    size_t size() const { return m_starts.size(); }
+    // rank[id]: the place of text id among all texts in ascending byte order, from 0.
+    std::vector<uint32_t> Ranks() const;
+
+private:
+    struct Slot {
+        uint32_t hash = 0;  // 0: empty
+        int32_t id = -1;
+        uint32_t length = 0;
+        uint64_t full = 0;  // the whole hash, for growing
+    };
+    void Grow();
+
+    std::vector<Slot> m_slots;
+    std::string m_texts;             // every text, one after the other
+    std::vector<uint64_t> m_starts;  // where text id starts in m_texts
+    int32_t m_last = -1;
+};
+
+}  // namespace quill
