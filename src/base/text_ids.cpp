@@ -21,13 +21,12 @@ int32_t TextIds::Id(std::string_view text) {
             const int32_t id = static_cast<int32_t>(m_starts.size());
             m_starts.push_back(m_texts.size());
             m_texts.append(text);
-            s = {h, id, length, full};
+            s = {h, id, length, m_starts.back()};
             if (m_starts.size() * 2 > m_slots.size()) Grow();
             return m_last = id;
         }
         if (s.hash == h && s.length == length &&
-            std::memcmp(m_texts.data() + m_starts[static_cast<size_t>(s.id)], text.data(),
-                        length) == 0)
+            std::memcmp(m_texts.data() + s.start, text.data(), length) == 0)
             return m_last = s.id;
     }
 }
@@ -55,7 +54,9 @@ void TextIds::Grow() {
     const size_t mask = m_slots.size() - 1;
     for (const Slot& s : old) {
         if (s.hash == 0) continue;
-        size_t i = s.full & mask;
+        const uint64_t full =
+            std::hash<std::string_view>{}(std::string_view(m_texts).substr(s.start, s.length));
+        size_t i = full & mask;
         while (m_slots[i].hash != 0) i = (i + 1) & mask;
         m_slots[i] = s;
     }

@@ -25,11 +25,12 @@ public:
     std::vector<uint32_t> Ranks() const;
 
 private:
+    // Where the text lies is kept in the slot too: a look-up then reads the slot and the text.
     struct Slot {
         uint32_t hash = 0;  // 0: empty
         int32_t id = -1;
         uint32_t length = 0;
-        uint64_t full = 0;  // the whole hash, for growing
+        uint64_t start = 0;  // in m_texts
     };
     void Grow();
 
