@@ -157,6 +157,7 @@ TEST_F(ServerPageTest, DownloadAndImportTakesEachSelectedFile) {
     EXPECT_TRUE(std::filesystem::exists(m_ws->SiteLogDir("shop") / "a.log"));
     EXPECT_TRUE(std::filesystem::exists(m_ws->SiteLogDir("shop") / "b.log"));
     EXPECT_EQ(m_ws->LogRecordCount(), 3);
+    Window().WaitForLogStatus();
     EXPECT_EQ(Window().LogStatus(), QStringLiteral("3 Log Records"));
 }
 
