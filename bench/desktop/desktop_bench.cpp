@@ -86,6 +86,8 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
         store::Site site;
         site.name = "bench";
         site.httpAddress = "www.example.org";
+        site.ftpAddress = "ftp.example.org";
+        site.userName = "bench";
         Check(store::CreateSite(ws, site, ""));
     }
     if (ws.LogRecordCount() < rows) {
