@@ -14,10 +14,6 @@
 
 namespace quill::cli {
 
-// Defined with the import command.
-int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
-                 store::WorkspaceSnapshot& snap);
-
 namespace {
 
 constexpr const char* kUsage =

@@ -16,9 +16,6 @@
 
 namespace quill::cli {
 
-int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
-                 store::WorkspaceSnapshot& snap);
-
 namespace {
 
 constexpr const char* kUsage =
