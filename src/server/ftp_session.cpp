@@ -197,6 +197,31 @@ int KeyCallback(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
     return CURLKHSTAT_REJECT;
 }
 
+// Runs one transfer on the session's multi handle, which keeps the connection between
+// transfers. curl_easy_perform's own loop sleeps up to a second whenever libcurl watches no
+// socket, as it does while it opens the data connection of a transfer on a reused FTP
+// connection; polling in short steps keeps that gap small.
+CURLcode RunTransfer(CURLM* multi, CURL* easy) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running && curl_multi_poll(multi, nullptr, 0, 10, nullptr) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
 curl_slist* MakeList(const std::vector<std::string>& lines) {
     curl_slist* list = nullptr;
     for (const std::string& l : lines) list = curl_slist_append(list, l.c_str());
@@ -208,9 +233,12 @@ curl_slist* MakeList(const std::vector<std::string>& lines) {
 FtpSession::FtpSession(SessionOptions options) : m_options(std::move(options)) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_curl = curl_easy_init();
+    m_multi = curl_multi_init();
 }
 
 FtpSession::~FtpSession() {
+    // The multi handle holds the connection: it goes first.
+    if (m_multi) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
     if (m_curl) curl_easy_cleanup(static_cast<CURL*>(m_curl));
 }
 
@@ -238,7 +266,7 @@ std::string FtpSession::Url(const std::string& remotePath) const {
 }
 
 Status FtpSession::Perform(Request& r, const std::string& remotePath) {
-    if (!m_curl) return Status::Internal("libcurl could not be initialised");
+    if (!m_curl || !m_multi) return Status::Internal("libcurl could not be initialised");
     if (m_urlAuthority.empty()) {
         Result<HostPort> hp = ParseHostPort(m_options.address);
         if (!hp) return hp.status();
@@ -267,6 +295,8 @@ Status FtpSession::Perform(Request& r, const std::string& remotePath) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // Large reads for large logs (the curl program reads 100 KB at a time).
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, DebugCallback);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &r);
@@ -317,7 +347,7 @@ Status FtpSession::Perform(Request& r, const std::string& remotePath) {
     }
     if (r.sftp)
         for (const std::string& q : r.quote) EmitLine(q, true);
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = RunTransfer(static_cast<CURLM*>(m_multi), c);
     curl_slist_free_all(quote);
     curl_slist_free_all(postQuote);
     if (r.sftp)
@@ -372,10 +402,12 @@ Result<std::string> FtpSession::PwdReply(const std::vector<std::string>& before)
 Status FtpSession::Login() {
     m_connected = false;
     m_urlAuthority.clear();
-    if (!m_curl) return Status::Internal("libcurl could not be initialised");
+    if (!m_curl || !m_multi) return Status::Internal("libcurl could not be initialised");
     // A new log-in: the old connection goes, so a changed address or user takes effect.
+    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
     curl_easy_cleanup(static_cast<CURL*>(m_curl));
     m_curl = curl_easy_init();
+    m_multi = curl_multi_init();
     Result<std::string> reply = PwdReply({});
     if (!reply) return reply.status();
     if (IsSftp(m_options)) {

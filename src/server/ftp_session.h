@@ -105,6 +105,7 @@ private:
     SessionOptions m_options;
     TranscriptSink m_transcript;
     void* m_curl = nullptr;
+    void* m_multi = nullptr;
     bool m_connected = false;
     std::string m_home;
     std::string m_homeReply;
