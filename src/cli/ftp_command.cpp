@@ -1,4 +1,6 @@
 // quillorbit ftp --site NAME ls [DIR] | get REMOTE... [--import] | mkdir DIR | rmdir DIR | pwd
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -163,17 +165,23 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
             return answer.value_or(server::TransferType::kBinary) == server::TransferType::kAscii;
         });
         TerminalProgress progress(ctx);
+        const auto started = std::chrono::steady_clock::now();
         Result<std::filesystem::path> local = server::DownloadFile(session, request, progress);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         progress.Finish();
         if (!local) {
             ctx.err << "quillorbit: " << pos[i] << ": Error: " << local.status().message() << "\n";
             rc = kExitFailure;
             continue;
         }
-        ctx.out << pos[i] << " -> " << local->string() << " ("
-                << FormatCount(static_cast<int64_t>(std::filesystem::file_size(*local)))
-                << " bytes, " << (request.type == server::TransferType::kAscii ? "ascii" : "binary")
-                << ")\n";
+        const auto bytes = static_cast<int64_t>(std::filesystem::file_size(*local));
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.2f s, %.1f MB/s", seconds,
+                      seconds > 0 ? static_cast<double>(bytes) / 1048576.0 / seconds : 0.0);
+        ctx.out << pos[i] << " -> " << local->string() << " (" << FormatCount(bytes) << " bytes, "
+                << (request.type == server::TransferType::kAscii ? "ascii" : "binary") << ", "
+                << rate << ")\n";
         if (args.Has("import")) {
             std::vector<std::string> importArgs = {"--site", site.name, local->string()};
             if (ImportCommand(ctx, importArgs) != kExitOk) rc = kExitFailure;
