@@ -1,13 +1,16 @@
 // Times the desktop program where its window must stay responsive.
 //
 //   desktop_bench query DIR ROWS   a workspace in DIR whose site holds ROWS hits; runs a join
-//                                  over LOG on the Queries page and prints the longest time the
-//                                  user-interface thread did not serve its event loop
+//                                  over LOG and a sort of every hit on the Queries page and
+//                                  prints, for each, the longest time the user-interface
+//                                  thread did not serve its event loop
 //   desktop_bench rawlog FILE      opens FILE on the Raw Log page and prints the time to the
 //                                  first lines, to the whole line count, and the peak memory
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include "app/query/query_result_model.h"
 #include "app/rawlog/raw_log_model.h"
 #include "app/rawlog/raw_log_page.h"
+#include "store/log_indexes.h"
+#include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
 
@@ -30,6 +35,13 @@ namespace {
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long PeakMb() {
@@ -53,30 +65,56 @@ public:
     bool Confirm(QWidget*, const QString&) override { return false; }
 };
 
-// The longest gap between two turns of the event loop while it runs.
+// The longest gap between two turns of the event loop while it runs, when it ended, and how
+// many gaps went over the target. On a loaded machine a gap can be the scheduler's, not the
+// program's: the most CPU time the thread itself spent within one gap tells them apart.
 class StallMeter {
 public:
+    static constexpr auto kTarget = std::chrono::milliseconds(50);
+
     StallMeter() {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            m_longest = std::max(m_longest, now - m_last);
+            const double cpu = ThreadCpuMs();
+            m_longestBusyMs = std::max(m_longestBusyMs, cpu - m_lastCpuMs);
+            m_lastCpuMs = cpu;
+            const auto gap = now - m_last;
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_longestEnd = now - m_start;
+            }
+            if (gap > kTarget) ++m_overTarget;
             m_last = now;
         });
     }
     void Start() {
-        m_last = Clock::now();
+        m_start = m_last = Clock::now();
+        m_lastCpuMs = ThreadCpuMs();
+        m_longestBusyMs = 0;
         m_longest = {};
+        m_overTarget = 0;
         m_timer.start(1);
     }
-    double StopMs() {
-        m_timer.stop();
-        return Ms(m_longest);
-    }
+    void Stop() { m_timer.stop(); }
+    double LongestMs() const { return Ms(m_longest); }
+    double LongestEndedS() const { return Ms(m_longestEnd) / 1000; }
+    int OverTarget() const { return m_overTarget; }
+    double LongestBusyMs() const { return m_longestBusyMs; }
 
 private:
+    static double ThreadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
     QTimer m_timer;
+    Clock::time_point m_start;
     Clock::time_point m_last;
     Clock::duration m_longest{};
+    Clock::duration m_longestEnd{};
+    int m_overTarget = 0;
+    double m_lastCpuMs = 0;
+    double m_longestBusyMs = 0;
 };
 
 int Query(const std::filesystem::path& dir, int64_t rows) {
@@ -92,6 +130,11 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
     }
     if (ws.LogRecordCount() < rows) {
         std::printf("filling LOG with %lld hits (once)...\n", static_cast<long long>(rows));
+        // Rows first, indexes after, as a large import stores them: a million inserts into
+        // eleven indexes at once take many minutes.
+        const std::string schema = store::Info(store::Table::Log).schema;
+        Check(ws.db().Exec("DELETE FROM " + schema + ".LOG"));
+        Check(store::DropLogIndexes(ws.db(), schema).status());
         Check(ws.db().Exec(
             "INSERT INTO LOG (USER_NAME, COUNTRY_NAME, FILE_NAME, LOG_DATE, LOG_TIME, "
             "BYTES_TRANSFERRED, RESULT_CODE, REFERRER) "
@@ -100,36 +143,69 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
             ") SELECT 'host' || (x % 5000) || '.example.com', 'Country' || (x % 200), "
             "'/page' || (x % 3000) || '.html', date('2025-01-01', '+' || (x % 365) || ' days'), "
             "time(x % 86400, 'unixepoch'), x % 90000, 200, '-' FROM c"));
+        std::printf("building the indexes of LOG (once)...\n");
+        Check(store::RestoreLogIndexes(ws.db(), schema).status());
     }
     app::TFmQOMain main(ws);
     main.SetFirstActivationDone();
     main.SetPrompter(std::make_unique<SilentPrompter>());
     auto* page = qobject_cast<app::TQueryPage*>(main.pageWidget(app::Page::Queries));
-    // A join over LOG: every host's hits against every page of the same host.
-    const QStringList statement = {
-        "SELECT a.USER_NAME, a.FILE_NAME, COUNT(*) AS HITS, SUM(b.BYTES_TRANSFERRED) AS BYTES",
-        "FROM LOG a JOIN LOG b ON b.USER_NAME = a.USER_NAME AND b.LOG_DATE = a.LOG_DATE",
-        "GROUP BY a.USER_NAME, a.FILE_NAME ORDER BY HITS DESC"};
-    page->SetEditor([&](const QStringList&) { return std::optional(statement); });
     main.show();
+    main.ShowPage(app::Page::Queries);
     QApplication::processEvents();
-
-    StallMeter meter;
-    meter.Start();
-    const auto start = Clock::now();
-    page->NewQuery();
-    const auto opened = Clock::now();
-    while (page->resultModel() && !page->resultModel()->AllRead()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    const auto done = Clock::now();
-    const double stall = meter.StopMs();
     std::printf("hits in LOG                      %lld\n",
                 static_cast<long long>(ws.LogRecordCount()));
-    std::printf("statement opened (first rows)    %.0f ms\n", Ms(opened - start));
-    std::printf("all rows read and counted        %.0f ms (%s)\n", Ms(done - start),
-                main.QueryStatus().toStdString().c_str());
-    std::printf("longest user-interface stall     %.1f ms (target < 50 ms)\n", stall);
+
+    struct Case {
+        const char* name;
+        QStringList statement;
+    };
+    const Case cases[] = {
+        // A join over LOG whose first row needs all of it: every hit of a host against every
+        // hit of the same host on the same page (tens of millions of index steps).
+        {"join over LOG",
+         {"SELECT a.USER_NAME, a.FILE_NAME, COUNT(*) AS HITS, MAX(b.LOG_DATE) AS LAST_DATE",
+          "FROM LOG a JOIN LOG b ON b.USER_NAME = a.USER_NAME AND b.FILE_NAME = a.FILE_NAME",
+          "GROUP BY a.USER_NAME, a.FILE_NAME ORDER BY HITS DESC"}},
+        // Every hit, sorted without an index: the rows stream into the grid in batches.
+        {"every hit by time",
+         {"SELECT RECORD_NO, USER_NAME, FILE_NAME, LOG_DATE, LOG_TIME FROM LOG",
+          "ORDER BY LOG_TIME, RECORD_NO"}},
+    };
+    for (const Case& c : cases) {
+        page->SetEditor([&c](const QStringList&) { return std::optional(c.statement); });
+        StallMeter meter;
+        meter.Start();
+        const double cpuStart = CpuSeconds();
+        const auto start = Clock::now();
+        page->NewQuery();
+        const auto opened = Clock::now();
+        // Until the reader has ended (a failure or a Cancel leaves the result incomplete),
+        // waiting in the event loop as the window does.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!page->Reading()) loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+        const auto done = Clock::now();
+        meter.Stop();
+        const bool complete = page->resultModel() && page->resultModel()->AllRead();
+        std::printf("%s\n", c.name);
+        std::printf("  statement opened (first rows)  %.1f s\n", Ms(opened - start) / 1000);
+        std::printf("  all rows read and counted      %.1f s wall, %.1f s CPU (%s)%s\n",
+                    Ms(done - start) / 1000, CpuSeconds() - cpuStart,
+                    main.QueryStatus().toStdString().c_str(), complete ? "" : " INCOMPLETE");
+        std::printf(
+            "  longest user-interface stall   %.1f ms (target < 50 ms), ending %.1f s in; "
+            "%d over 50 ms\n",
+            meter.LongestMs(), meter.LongestEndedS(), meter.OverTarget());
+        std::printf("  most thread CPU within a gap   %.1f ms\n", meter.LongestBusyMs());
+        page->CloseResult();
+        if (!complete) return 1;
+    }
+    std::printf("peak memory                      %ld MB\n", PeakMb());
     return 0;
 }
 
@@ -161,6 +237,8 @@ int RawLog(const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The figures reach a pipe or a log file as they are measured, not at exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "query" && argc == 4) return Query(argv[2], std::atoll(argv[3]));

@@ -518,20 +518,18 @@ void TQueryPage::Print() {
     preview.setWindowTitle(ReportTitle());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
         if (!m_model) return;
-        query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
-        PaintListReport(*p, ReportTitle(), rows);
+        PaintListReport(*p, ReportTitle(), *m_model->ReadRows());
     });
     preview.exec();
 }
 
 bool TQueryPage::PrintToPdf(const QString& file) {
     if (!WaitForAllRows()) return false;
-    query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     printer.setPageOrientation(QPageLayout::Landscape);
-    PaintListReport(printer, ReportTitle(), rows);
+    PaintListReport(printer, ReportTitle(), *m_model->ReadRows());
     return true;
 }
 
@@ -550,11 +548,11 @@ bool TQueryPage::ExportTo(const QString& fileName) {
     if (!WaitForAllRows()) return false;
     std::filesystem::path file = fileName.toStdString();
     std::string title = ReportTitle().toStdString();
-    query::MemoryRowSource rows(m_model->FieldNames(), m_model->Rows());
+    std::unique_ptr<query::RowSource> rows = m_model->ReadRows();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Result<int64_t> written =
         RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."), Cancellable(),
-                        [&](Progress& p) { return query::ExportRows(rows, file, title, &p); });
+                        [&](Progress& p) { return query::ExportRows(*rows, file, title, &p); });
     QApplication::restoreOverrideCursor();
     if (!written.ok() && written.status().code() != StatusCode::kCancelled) {
         m_main.ShowError(QStringLiteral("error.wav"), Q(written.status().message()), this);

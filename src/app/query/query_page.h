@@ -62,6 +62,8 @@ public:
     TQueryResultModel* resultModel() const { return m_model; }
     // Waits until the rest of the result has been read and counted (tests).
     void WaitForCount();
+    // The rest of the open result is still being read.
+    bool Reading() const { return m_reader.Running(); }
     void ActivateRow(int row);  // what a double click on the grid does
 
     // Replaceable dialogs.

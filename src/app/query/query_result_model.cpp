@@ -86,6 +86,31 @@ void TQueryResultModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+namespace {
+
+class ModelRowSource : public query::RowSource {
+public:
+    ModelRowSource(const std::vector<std::string>& names, const std::deque<query::Row>& rows)
+        : m_names(names), m_rows(rows) {}
+    const std::vector<std::string>& ColumnNames() const override { return m_names; }
+    bool Next(query::Row& row) override {
+        if (m_next >= m_rows.size()) return false;
+        row = m_rows[m_next++];
+        return true;
+    }
+
+private:
+    const std::vector<std::string>& m_names;
+    const std::deque<query::Row>& m_rows;
+    size_t m_next = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<query::RowSource> TQueryResultModel::ReadRows() const {
+    return std::make_unique<ModelRowSource>(m_names, m_rows);
+}
+
 int TQueryResultModel::ColumnOf(const std::string& field) const {
     for (size_t i = 0; i < m_names.size(); ++i)
         if (ToUpper(m_names[i]) == ToUpper(field)) return static_cast<int>(i);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,14 +34,18 @@ public:
 
     const std::vector<std::string>& FieldNames() const { return m_names; }
     const query::Row& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
-    const std::vector<query::Row>& Rows() const { return m_rows; }
+    // The rows read, in the grid's order (the printout, the exports). The model must outlive
+    // the source and keep its rows meanwhile.
+    std::unique_ptr<query::RowSource> ReadRows() const;
     // The column whose field is named `field` (compared in upper case), or -1.
     int ColumnOf(const std::string& field) const;
 
 private:
     std::vector<std::string> m_names;
     std::vector<QString> m_captions;
-    std::vector<query::Row> m_rows;
+    // A deque: a million rows arriving in batches never move all at once, which would hold
+    // up the window for as long as a reallocation of every row takes.
+    std::deque<query::Row> m_rows;
     bool m_done = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
