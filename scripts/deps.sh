@@ -13,7 +13,7 @@ debs=(
   libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   iso-codes dnsmasq-base openssl openssh-server python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
-  xvfb xauth imagemagick fonts-dejavu-core zip unzip goaccess webalizer time
+  xvfb xauth openbox imagemagick fonts-dejavu-core zip unzip goaccess webalizer time
 )
 
 missing=()

@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 dir=${QUILL_BUILD_DIR:-build}
 bin=$dir/bin/quillorbit
 [ -x "$bin" ] || bash scripts/build.sh --target quillorbit
-command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+for tool in xvfb-run openbox; do
+  command -v $tool >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+done
 
 out=$PWD/$dir/screenshots
 rm -rf "$out"
@@ -62,8 +64,17 @@ with open(sys.argv[1], "w") as out:
         out.write(line % (i % 250, i // 36000 % 24, i // 600 % 60, i % 60, i, 1000 + i % 9000))
 PY
 
+# Under a window manager, so that the pictures of the screen show the windows' frames and
+# captions (the progress window's caption is what it says).
 QUILLORBIT_SCREENSHOT_LOG=$demo/large.log QUILLORBIT_SCREENSHOTS=$out QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x900x24" "$bin" --workspace "$demo"
+  xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    rc=0
+    "$0" --workspace "$1" || rc=$?
+    kill $wm
+    exit $rc' "$bin" "$demo"
 count=$(find "$out" -name '*.png' | wc -l)
 echo "screenshots: $count pictures in $out"
 [ "$count" -gt 0 ]

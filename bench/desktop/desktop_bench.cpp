@@ -23,6 +23,7 @@
 #include "app/query/query_result_model.h"
 #include "app/rawlog/raw_log_model.h"
 #include "app/rawlog/raw_log_page.h"
+#include "app/rawlog/raw_log_view.h"
 #include "store/log_indexes.h"
 #include "store/schema.h"
 #include "store/sites.h"
@@ -209,8 +210,36 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
     return 0;
 }
 
+// The process's memory now, from /proc/self/status: private (anonymous) and mapped from
+// files, in MB.
+struct Memory {
+    long anonMb = 0;
+    long fileMb = 0;
+};
+
+Memory MemoryNow() {
+    Memory m;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return m;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) m.anonMb = kb / 1024;
+        if (std::sscanf(line, "RssFile: %ld kB", &kb) == 1) m.fileMb = kb / 1024;
+    }
+    std::fclose(f);
+    return m;
+}
+
 int RawLog(const QString& file) {
     app::TRawLogModel model;
+    app::TRawLogView view(&model);
+    view.resize(1280, 800);
+    view.show();
+    QApplication::processEvents();
+    long anonPeak = 0;
+    auto sample = [&anonPeak] { anonPeak = std::max(anonPeak, MemoryNow().anonMb); };
+
     const auto start = Clock::now();
     QString error;
     if (!model.Open(file, &error)) {
@@ -219,18 +248,33 @@ int RawLog(const QString& file) {
     }
     while (model.LineCount() == 0 && model.Indexing())
         QApplication::processEvents(QEventLoop::AllEvents, 1);
+    view.repaint();
     const auto first = Clock::now();
-    const QString line = model.Line(0);
-    model.WaitForIndex();
+    const QString line = model.Line(view.FirstVisibleLine());
+    while (model.Indexing()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        sample();
+    }
     const auto all = Clock::now();
-    // Reading lines all over the file touches only their pages.
-    for (int64_t i = 0; i < model.LineCount(); i += model.LineCount() / 1000 + 1)
-        (void)model.Line(i);
+    // Dragging the scroll bar through the whole file: each stop maps only the pages shown.
+    const int64_t step = model.LineCount() / 1000 + 1;
+    for (int64_t i = 0; i < model.LineCount(); i += step) {
+        view.ScrollToLine(i);
+        view.repaint();
+        sample();
+    }
+    const auto scrolled = Clock::now();
+    const Memory end = MemoryNow();
     std::printf("first lines shown                %.0f ms (target < 200 ms): %s\n",
                 Ms(first - start), line.left(40).toStdString().c_str());
     std::printf("line count known                 %.0f ms: %lld lines\n", Ms(all - start),
                 static_cast<long long>(model.LineCount()));
-    std::printf("peak memory                      %ld MB (target < 100 MB)\n", PeakMb());
+    std::printf("1000 pages shown across the file %.0f ms\n", Ms(scrolled - all));
+    std::printf("private memory, highest sample   %ld MB (target < 100 MB)\n", anonPeak);
+    std::printf(
+        "peak resident set                %ld MB (at the end %ld MB of it the log's "
+        "pages, shared with the page cache)\n",
+        PeakMb(), end.fileMb);
     return 0;
 }
 

@@ -1,22 +1,27 @@
 #include "app/screenshots.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTextStream>
-#include <memory>
 #include <QTimer>
+#include <memory>
 
 #include "app/about_dialog.h"
 #include "app/charts/screenshots.h"
 #include "app/date_format.h"
 #include "app/import/screenshots.h"
-#include "app/server/screenshots.h"
+#include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/progress_window.h"
@@ -27,6 +32,7 @@
 #include "app/rawlog/raw_log_view.h"
 #include "app/reports/report_generator_dialog.h"
 #include "app/select_site_dialog.h"
+#include "app/server/screenshots.h"
 #include "app/web_sites_dialog.h"
 #include "app/worldmap/screenshots.h"
 #include "store/workspace.h"
@@ -88,6 +94,16 @@ void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
         main.progressWindow().cancelButton()->click();
     });
     page->NewQuery();
+    // A long result: the first rows are shown while the rest is read and counted.
+    *statement = {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 100000)",
+                  "SELECT l.USER_NAME, l.COUNTRY_NAME, l.LOG_DATE, l.LOG_TIME, l.FILE_NAME",
+                  "FROM c, LOG l"};
+    page->NewQuery();
+    QEventLoop wait;
+    QTimer::singleShot(500, &wait, &QEventLoop::quit);
+    wait.exec();
+    SaveScreen(main, dir, QStringLiteral("page-queries-counting"));
+    page->CloseResult();
     *statement = {"SELECT USER_NAME, COUNTRY_NAME, LOG_DATE, LOG_TIME, FILE_NAME, RESULT_CODE,",
                   "       BYTES_TRANSFERRED FROM LOG ORDER BY LOG_DATE, LOG_TIME"};
     page->NewQuery();
@@ -97,8 +113,31 @@ void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
     main.ShowPage(Page::LogData);
 }
 
+// The log view's date range: Show All Data unchecked, the first picker's calendar open.
+void WriteLogViewRangeScreenshot(TFmQOMain& main, const QDir& dir) {
+    auto* view = qobject_cast<TLogView*>(main.pageWidget(Page::LogData));
+    if (!view) return;
+    main.ShowPage(Page::LogData);
+    if (view->CheckBox1->isChecked()) view->CheckBox1->click();
+    Settle();
+    QDateEdit* picker = view->DateTimePicker1;
+    // A press on the drop-down arrow opens the calendar, as a user's click does.
+    const QPoint arrow(picker->width() - 8, picker->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, picker->mapToGlobal(arrow), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picker, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, arrow, picker->mapToGlobal(arrow),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(picker, &release);
+    SaveScreen(main, dir, QStringLiteral("page-log-data-date-range"));
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    view->CheckBox1->click();
+    Settle();
+}
+
 void WriteDatePickerScreenshots(TFmQOMain& main, const QDir& dir) {
     if (!main.workspace().HasActiveSite()) return;
+    WriteLogViewRangeScreenshot(main, dir);
     {
         TFmGetDateRange range([](QWidget*, const QString&) {});
         range.SetSiteRange(SiteDateRange(main.workspace().db()));
@@ -123,10 +162,17 @@ void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir) {
     if (large.isEmpty()) return;
     main.ShowPage(Page::RawLog);
     main.LoadRawLog(large);
+    // The first lines, as soon as the worker has found them.
+    TRawLogModel* model = main.rawLogPage()->model();
+    QElapsedTimer waited;
+    waited.start();
+    while (model->LineCount() == 0 && model->Indexing() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    Settle();
     main.grab().save(dir.filePath(QStringLiteral("page-raw-log-large-opening.png")));
-    main.rawLogPage()->model()->WaitForIndex();
+    model->WaitForIndex();
     auto* view = main.rawLogPage()->view();
-    view->ScrollToLine(main.rawLogPage()->model()->LineCount() / 2);
+    view->ScrollToLine(model->LineCount() / 2);
     Settle();
     main.grab().save(dir.filePath(QStringLiteral("page-raw-log-large.png")));
     main.CloseRawLog();
