@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTableView>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/main_window.h"
@@ -118,6 +120,17 @@ private:
     double m_longestBusyMs = 0;
 };
 
+// Serves the event loop, as the window does, until `done` says so.
+void Serve(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+}
+
 int Query(const std::filesystem::path& dir, int64_t rows) {
     store::Workspace ws(dir);
     Check(ws.Startup());
@@ -183,13 +196,7 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
         const auto opened = Clock::now();
         // Until the reader has ended (a failure or a Cancel leaves the result incomplete),
         // waiting in the event loop as the window does.
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!page->Reading()) loop.quit();
-        });
-        poll.start(10);
-        loop.exec();
+        Serve([&] { return !page->Reading(); });
         const auto done = Clock::now();
         meter.Stop();
         const bool complete = page->resultModel() && page->resultModel()->AllRead();
@@ -203,6 +210,17 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
             "%d over 50 ms\n",
             meter.LongestMs(), meter.LongestEndedS(), meter.OverTarget());
         std::printf("  most thread CPU within a gap   %.1f ms\n", meter.LongestBusyMs());
+        // A click on the User heading orders every row read.
+        StallMeter sortMeter;
+        sortMeter.Start();
+        const auto sortStart = Clock::now();
+        page->grid()->sortByColumn(1, Qt::AscendingOrder);
+        Serve([&] { return !page->resultModel()->Sorting(); });
+        sortMeter.Stop();
+        std::printf(
+            "  a click on the User heading    %.0f ms to order the rows, longest stall "
+            "%.1f ms (thread CPU %.1f ms)\n",
+            Ms(Clock::now() - sortStart), sortMeter.LongestMs(), sortMeter.LongestBusyMs());
         page->CloseResult();
         if (!complete) return 1;
     }

@@ -227,6 +227,7 @@ void TQueryPage::SyntaxError() {
 
 void TQueryPage::CloseResult() {
     StopReading();
+    m_grid->viewport()->unsetCursor();
     m_grid->setModel(nullptr);
     delete m_model;
     m_model = nullptr;
@@ -282,6 +283,13 @@ TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
                                                                 : OpenOutcome::Failed;
     m_ranSql = sql;
     m_model = new TQueryResultModel(opened->result->ColumnNames());
+    // A large result is put in order on a worker: the grid says it is busy meanwhile.
+    connect(m_model, &TQueryResultModel::sortingChanged, this, [this](bool sorting) {
+        if (sorting)
+            m_grid->viewport()->setCursor(Qt::BusyCursor);
+        else
+            m_grid->viewport()->unsetCursor();
+    });
     m_model->Append(std::move(opened->first));
     if (opened->done) m_model->SetAllRead();
     Present();
@@ -360,7 +368,10 @@ void TQueryPage::WaitForCount() {
 
 bool TQueryPage::WaitForAllRows() {
     if (!m_model) return false;
-    if (m_reader.Running()) {
+    // The rest of the rows, and the order a click on a heading asked for.
+    auto busy = [this] { return m_reader.Running() || (m_model && m_model->Sorting()); };
+    bool cancelled = false;
+    if (busy()) {
         TFmQueryProgress& window = m_main.progressWindow();
         window.SetCaption(QStringLiteral("Performing Query..."));
         window.SetPercent(0);
@@ -369,11 +380,15 @@ bool TQueryPage::WaitForAllRows() {
         window.setWindowModality(Qt::ApplicationModal);
         window.show();
         QEventLoop loop;
-        auto cancel = connect(&window, &TFmQueryProgress::cancelRequested, this,
-                              [this] { m_reader.Cancel(); });
+        auto cancel =
+            connect(&window, &TFmQueryProgress::cancelRequested, this, [this, &loop, &cancelled] {
+                cancelled = true;
+                m_reader.Cancel();
+                loop.quit();
+            });
         auto poll = new QTimer(&loop);
-        connect(poll, &QTimer::timeout, &loop, [this, &loop] {
-            if (!m_reader.Running()) loop.quit();
+        connect(poll, &QTimer::timeout, &loop, [&busy, &loop] {
+            if (!busy()) loop.quit();
         });
         poll->start(20);
         loop.exec();
@@ -384,7 +399,7 @@ bool TQueryPage::WaitForAllRows() {
         window.SetCancellable(false);
         window.SetCaption(QStringLiteral("Performing Query"));
     }
-    return m_model && m_model->AllRead();
+    return !cancelled && m_model && m_model->AllRead() && !m_model->Sorting();
 }
 
 void TQueryPage::ActivateRow(int row) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/worker.h"
 #include "query/row_source.h"
 
 namespace quill::app {
@@ -16,7 +18,12 @@ namespace quill::app {
 class TQueryResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Up to this many rows are put in order at once; more are ordered on a worker, so a click
+    // on a heading of a million rows leaves the window running.
+    static constexpr size_t kInlineSortRows = 10000;
+
     explicit TQueryResultModel(std::vector<std::string> fieldNames, QObject* parent = nullptr);
+    ~TQueryResultModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,30 +32,52 @@ public:
     // Orders the rows read (numbers by value, text by letters, NULL first); rows that arrive
     // later are put in order when the last has arrived. Column -1 keeps the result's order.
     void sort(int column, Qt::SortOrder order) override;
+    // Rows are being put in order on a worker.
+    bool Sorting() const { return m_sorter.Running(); }
 
     void Append(std::vector<query::Row> rows);
     // Every row of the result has arrived.
     void SetAllRead();
     bool AllRead() const { return m_done; }
-    int64_t RowsRead() const { return static_cast<int64_t>(m_rows.size()); }
+    int64_t RowsRead() const { return static_cast<int64_t>(m_rows.size() + m_pending.size()); }
 
     const std::vector<std::string>& FieldNames() const { return m_names; }
-    const query::Row& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    const query::Row& Row(int row) const { return m_rows[Stored(row)]; }
     // The rows read, in the grid's order (the printout, the exports). The model must outlive
-    // the source and keep its rows meanwhile.
+    // the source and neither take rows nor change their order meanwhile.
     std::unique_ptr<query::RowSource> ReadRows() const;
     // The column whose field is named `field` (compared in upper case), or -1.
     int ColumnOf(const std::string& field) const;
 
+signals:
+    // A sort on the worker started or ended.
+    void sortingChanged(bool sorting);
+
 private:
+    size_t Stored(int row) const {
+        return m_order.empty() ? static_cast<size_t>(row) : m_order[static_cast<size_t>(row)];
+    }
+    void InsertRows(std::vector<query::Row> rows);
+    void StartSort();
+    void ApplyOrder(std::vector<uint32_t> order);
+
     std::vector<std::string> m_names;
     std::vector<QString> m_captions;
     // A deque: a million rows arriving in batches never move all at once, which would hold
     // up the window for as long as a reallocation of every row takes.
     std::deque<query::Row> m_rows;
+    // The stored row shown at each row of the grid once sorted (empty: the result's order):
+    // the rows themselves never move.
+    std::vector<uint32_t> m_order;
+    // Rows that arrived while a worker reads m_rows to sort it.
+    std::vector<query::Row> m_pending;
     bool m_done = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    size_t m_sortedRows = 0;  // how many rows the last sort covered
+    bool m_sortAgain = false;
+    // Last: it stops its worker, which reads m_rows, before anything else goes.
+    BackgroundJob m_sorter;
 };
 
 }  // namespace quill::app
