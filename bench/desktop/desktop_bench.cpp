@@ -258,6 +258,8 @@ int RawLog(const QString& file) {
     long anonPeak = 0;
     auto sample = [&anonPeak] { anonPeak = std::max(anonPeak, MemoryNow().anonMb); };
 
+    StallMeter meter;
+    meter.Start();
     const auto start = Clock::now();
     QString error;
     if (!model.Open(file, &error)) {
@@ -265,15 +267,16 @@ int RawLog(const QString& file) {
         return 1;
     }
     while (model.LineCount() == 0 && model.Indexing())
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     view.repaint();
     const auto first = Clock::now();
     const QString line = model.Line(view.FirstVisibleLine());
     while (model.Indexing()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         sample();
     }
     const auto all = Clock::now();
+    meter.Stop();
     // Dragging the scroll bar through the whole file: each stop maps only the pages shown.
     const int64_t step = model.LineCount() / 1000 + 1;
     for (int64_t i = 0; i < model.LineCount(); i += step) {
@@ -287,6 +290,8 @@ int RawLog(const QString& file) {
                 Ms(first - start), line.left(40).toStdString().c_str());
     std::printf("line count known                 %.0f ms: %lld lines\n", Ms(all - start),
                 static_cast<long long>(model.LineCount()));
+    std::printf("longest stall while indexing     %.1f ms (thread CPU %.1f ms)\n",
+                meter.LongestMs(), meter.LongestBusyMs());
     std::printf("1000 pages shown across the file %.0f ms\n", Ms(scrolled - all));
     std::printf("private memory, highest sample   %ld MB (target < 100 MB)\n", anonPeak);
     std::printf(
