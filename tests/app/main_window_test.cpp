@@ -469,12 +469,12 @@ TEST_F(AppTest, DatePickersStartAtTheSitesFirstAndLastHit) {
     TFmQOMain& w = Window();
     const QString range =
         "Hits from " + ShowDate(QDate(2023, 11, 5)) + " to " + ShowDate(QDate(2024, 2, 29));
-    if (auto* view = qobject_cast<TLogView*>(w.pageWidget(Page::LogData))) {
-        EXPECT_EQ(view->DateTimePicker1->date(), QDate(2023, 11, 5));
-        EXPECT_EQ(view->DateTimePicker2->date(), QDate(2024, 2, 29));
-        EXPECT_EQ(view->DateTimePicker1->displayFormat(), ShortDateDisplayFormat());
-        EXPECT_EQ(view->DateTimePicker1->toolTip(), range);
-    }
+    auto* view = qobject_cast<TLogView*>(w.pageWidget(Page::LogData));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DateTimePicker1->date(), QDate(2023, 11, 5));
+    EXPECT_EQ(view->DateTimePicker2->date(), QDate(2024, 2, 29));
+    EXPECT_EQ(view->DateTimePicker1->displayFormat(), ShortDateDisplayFormat());
+    EXPECT_EQ(view->DateTimePicker1->toolTip(), range);
     TFmPurge purge(w, nullptr);
     EXPECT_EQ(purge.dtBegin->date(), QDate(2023, 11, 5));
     EXPECT_EQ(purge.dtEnd->date(), QDate(2024, 2, 29));
