@@ -30,6 +30,20 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The calendars' last line: the site's range of hit dates, and OK.
+void AddRangeAndOk(QDialog* dialog, QVBoxLayout* layout, QLabel*& range, QPushButton*& ok) {
+    ok = new QPushButton("OK", dialog);
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    range = new QLabel(dialog);
+    range->setObjectName("SiteDateRange");
+    buttons->addWidget(range);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+}
+
 }  // namespace
 
 Date ToDate(const QDate& d) {
@@ -61,16 +75,7 @@ TFmGetDateRange::TFmGetDateRange(std::function<void(QWidget*, const QString&)> o
     v->addLayout(h);
     m_begin->setSelectedDate(QDate::currentDate());
     m_end->setSelectedDate(QDate::currentDate());
-    m_ok = new QPushButton("OK", this);
-    m_ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    m_range = new QLabel(this);
-    m_range->setObjectName("SiteDateRange");
-    buttons->addWidget(m_range);
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    v->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    AddRangeAndOk(this, v, m_range, m_ok);
 }
 
 void TFmGetDateRange::SetSiteRange(const std::optional<std::pair<Date, Date>>& range) {
@@ -100,16 +105,7 @@ TFmGetDate::TFmGetDate(QWidget* parent) : QDialog(parent) {
     m_calendar = new QCalendarWidget(this);
     m_calendar->setSelectedDate(QDate::currentDate());
     v->addWidget(m_calendar);
-    m_ok = new QPushButton("OK", this);
-    m_ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    m_range = new QLabel(this);
-    m_range->setObjectName("SiteDateRange");
-    buttons->addWidget(m_range);
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    v->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    AddRangeAndOk(this, v, m_range, m_ok);
 }
 
 void TFmGetDate::SetSiteRange(const std::optional<std::pair<Date, Date>>& range) {
