@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The desktop program's window under load: the longest user-interface stall while a join over
-# a LOG of 1,000,000 hits (DESKTOP_ROWS to change) runs on the Queries page, and the Raw Log
-# page on a 1 GB log (DESKTOP_LOG_MB to change): time to the first lines, peak memory. Then
-# Save Grid of 1,000,000 hits sorted by Time against table order (the log view benchmark's
-# figure, LOGVIEW_SAVE_ROWS to change). The workspace, the log and the table are built once
-# and kept in the build folder.
+# The desktop program's window under load. On the Queries page, over a LOG of 1,000,000 hits
+# (DESKTOP_ROWS to change): a join whose first row needs all of LOG, and every hit sorted
+# without an index (a million rows streamed into the grid); for each, the longest time the
+# user-interface thread did not serve its event loop, and a click on a heading. The Raw Log
+# page on a 1 GB log (DESKTOP_LOG_MB to change): time to the first lines, the line count,
+# private memory. Then Save Grid of 1,000,000 hits sorted by Time against table order (the
+# log view benchmark's figure, LOGVIEW_SAVE_ROWS to change). The workspace, the log and the
+# table are built once and kept in the build folder. On a machine shared with other work a
+# stall can be the scheduler's: "thread CPU" is what the program itself spent in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${QUILL_BUILD_DIR:-build-bench}
