@@ -54,6 +54,14 @@ ChartAggregator::ChartAggregator(int type, bool multiSeries, Grouping grouping)
 
 // A user counts when its name (null reads as empty) differs from the one remembered.
 bool ChartAggregator::UserChanged(const query::Cell& user) {
+    if (m_cellPerValue) {
+        if (&user == m_userCell) return false;
+        const bool empty = user.type == query::CellType::Null || user.text.empty();
+        const bool changed = !(empty && m_userEmpty);
+        m_userCell = &user;
+        m_userEmpty = empty;
+        return changed;
+    }
     const std::string& name = user.type == query::CellType::Null ? std::string() : user.text;
     if (name == m_user) return false;
     m_user = name;
@@ -150,10 +158,11 @@ void ChartAggregator::AddInOrder(const RowView& row) {
     }
 }
 
-std::optional<ChartData> ChartAggregator::Finish() const {
+std::optional<ChartData> ChartAggregator::Finish() {
     if (m_rows == 0) return std::nullopt;
     if (!m_grouper) return FinishInOrder();
     ChartAggregator ordered(m_type, m_multi, Grouping::None);
+    ordered.m_cellPerValue = ChartGrouping(m_type) == Grouping::Distinct;
     m_grouper->ForEach([&](const RowView& row) { ordered.AddInOrder(row); });
     return ordered.FinishInOrder();
 }

@@ -44,7 +44,7 @@ public:
     void Add(const query::Row& row);
     int64_t RowCount() const { return m_rows; }
     // The chart; nullopt when no row was added (the chart on screen stays as it is).
-    std::optional<ChartData> Finish() const;
+    std::optional<ChartData> Finish();
 
 private:
     ChartAggregator(int type, bool multiSeries, Grouping grouping);
@@ -60,6 +60,12 @@ private:
     std::optional<RowGrouper> m_grouper;
     int64_t m_rows = 0;
     std::string m_user;  // the remembered user
+    // Rows of a Distinct grouping hold one cell per value of a column for the whole pass: two
+    // rows then have the same user exactly when they point at the same cell (or both at an
+    // empty name), which spares reading and copying each name.
+    bool m_cellPerValue = false;
+    const query::Cell* m_userCell = nullptr;
+    bool m_userEmpty = true;
     // by date and by name: the points as the rows give them
     std::vector<std::string> m_labels;
     std::vector<double> m_points;

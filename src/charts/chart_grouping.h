@@ -40,18 +40,24 @@ class RowGrouper {
 public:
     RowGrouper(Grouping grouping, size_t columns);
     void Add(const RowView& row);
-    // Calls `emit` with each grouped row, in the grouping's order.
-    void ForEach(const std::function<void(const RowView&)>& emit) const;
+    // Calls `emit` with each grouped row, in the grouping's order. The cells live until it
+    // returns; in a Distinct grouping each value of a column is one cell, the same for every
+    // row that holds it.
+    void ForEach(const std::function<void(const RowView&)>& emit);
 
 private:
     // The distinct values of one column, numbered from 0 in order of appearance; -1 is null.
     struct Values {
         TextIds ids;
-        int32_t Id(const query::Cell& cell);
-        // cells[id + 1]: the value as a cell, null at 0.
-        std::vector<query::Cell> Cells() const;
         // rank[id + 1]: the place of the value in ascending order, null first (rank 0).
         std::vector<uint32_t> Ranks() const;
+        // The values as cells in the order of `rank` (of Ranks): cells[rank[id + 1]].
+        std::vector<query::Cell> Cells(const std::vector<uint32_t>& rank) const;
+    };
+    // The texts of a column for the rows not yet numbered, one after the other.
+    struct Pending {
+        std::string texts;
+        std::vector<uint32_t> lengths;  // kNullLength for a null
     };
     struct Group {
         int64_t count = 0;
@@ -62,10 +68,19 @@ private:
         int32_t least = -1;  // FirstMinSecond: id of the least value so far
     };
 
+    size_t NumberedColumns() const;
+    void NumberPending();
+    void AddNumbered(const int32_t* ids, const query::Cell& value);
+    void ForEachDistinct(const std::function<void(const RowView&)>& emit);
+
     Grouping m_grouping;
     size_t m_columns;
     std::vector<Values> m_values;
-    std::vector<int32_t> m_ids;   // Distinct: the ids of every row, m_columns a row
+    std::vector<Pending> m_pending;            // per numbered column
+    std::vector<query::Cell> m_pendingValues;  // SumByFirst: column 1 of the pending rows
+    size_t m_pendingRows = 0;
+    // Distinct: id + 1 of each value of every row, m_columns a row, a batch at a time.
+    std::vector<std::vector<uint32_t>> m_slots;
     std::vector<Group> m_groups;  // the others: per id of column 0, plus one (null at 0)
 };
 

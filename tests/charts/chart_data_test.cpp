@@ -182,6 +182,19 @@ TEST(ChartAggregator, SessionsByCountryCarryTheLastUserOver) {
     EXPECT_EQ(data.axisMax, 2);
 }
 
+// A null user and the empty name are the same name, the one remembered at the start; a user
+// seen before in another country is still the one remembered.
+TEST(ChartAggregator, SessionsCompareNamesNotCells) {
+    ChartAggregator agg(8, false);
+    for (auto row : {TextRow({"A", nullptr}), TextRow({"A", ""}), TextRow({"A", "u1"}),
+                     TextRow({"B", ""}), TextRow({"B", "u1"}), TextRow({"C", "u1"}),
+                     TextRow({"D", nullptr}), TextRow({"D", "u2"})})
+        agg.Add(row);
+    ChartData data = *agg.Finish();
+    EXPECT_EQ(data.pointLabels, (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(data.values[0], (std::vector<double>{1, 2, 0, 2}));
+}
+
 TEST_F(ChartDataTest, SessionsByCountryFromTheTable) {
     Add("2026-03-01", "10:00:00", "u1", "A");
     Add("2026-03-01", "10:00:01", "u1", "A");

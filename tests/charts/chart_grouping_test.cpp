@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "query/query_runner.h"
 #include "store/sqlite_db.h"
@@ -98,6 +99,24 @@ TEST_F(GroupingTest, GivesTheRowsOfTheStatement) {
         ASSERT_GT(expected.size(), 3u) << c.sql;
         EXPECT_EQ(Grouped(c.grouping, c.columns), expected) << c.sql;
     }
+}
+
+// More rows than one numbering batch and more values than one sorting digit holds.
+TEST(Grouping, DistinctOfManyRows) {
+    RowGrouper grouper(Grouping::Distinct, 2);
+    std::set<std::pair<std::string, std::string>> expected;
+    std::mt19937 random(11);
+    query::Row row(2);
+    for (int i = 0; i < 150000; ++i) {
+        row[0] = query::Cell::Text(std::to_string(random() % 5000));
+        row[1] = query::Cell::Text("u" + std::to_string(random() % 40));
+        grouper.Add(RowView::Of(row));
+        expected.emplace(row[0].text, row[1].text);
+    }
+    std::vector<std::pair<std::string, std::string>> got;
+    grouper.ForEach([&](const RowView& r) { got.emplace_back(r.At(0).text, r.At(1).text); });
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(got, Pairs(expected.begin(), expected.end()));
 }
 
 TEST_F(GroupingTest, NoRowsNoGroups) {
