@@ -221,7 +221,9 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
             "  a click on the User heading    %.0f ms to order the rows, longest stall "
             "%.1f ms (thread CPU %.1f ms)\n",
             Ms(Clock::now() - sortStart), sortMeter.LongestMs(), sortMeter.LongestBusyMs());
+        const auto closeStart = Clock::now();
         page->CloseResult();
+        std::printf("  closing the result             %.0f ms\n", Ms(Clock::now() - closeStart));
         if (!complete) return 1;
     }
     std::printf("peak memory                      %ld MB\n", PeakMb());

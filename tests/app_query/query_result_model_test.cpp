@@ -87,6 +87,21 @@ TEST(QueryResultModel, ANewClickDuringASortWinsAndTheSelectionFollowsItsRow) {
     EXPECT_EQ(At(model, selection.currentIndex().row()), 10);
 }
 
+TEST(QueryResultModel, RowsAreHandedOverForFreeingOnlyWhenNoSortReadsThem) {
+    TQueryResultModel model({"N", "R", "T"});
+    model.Append(Rows(0, kLarge));
+    model.sort(0, Qt::DescendingOrder);
+    std::deque<query::Row> rows;
+    EXPECT_FALSE(model.TakeRows(rows));
+    EXPECT_TRUE(rows.empty());
+    WaitForSort(model);
+    ASSERT_TRUE(model.TakeRows(rows));
+    EXPECT_EQ(rows.size(), size_t(kLarge));
+    EXPECT_EQ(model.rowCount(), 0);
+    query::Row row;
+    EXPECT_FALSE(model.ReadRows()->Next(row));
+}
+
 TEST(QueryResultModel, DestroyedWhileSorting) {
     auto model = std::make_unique<TQueryResultModel>(std::vector<std::string>{"N", "R", "T"});
     model->Append(Rows(0, kLarge * 4));

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
+#include <deque>
 
 #include "app/commands.h"
 #include "app/main_window.h"
@@ -74,6 +75,8 @@ struct Opened {
 };
 
 constexpr size_t kFirstRows = 256;
+// A closed result with more rows than this is freed on a worker.
+constexpr int64_t kFreeElsewhereRows = 10000;
 // Rows go to the grid in batches of this many, or sooner when reading is slow.
 constexpr size_t kBatchRows = 4096;
 constexpr auto kBatchInterval = std::chrono::milliseconds(100);
@@ -229,6 +232,14 @@ void TQueryPage::CloseResult() {
     StopReading();
     m_grid->viewport()->unsetCursor();
     m_grid->setModel(nullptr);
+    // Freeing a million rows takes longer than the window may stand still.
+    std::deque<query::Row> rows;
+    if (m_model && m_model->RowsRead() > kFreeElsewhereRows && m_model->TakeRows(rows)) {
+        m_disposer.Wait();
+        m_disposer.Start([rows = std::move(rows)](JobProgress&) mutable {
+            std::deque<query::Row>().swap(rows);
+        });
+    }
     delete m_model;
     m_model = nullptr;
     m_main.SetCommandEnabled(Command::QueryExport, false);

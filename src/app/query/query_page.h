@@ -114,8 +114,9 @@ private:
     std::function<void(TFmDeleteQuery&)> m_runDelete;
     ExportChooserFn m_chooseExport;
 
-    BackgroundJob m_reader;  // reads the rest of the open result
-    int m_generation = 0;    // which result the reader's batches belong to
+    BackgroundJob m_reader;    // reads the rest of the open result
+    BackgroundJob m_disposer;  // frees the rows of a large result that was closed
+    int m_generation = 0;      // which result the reader's batches belong to
 };
 
 }  // namespace quill::app

@@ -203,6 +203,17 @@ void TQueryResultModel::ApplyOrder(std::vector<uint32_t> order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool TQueryResultModel::TakeRows(std::deque<query::Row>& out) {
+    if (Sorting()) return false;
+    beginResetModel();
+    out.swap(m_rows);
+    m_rows.clear();
+    m_order.clear();
+    m_sortedRows = 0;
+    endResetModel();
+    return true;
+}
+
 std::unique_ptr<query::RowSource> TQueryResultModel::ReadRows() const {
     return std::make_unique<ModelRowSource>(m_names, m_rows, m_order);
 }

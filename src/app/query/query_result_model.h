@@ -46,6 +46,9 @@ public:
     // The rows read, in the grid's order (the printout, the exports). The model must outlive
     // the source and neither take rows nor change their order meanwhile.
     std::unique_ptr<query::RowSource> ReadRows() const;
+    // Moves every row out and leaves the model empty, so that a large result can be freed off
+    // the user-interface thread; false (nothing moved) while a sort reads them.
+    bool TakeRows(std::deque<query::Row>& out);
     // The column whose field is named `field` (compared in upper case), or -1.
     int ColumnOf(const std::string& field) const;
 
