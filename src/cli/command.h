@@ -14,7 +14,7 @@
 namespace quill::store {
 class Workspace;
 struct WorkspaceSnapshot;
-}
+}  // namespace quill::store
 
 namespace quill::cli {
 

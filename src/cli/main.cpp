@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <clocale>
 #include <cstring>
-#include <QCoreApplication>
 #include <iostream>
 #include <memory>
 #include <string>

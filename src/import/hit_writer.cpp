@@ -30,10 +30,9 @@ HitWriter::HitWriter(store::Database& db, bool testDuplicates)
         const char* probe =
             "SELECT 1 FROM LOG INDEXED BY ByDomainDateTimeFileName WHERE USER_NAME = ?1 AND "
             "FILE_NAME = ?2 AND LOG_DATE = ?3 AND LOG_TIME = ?4";
-        ThrowIfError(m_db,
-                     sqlite3_prepare_v3(m_db, probe, -1, SQLITE_PREPARE_PERSISTENT, &m_probe,
-                                        nullptr),
-                     "prepare look-up");
+        ThrowIfError(
+            m_db, sqlite3_prepare_v3(m_db, probe, -1, SQLITE_PREPARE_PERSISTENT, &m_probe, nullptr),
+            "prepare look-up");
     } else {
         m_many = Prepare(kRowsPerStatement);
         m_rows.resize(kRowsPerStatement);
@@ -56,10 +55,9 @@ sqlite3_stmt* HitWriter::Prepare(int rows) {
         }
     }
     sqlite3_stmt* stmt = nullptr;
-    ThrowIfError(m_db,
-                 sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                                    nullptr),
-                 "prepare insert");
+    ThrowIfError(
+        m_db, sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr),
+        "prepare insert");
     return stmt;
 }
 

@@ -30,10 +30,10 @@ public:
 
     struct Answer {
         enum class Kind { Count, Groups, Rows } kind = Kind::Count;
-        uint64_t ticket = 0;  // what the request returned
-        uint64_t tag = 0;     // the caller's own mark, given back
-        Status status;        // not OK: the request failed (Cancelled when interrupted)
-        int64_t count = 0;    // Count
+        uint64_t ticket = 0;           // what the request returned
+        uint64_t tag = 0;              // the caller's own mark, given back
+        Status status;                 // not OK: the request failed (Cancelled when interrupted)
+        int64_t count = 0;             // Count
         std::vector<LogGroup> groups;  // Groups
         int64_t first = 0;             // Rows: position of rows[0]
         std::vector<query::Row> rows;  // Rows
@@ -51,8 +51,8 @@ public:
     // `n` rows from position `first` of `query` (whose row count is `count`), read through
     // the pager `pagerId` (kept between requests, so reading on is cheap). A queued request
     // of the same pager is replaced by this one.
-    uint64_t Rows(uint64_t pagerId, const LogQuery& query, int64_t count, int64_t first,
-                  int64_t n, uint64_t tag = 0);
+    uint64_t Rows(uint64_t pagerId, const LogQuery& query, int64_t count, int64_t first, int64_t n,
+                  uint64_t tag = 0);
     // Drops every queued request and interrupts the one running; forgets the pagers (the
     // table may change now). Their answers do not come.
     void Cancel();
@@ -78,10 +78,10 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Request> m_queue;
-    bool m_running = false;   // a request is being served
+    bool m_running = false;  // a request is being served
     bool m_stop = false;
     uint64_t m_nextTicket = 1;
-    uint64_t m_epoch = 0;     // Cancel() moves it on; answers of older epochs are dropped
+    uint64_t m_epoch = 0;             // Cancel() moves it on; answers of older epochs are dropped
     store::Database* m_db = nullptr;  // the thread's connection, for Interrupt()
     bool m_forgetPagers = false;
     // Used on the reader's thread only: pagers by id, with the time each was last used.

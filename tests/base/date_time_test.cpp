@@ -14,8 +14,11 @@ TEST(Date, RoundTripsThroughDayNumbers) {
 }
 
 TEST(Date, ParseRejectsImpossibleDates) {
-    struct Case { const char* text; bool ok; } cases[] = {
-        {"2024-02-29", true}, {"2023-02-29", false}, {"2000-02-29", true}, {"1900-02-29", false},
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"2024-02-29", true},  {"2023-02-29", false}, {"2000-02-29", true}, {"1900-02-29", false},
         {"2024-13-01", false}, {"2024-00-10", false}, {"2024-1-01", false}, {"abcd-ef-gh", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Date::Parse(c.text).has_value(), c.ok) << c.text;

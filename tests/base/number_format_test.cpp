@@ -6,7 +6,11 @@ namespace quill {
 namespace {
 
 TEST(FormatFloat, Patterns) {
-    struct Case { const char* pattern; double value; const char* expected; } cases[] = {
+    struct Case {
+        const char* pattern;
+        double value;
+        const char* expected;
+    } cases[] = {
         {"###,###,###,##0", 0, "0"},
         {"###,###,###,##0", 999, "999"},
         {"###,###,###,##0", 1000, "1,000"},
@@ -26,7 +30,9 @@ TEST(FormatFloat, Patterns) {
         EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << " " << c.value;
 }
 
-TEST(FormatCount, Thousands) { EXPECT_EQ(FormatCount(5000000), "5,000,000"); }
+TEST(FormatCount, Thousands) {
+    EXPECT_EQ(FormatCount(5000000), "5,000,000");
+}
 
 }  // namespace
 }  // namespace quill

@@ -19,11 +19,18 @@ TEST(Strings, SqlQuoteDoublesQuotes) {
 }
 
 TEST(Paths, SafeFileNameNeverLeavesTheDirectory) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"access.log", "access.log"},     {"logs/access.log", "access.log"},
-        {"../../etc/passwd", "passwd"},   {"/etc/cron.d/x", "x"},
-        {"..\\..\\win.ini", "win.ini"},   {"C:evil.log", "evil.log"},
-        {"..", ""},                       {"dir/", ""},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"access.log", "access.log"},
+        {"logs/access.log", "access.log"},
+        {"../../etc/passwd", "passwd"},
+        {"/etc/cron.d/x", "x"},
+        {"..\\..\\win.ini", "win.ini"},
+        {"C:evil.log", "evil.log"},
+        {"..", ""},
+        {"dir/", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
 }

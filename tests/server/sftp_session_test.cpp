@@ -62,10 +62,10 @@ protected:
         remote = jail.relative_path().string() + "/data";
         WriteFile(jail / "data" / "logs" / "access.log", "one\r\ntwo\n");
         ASSERT_EQ(RunTool({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
-                       (dir / "host").string()}),
+                           (dir / "host").string()}),
                   0);
         ASSERT_EQ(RunTool({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
-                       (dir / "user").string()}),
+                           (dir / "user").string()}),
                   0);
         fs::copy_file(dir / "user.pub", dir / "authorized_keys");
         port = FreePort();
