@@ -18,7 +18,7 @@ daily=${BENCH_DAILY:-30000}
 work=$(mktemp -d /tmp/quill-bench-import.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 for tool in goaccess webalizer /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh bench installs it)" >&2; exit 1; }
 done
 
 # wall seconds, processor seconds (user + system) and peak RSS (MB) of a command: sets

@@ -1,12 +1,22 @@
 # Project helpers: one call per library, test or program.
 
+# The project's own code compiles without warnings; scripts/test.sh (and so CI) builds with
+# QUILL_WERROR=ON so that a new warning fails the build.
+option(QUILL_WERROR "Treat warnings in the project's own code as errors" OFF)
+function(quill_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-trigraphs)
+  if(QUILL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # quill_add_library(NAME SOURCES ... [DEPS ...]) -> static library quill_NAME
 function(quill_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(quill_${name} STATIC ${A_SOURCES})
   target_include_directories(quill_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(quill_${name} PUBLIC ${A_DEPS})
-  target_compile_options(quill_${name} PRIVATE -Wall -Wextra -Wno-trigraphs)
+  quill_warnings(quill_${name})
 endfunction()
 
 # quill_add_test(NAME SOURCES ... [DEPS ...] [QT_MAIN]) -> GoogleTest executable, each case a
@@ -20,7 +30,7 @@ function(quill_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} quill_test_support GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-trigraphs)
+  quill_warnings(${name})
   # Dates on screen follow the locale: every test sees the same one.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120

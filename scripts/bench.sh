@@ -2,7 +2,7 @@
 # Benchmarks (not tests): scripts/bench.sh NAME … runs bench/NAME.sh; no name runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh bench
 QUILL_CMAKE_ARGS="-DQUILL_BUILD_BENCH=ON" QUILL_BUILD_DIR=build-bench bash scripts/build.sh
 export QUILL_BUILD_DIR=build-bench
 names=("$@")

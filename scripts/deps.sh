@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demo need on a Debian 12 machine.
+# Installs what the build and the tests need on a Debian 12 machine: scripts/deps.sh [EXTRA…]
+# EXTRA adds what one other script needs: bench (benchmarks and the tools they compare
+# with), fuzz (clang's libFuzzer), screenshots (a virtual X server).
 # Idempotent: quiet and quick when everything is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debs=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libxkbcommon-dev qt6-multimedia-dev
   libgl-dev qt6-qpa-plugins qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
   zlib1g-dev libbz2-dev libzstd-dev
   libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   iso-codes dnsmasq-base openssl openssh-server python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
-  xvfb xauth openbox imagemagick fonts-dejavu-core zip unzip goaccess webalizer time
+  fonts-dejavu-core zip unzip
 )
+for extra in "$@"; do
+  case $extra in
+    bench) debs+=(libbenchmark-dev goaccess webalizer time) ;;
+    fuzz) debs+=(clang libclang-rt-14-dev) ;;
+    screenshots) debs+=(xvfb xauth openbox imagemagick) ;;
+    *) echo "deps: unknown extra '$extra' (bench, fuzz, screenshots)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${debs[@]}"; do

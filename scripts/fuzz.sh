@@ -10,6 +10,7 @@ shift || true
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=(common w3c windows iis)
 dir=${QUILL_FUZZ_BUILD_DIR:-build-fuzz}
+bash scripts/deps.sh fuzz
 if [ ! -f "$dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILL_BUILD_FUZZ=ON -DQUILL_BUILD_TESTS=OFF >/dev/null

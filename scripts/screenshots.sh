@@ -7,9 +7,7 @@ cd "$(dirname "$0")/.."
 dir=${QUILL_BUILD_DIR:-build}
 bin=$dir/bin/quillorbit
 [ -x "$bin" ] || bash scripts/build.sh --target quillorbit
-for tool in xvfb-run openbox; do
-  command -v $tool >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
-done
+bash scripts/deps.sh screenshots
 
 out=$PWD/$dir/screenshots
 rm -rf "$out"

@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+# Warnings in the project's own code fail this build (a configured build dir keeps its setting).
+QUILL_CMAKE_ARGS="-DQUILL_WERROR=ON ${QUILL_CMAKE_ARGS:-}" bash scripts/build.sh
 dir=${QUILL_BUILD_DIR:-build}
 cd "$dir"
 ctest --output-on-failure -j "${QUILL_TEST_JOBS:-3}" "$@"

@@ -748,9 +748,11 @@ bool TFmQOMain::SelectActiveSite(const QString& name) {
     // progress window, never on this thread.
     const auto siteDir = m_ws.SiteDataDir(name.toStdString());
     if (store::SiteIndexesMissing(siteDir)) {
-        const Status restored = RunWithProgress(
-            *m_progress, QStringLiteral("Building Indexes..."), {.cancellable = true},
-            [&](Progress& p) { return store::RestoreSiteIndexes(siteDir, &p); });
+        WorkOptions cancellable;
+        cancellable.cancellable = true;
+        const Status restored =
+            RunWithProgress(*m_progress, QStringLiteral("Building Indexes..."), cancellable,
+                            [&](Progress& p) { return store::RestoreSiteIndexes(siteDir, &p); });
         if (!restored.ok() && restored.code() != StatusCode::kCancelled) {
             ShowError(QStringLiteral("error.wav"), ToQ(restored.message()));
             return false;

@@ -104,3 +104,17 @@ private:
         ::quill::Status quillStatus_ = (expr);       \
         if (!quillStatus_.ok()) return quillStatus_; \
     } while (0)
+
+// The error model, one rule for the whole program:
+// - Ordinary failures (bad input, a missing file, a peer that does not answer, SQLite
+//   errors) cross every function boundary between modules as a Status or Result<T>.
+// - Exceptions (quill::Error, carrying a Status) stay inside a module: store's SQLite helpers
+//   for the program's own statements (Database::MustPrepare, Statement::Step/Run) and
+//   Result::value() on a failed Result throw them, and so may a module's internal steps (a
+//   failed batch commit deep in a loop). The module catches them at its public function and
+//   returns the Status they carry. The one way through: a callback that a caller hands in (a
+//   macro prompter, an event handler) may throw to abandon the work, and the same caller
+//   catches it.
+// - Programmer mistakes (a broken invariant, not a failure the user can cause) use
+//   QUILL_CHECK (base/check.h).
+// - No empty catch: a catch turns the exception into a Status, or says why it may drop it.

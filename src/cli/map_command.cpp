@@ -77,7 +77,7 @@ int MapImageCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitFailure;
     }
     model.ActiveDraw = true;
-    model.DetailOptions = args.Has("grid") ? map::doShowGrid : 0;
+    model.DetailOptions = args.Has("grid") ? uint32_t{map::doShowGrid} : 0u;
     model.SetStartWLongitude(int32_t(std::min(view[0], view[2]) * 60));
     model.SetStartELongitude(int32_t(std::max(view[0], view[2]) * 60));
     model.SetStartNLatitude(int32_t(std::max(view[1], view[3]) * 60));

@@ -13,99 +13,383 @@ using store::Database;
 using store::Statement;
 namespace fs = std::filesystem;
 
-const char* const kItemTexts[kSectionCount] = {
-    "Hits by Date",
-    "User Sessions by Date",
-    "Bandwidth by Date",
-    "Hits by Day of Week",
-    "Bandwidth by Day of Week",
-    "Hits by Hour of Day",
-    "Bandwidth by Hour of Day",
-    "Hits by Domain (Country)",
-    "User Sessions by Domain (Country)",
-    "Bandwidth by Domain (Country)",
-    "Page Hits/Bandwidth Statistics (Html)",
-    "Page Hits/Bandwidth By Country",
-    "Exe and Zip Files Downloaded",
-    "Exe and Zip Files Downloaded by Country",
-    "Hits by File Type",
-    "Bandwidth by File Type",
-    "Referring URL Statistics",
-    "Top Entry Pages",
-    "Top Exit Pages",
-    "Single Hit Pages",
-    "Most Active Visitors",
-    "Platform Statistics",
-    "Result Code Statistics",
-    "Page Not Found Errors",
-    "Visiting Spiders",
-    "Search Engine Hits",
-    "Summary Report",
-};
-
 // The scratch result of the sections that need one.
 constexpr const char* kScratch = "temp.rptdata";
 
-constexpr FieldKind kText = FieldKind::Text;
-constexpr FieldKind kInt = FieldKind::Integer;
-constexpr FieldKind kFloat = FieldKind::Float;
-constexpr FieldKind kDate = FieldKind::Date;
+// The work a section does before its final statement.
+enum class Preparation {
+    Aggregate,       // the period aggregate it reads (see period_aggregates.h)
+    SingleHitPages,  // the visitors with one page hit, in rptdata
+    SearchEngines,   // the referrers of the listed search engines, in rptdata
+    Summary,         // writes summary.txt; no statement
+};
+
+// Everything about one report section; a table of them, one row each in section order, is
+// the catalogue. Rows are written as Section("item").Reads(…).Statement(…)….
+struct SectionRow {
+    const char* item;  // in the generator's list
+    SectionImage image = SectionImage::None;
+    Preparation prepare = Preparation::Aggregate;
+    const char* aggregate = "";  // the period aggregate it reads
+    const char* statement = "";  // the final statement (binds :from and :to when it uses them)
+    // One letter per result column: D date, I integer, F float, T text.
+    const char* columns = "";
+    unsigned totals = 0;  // a bit per column with a total line
+    const char* title = "";
+    const char* description = "";
+    int rowLimit = 0;
+    int dayNames = -1;  // 1 day names, 0 none, -1 leaves the writer's choice
+    bool hourLabels = false;
+    bool linkReferrers = false;
+    bool resultCodeLabels = false;
+
+    constexpr SectionRow Image(SectionImage v) const { return With(&SectionRow::image, v); }
+    constexpr SectionRow Prepare(Preparation v) const { return With(&SectionRow::prepare, v); }
+    constexpr SectionRow Reads(const char* v) const { return With(&SectionRow::aggregate, v); }
+    constexpr SectionRow Statement(const char* v) const { return With(&SectionRow::statement, v); }
+    constexpr SectionRow Columns(const char* v) const { return With(&SectionRow::columns, v); }
+    constexpr SectionRow Totals(unsigned v) const { return With(&SectionRow::totals, v); }
+    constexpr SectionRow Title(const char* v) const { return With(&SectionRow::title, v); }
+    constexpr SectionRow Description(const char* v) const {
+        return With(&SectionRow::description, v);
+    }
+    constexpr SectionRow RowLimit(int v) const { return With(&SectionRow::rowLimit, v); }
+    constexpr SectionRow DayNames(bool v) const { return With(&SectionRow::dayNames, v ? 1 : 0); }
+    constexpr SectionRow HourLabels() const { return With(&SectionRow::hourLabels, true); }
+    constexpr SectionRow LinkReferrers() const { return With(&SectionRow::linkReferrers, true); }
+    constexpr SectionRow ResultCodeLabels() const {
+        return With(&SectionRow::resultCodeLabels, true);
+    }
+
+private:
+    template <typename T, typename V>
+    constexpr SectionRow With(T SectionRow::*field, V value) const {
+        SectionRow row = *this;
+        row.*field = value;
+        return row;
+    }
+};
+
+constexpr SectionRow Section(const char* item) {
+    return SectionRow{item};
+}
+
+// The bit of a column in SectionRow::totals.
+// The bit of a column in SectionRow::totals.
+constexpr unsigned Total(int column) {
+    return 1u << column;
+}
+
+constexpr SectionImage kChart = SectionImage::Chart;
+constexpr SectionImage kMap = SectionImage::Map;
+
+constexpr SectionRow kSections[kSectionCount] = {
+    Section("Hits by Date")
+        .Image(kChart)
+        .Reads("date")
+        .Statement("SELECT d AS \"Date\", hits AS \"Hits\" FROM temp.rpt_date ORDER BY d")
+        .Columns("DI")
+        .Totals(Total(1))
+        .Title("Hits by Date")
+        .Description(
+            "This section shows hits by date.  All hits are included for all files types."),
+    Section("User Sessions by Date")
+        .Image(kChart)
+        .Reads("session")
+        .Statement("SELECT d AS \"Date\", sessions AS \"User Sessions\" FROM temp.rpt_session "
+                   "ORDER BY d")
+        .Columns("DI")
+        .Totals(Total(1))
+        .Title("User Sessions by Date")
+        .Description("This section reflects user sessions by date.  A user domain may originate "
+                     "from an internet service provider and accordingly one identifiable user "
+                     "session may actually indicate many different visitors."),
+    Section("Bandwidth by Date")
+        .Image(kChart)
+        .Reads("date")
+        .Statement("SELECT d AS \"Date\", bw AS Bandwidth FROM temp.rpt_date ORDER BY d")
+        .Columns("DF")
+        .Totals(Total(1))
+        .Title("Bandwidth by Date")
+        .Description("This section shows Bandwidth by date"),
+    Section("Hits by Day of Week")
+        .Image(kChart)
+        .Reads("date")
+        .Statement("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", SUM(hits) AS Hits "
+                   "FROM temp.rpt_date GROUP BY 1 ORDER BY 1")
+        .Columns("II")
+        .Totals(Total(1))
+        .Title("Hits by Day of Week")
+        .Description("This section shows Hits by day of the week. If the reporting period "
+                     "includes more than one Monday (for example) the data is summed for each day "
+                     "of the week in the reporting cycle.")
+        .DayNames(true),
+    Section("Bandwidth by Day of Week")
+        .Image(kChart)
+        .Reads("date")
+        .Statement("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", SUM(bw) AS "
+                   "Bandwidth FROM temp.rpt_date GROUP BY 1 ORDER BY 1")
+        .Columns("IF")
+        .Totals(Total(1))
+        .Title("Bandwidth by Day of Week")
+        .Description("This section shows Bandwidth by day of the week.  If the reporting period "
+                     "includes more than one Monday (for example) the data is summed for each day "
+                     "of the week in the reporting cycle.")
+        .DayNames(true),
+    Section("Hits by Hour of Day")
+        .Image(kChart)
+        .Reads("hour")
+        .Statement("SELECT h AS \"Hour\", hits AS Hits FROM temp.rpt_hour ORDER BY h")
+        .Columns("II")
+        .Totals(Total(1))
+        .Title("Hits by Hour of Day")
+        .Description("This section shows Hits by Hour of the day. The data is a composite of the "
+                     "indicated time period over the number of days in the reporting cycle.")
+        .DayNames(false)
+        .HourLabels(),
+    Section("Bandwidth by Hour of Day")
+        .Image(kChart)
+        .Reads("hour")
+        .Statement("SELECT h AS \"Hour\", bw AS Bandwidth FROM temp.rpt_hour ORDER BY h")
+        .Columns("IF")
+        .Totals(Total(1))
+        .Title("Bandwidth by Hour of Day")
+        .Description("This section Bandwidth by Hour of the day.  The data is a composite of the "
+                     "indicated time period over the number of days in the reporting cycle.")
+        .DayNames(false)
+        .HourLabels(),
+    Section("Hits by Domain (Country)")
+        .Image(kMap)
+        .Reads("country")
+        .Statement("SELECT c AS \"Country / Domain\", hits AS Hits FROM temp.rpt_country ORDER BY "
+                   "hits DESC, c")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Hits by Country/Domain")
+        .Description("This section reflects hits by country (domain).  This information can be "
+                     "helpful in identifying if you need multi-lingual versions of your site."),
+    Section("User Sessions by Domain (Country)")
+        .Image(kMap)
+        .Reads("usercountry")
+        .Statement("SELECT c AS \"Country / Domain\", COUNT(c) AS \"User Sessions\" FROM "
+                   "temp.rpt_usercountry GROUP BY c ORDER BY \"User Sessions\" DESC, c")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("User Sessions by Country/Domain")
+        .Description("This section reflects user sessions by country (domain). This information "
+                     "can be helpful in identifying if you need multi-lingual versions of your "
+                     "site."),
+    Section("Bandwidth by Domain (Country)")
+        .Image(kMap)
+        .Reads("country")
+        .Statement("SELECT c AS \"Country / Domain\", bw AS Bandwidth FROM temp.rpt_country ORDER "
+                   "BY bw DESC, c")
+        .Columns("TF")
+        .Totals(Total(1))
+        .Title("Bandwidth by Country/Domain")
+        .Description("This section reflects bandwidth by country (domain).  This information can "
+                     "be helpful in identifying if you need multi-lingual versions of your site."),
+    Section("Page Hits/Bandwidth Statistics (Html)")
+        .Image(kChart)
+        .Reads("page")
+        .Statement("SELECT f AS Document, hits AS Hits, bw AS \"Bandwidth\" FROM temp.rpt_page "
+                   "ORDER BY hits DESC, f")
+        .Columns("TIF")
+        .Totals(Total(1) | Total(2))
+        .Title("Hits and Bandwidth by Page")
+        .Description("This section reflects hits and bandwidth by page (html document).  This "
+                     "information can help to identify the most popular pages on the site and "
+                     "how often they were accessed.  Only successful page hits (result code = "
+                     "200) or cached hits (result code = 304) are included.  The document \"/\" "
+                     "indicates the default page for your site."),
+    Section("Page Hits/Bandwidth By Country")
+        .Reads("pagecountry")
+        .Statement("SELECT f AS Document, c AS Country, hits AS Hits, bw AS Bandwidth FROM "
+                   "temp.rpt_pagecountry ORDER BY f, hits DESC, c")
+        .Columns("TTIF")
+        .Totals(Total(2) | Total(3))
+        .Title("Page Hits by Country/Domain")
+        .Description("This section reflects Page hits by country or domain."),
+    Section("Exe and Zip Files Downloaded")
+        .Reads("download")
+        .Statement("SELECT f AS File, n AS Downloads, bw AS Bandwidth FROM temp.rpt_download "
+                   "ORDER BY n DESC, f")
+        .Columns("TIF")
+        .Totals(Total(1) | Total(2))
+        .Title("Downloads and Bandwidth by File")
+        .Description("This section reflects downloads and bandwidth by file name.  Only exe and "
+                     "zip files are included.  Failed or cached transfers are not included."),
+    Section("Exe and Zip Files Downloaded by Country")
+        .Reads("downloadcountry")
+        .Statement("SELECT f AS File, c AS Country, n AS Downloads, bw AS Bandwidth FROM "
+                   "temp.rpt_downloadcountry ORDER BY f, n DESC, c")
+        .Columns("TTIF")
+        .Totals(Total(2) | Total(3))
+        .Title("File Downloads by Country/Domain")
+        .Description("This section reflects zip and exe file downloads to the destination country "
+                     "or domain.  Only successful (result code = 200) downloads are included."),
+    Section("Hits by File Type")
+        .Image(kChart)
+        .Reads("filetype")
+        .Statement("SELECT t AS \"File Type\", hits AS Hits FROM temp.rpt_filetype ORDER BY hits "
+                   "DESC, t")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Hits by File Type")
+        .Description("This section reflects hits by file type.  Only successful (result code = "
+                     "200) hits are included."),
+    Section("Bandwidth by File Type")
+        .Image(kChart)
+        .Reads("filetype")
+        .Statement("SELECT t AS \"File Type\", bw AS Bandwidth FROM temp.rpt_filetype ORDER BY bw "
+                   "DESC, t")
+        .Columns("TF")
+        .Totals(Total(1))
+        .Title("Bandwidth by File Type")
+        .Description("This section reflects Bandwidth by file type"),
+    Section("Referring URL Statistics")
+        .Reads("referrer")
+        .Statement("SELECT r AS \"Referring Page\", hits AS Hits, bw AS \"Bandwidth\" FROM "
+                   "temp.rpt_referrer ORDER BY hits DESC, r")
+        .Columns("TIF")
+        .Totals(Total(1) | Total(2))
+        .Title("Hits and Bandwidth by Referring URL")
+        .Description("This section reflects hits and bandwidth by referring url")
+        .RowLimit(50)
+        .LinkReferrers(),
+    // Each visitor's first page-like hit: the earliest, or for exits the latest of the
+    // visitor's earliest day.
+    Section("Top Entry Pages")
+        .Reads("entry")
+        .Statement("SELECT Page, COUNT(Page) AS Hits FROM temp.rpt_entry GROUP BY Page ORDER BY "
+                   "Hits DESC, Page")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Top Entry Pages")
+        .Description("This section reflects the top entry pages (or downloadable/executable file) "
+                     "to the site.  This information indicates the pages or files that were hit "
+                     "first by a new user entering the site. "),
+    Section("Top Exit Pages")
+        .Reads("exit")
+        .Statement("SELECT Page, COUNT(Page) AS Hits FROM temp.rpt_exit GROUP BY Page ORDER BY "
+                   "Hits DESC, Page")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Top Exit Pages")
+        .Description("This section reflects the top exit pages or (downloadable/executable files) "
+                     "to the site.  This information indicates which pages or files users were on "
+                     "when they left the site."),
+    Section("Single Hit Pages")
+        .Prepare(Preparation::SingleHitPages)
+        .Reads("user")
+        .Statement("SELECT FILE_NAME AS Page, COUNT(FILE_NAME) AS Hits FROM temp.rptdata GROUP BY "
+                   "FILE_NAME ORDER BY Hits DESC, Page")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Single Hit Pages")
+        .Description("This section reflects Single Hit Pages.  Single hit pages are identified as "
+                     "pages that users viewed and then left the site without viewing any other "
+                     "pages."),
+    Section("Most Active Visitors")
+        .Reads("user")
+        .Statement("SELECT u AS \"Visitor Domain\", hits AS Hits, bw AS Bandwidth FROM "
+                   "temp.rpt_user ORDER BY hits DESC, u")
+        .Columns("TIF")
+        .Totals(Total(1) | Total(2))
+        .Title("Most Active Visitors")
+        .Description("This section reflects most active visitors to the web site.  Note that any "
+                     "particular ip address or user domain may originate from an internet service "
+                     "provider and therefore could represent many visitors.  This listing is "
+                     "limited to the top 50 user domains.")
+        .RowLimit(50),
+    // One count per hit.
+    Section("Platform Statistics")
+        .Image(kChart)
+        .Reads("platform")
+        .Statement(
+            "SELECT p AS PLATFORM, hits AS Hits FROM temp.rpt_platform ORDER BY hits DESC, p")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Most Active Platforms")
+        .Description("This section contains Data on various computer platforms used visitors to "
+                     "the site."),
+    Section("Result Code Statistics")
+        .Image(kChart)
+        .Reads("code")
+        .Statement("SELECT code AS \"Result Code\", hits AS Hits FROM temp.rpt_code ORDER BY code")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Result Code Statistics")
+        .Description("This section contains Data Result codes.  This information can be used to "
+                     "determine problems with your site or server performance.")
+        .ResultCodeLabels(),
+    Section("Page Not Found Errors")
+        .Reads("notfound")
+        .Statement(
+            "SELECT f AS \"File / Document\", hits AS Hits FROM temp.rpt_notfound ORDER BY f")
+        .Columns("TI")
+        .Title("File Not Found Statistics")
+        .Description("This section contains information on file not found errors.  Pages listed "
+                     "in this section represent broken links on the referrer site or missing "
+                     "pages on this site. "),
+    // A spider's hits on files named like robots.txt, for visitors known by name.
+    Section("Visiting Spiders")
+        .Reads("user")
+        .Statement("SELECT u AS USER_NAME, robotHits AS Hits FROM temp.rpt_user WHERE robotHits > "
+                   "0 ORDER BY robotHits DESC, u")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Visiting Spiders")
+        .Description("This section identifies visiting spiders to your site.  Spiders are "
+                     "typically programs that review site content for the purpose of indexing in "
+                     "a search engine.  The list is limited to the top 50.")
+        .RowLimit(50),
+    Section("Search Engine Hits")
+        .Image(kChart)
+        .Prepare(Preparation::SearchEngines)
+        .Reads("referrer")
+        .Statement("SELECT REFERRER, COUNT(REFERRER) AS Hits FROM temp.rptdata GROUP BY REFERRER "
+                   "ORDER BY Hits DESC, REFERRER")
+        .Columns("TI")
+        .Totals(Total(1))
+        .Title("Search Engine Activity")
+        .Description("This section identifies hits from popular search engines."),
+    Section("Summary Report").Prepare(Preparation::Summary).Reads("session"),
+};
+
+FieldKind KindOfLetter(char letter) {
+    switch (letter) {
+        case 'D':
+            return FieldKind::Date;
+        case 'I':
+            return FieldKind::Integer;
+        case 'F':
+            return FieldKind::Float;
+        default:
+            return FieldKind::Text;
+    }
+}
+
+SectionPlan PlanOf(const SectionRow& row) {
+    SectionPlan plan;
+    plan.finalSql = row.statement;
+    for (const char* c = row.columns; *c; ++c) plan.kinds.push_back(KindOfLetter(*c));
+    for (size_t c = 0; c < plan.totalColumns.size(); ++c)
+        if (row.totals & (1u << c)) plan.totalColumns.set(c);
+    plan.title = row.title;
+    plan.description = row.description;
+    plan.rowLimit = row.rowLimit;
+    if (row.dayNames >= 0) plan.dayNames = row.dayNames == 1;
+    plan.hourLabels = row.hourLabels;
+    plan.linkReferrers = row.linkReferrers;
+    plan.resultCodeLabels = row.resultCodeLabels;
+    return plan;
+}
 
 Statement& BindDates(Statement& st, const Date& from, const Date& to) {
     if (int i = st.ParameterIndex(":from")) st.Bind(i, from.ToString());
     if (int i = st.ParameterIndex(":to")) st.Bind(i, to.ToString());
     return st;
-}
-
-const char* AggregateOf(int section) {
-    switch (section) {
-        case 0:
-        case 2:
-        case 3:
-        case 4:
-            return "date";
-        case 1:
-        case 26:
-            return "session";
-        case 5:
-        case 6:
-            return "hour";
-        case 7:
-        case 9:
-            return "country";
-        case 8:
-            return "usercountry";
-        case 10:
-            return "page";
-        case 11:
-            return "pagecountry";
-        case 12:
-            return "download";
-        case 13:
-            return "downloadcountry";
-        case 14:
-        case 15:
-            return "filetype";
-        case 16:
-        case 25:
-            return "referrer";
-        case 17:
-            return "entry";
-        case 18:
-            return "exit";
-        case 19:
-        case 20:
-        case 24:
-            return "user";
-        case 21:
-            return "platform";
-        case 22:
-            return "code";
-        case 23:
-            return "notfound";
-        default:
-            return "";
-    }
 }
 
 Status EnsureAggregate(SectionContext& ctx, const std::string& name) {
@@ -127,17 +411,6 @@ Status EnsureAggregate(SectionContext& ctx, const std::string& name) {
     if (fill.count("session")) ctx.totals = totals;
     ctx.aggregates.insert(fill.begin(), fill.end());
     return Status::Ok();
-}
-
-SectionPlan Plan(std::string sql, std::vector<FieldKind> kinds, std::initializer_list<int> totals,
-                 std::string title, std::string description) {
-    SectionPlan plan;
-    plan.finalSql = std::move(sql);
-    plan.kinds = std::move(kinds);
-    for (int c : totals) plan.totalColumns.set(static_cast<size_t>(c));
-    plan.title = std::move(title);
-    plan.description = std::move(description);
-    return plan;
 }
 
 Status SingleHitPages(SectionContext& ctx) {
@@ -221,32 +494,11 @@ Result<bool> PeriodCoversMostHits(Database& db, const Date& from, const Date& to
 }
 
 const char* SectionItemText(int section) {
-    return section >= 0 && section < kSectionCount ? kItemTexts[section] : "";
+    return section >= 0 && section < kSectionCount ? kSections[section].item : "";
 }
 
 SectionImage SectionImageKind(int section) {
-    switch (section) {
-        case 7:
-        case 8:
-        case 9:
-            return SectionImage::Map;
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 10:
-        case 14:
-        case 15:
-        case 21:
-        case 22:
-        case 25:
-            return SectionImage::Chart;
-        default:
-            return SectionImage::None;
-    }
+    return section >= 0 && section < kSectionCount ? kSections[section].image : SectionImage::None;
 }
 
 std::vector<SearchEngine> ReadSearchEngines(const fs::path& enginesIni) {
@@ -294,7 +546,8 @@ Result<SummaryFigures> ComputeSummary(SectionContext& ctx) {
 std::set<std::string> AggregatesOfSections(const std::vector<int>& sections) {
     std::set<std::string> names;
     for (int n : sections)
-        if (*AggregateOf(n)) names.insert(AggregateOf(n));
+        if (n >= 0 && n < kSectionCount && *kSections[n].aggregate)
+            names.insert(kSections[n].aggregate);
     return names;
 }
 
@@ -341,251 +594,17 @@ std::vector<std::string> SummaryLines(const SummaryFigures& f) {
 }
 
 Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
-    switch (section) {
-        case 0:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
-            return Plan(
-                "SELECT d AS \"Date\", hits AS \"Hits\" FROM temp.rpt_date ORDER BY d",
-                {kDate, kInt}, {1}, "Hits by Date",
-                "This section shows hits by date.  All hits are included for all files types.");
-        case 1: {
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
-            return Plan(
-                "SELECT d AS \"Date\", sessions AS \"User Sessions\" FROM temp.rpt_session ORDER "
-                "BY d",
-                {kDate, kInt}, {1}, "User Sessions by Date",
-                "This section reflects user sessions by date.  A user domain may originate from an "
-                "internet "
-                "service provider and accordingly one identifiable user session may actually "
-                "indicate many "
-                "different visitors.");
-        }
-        case 2:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
-            return Plan("SELECT d AS \"Date\", bw AS Bandwidth FROM temp.rpt_date ORDER BY d",
-                        {kDate, kFloat}, {1}, "Bandwidth by Date",
-                        "This section shows Bandwidth by date");
-        case 3:
-        case 4: {
-            const bool hits = section == 3;
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "date"));
-            SectionPlan plan =
-                Plan(std::string("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", ") +
-                         (hits ? "SUM(hits) AS Hits" : "SUM(bw) AS Bandwidth") +
-                         " FROM temp.rpt_date GROUP BY 1 ORDER BY 1",
-                     {kInt, hits ? kInt : kFloat}, {1},
-                     hits ? "Hits by Day of Week" : "Bandwidth by Day of Week",
-                     hits ? "This section shows Hits by day of the week. If the reporting period "
-                            "includes more than one "
-                            "Monday (for example) the data is summed for each day of the week in "
-                            "the reporting cycle."
-                          : "This section shows Bandwidth by day of the week.  If the reporting "
-                            "period includes more "
-                            "than one Monday (for example) the data is summed for each day of the "
-                            "week in the reporting "
-                            "cycle.");
-            plan.dayNames = true;
-            return plan;
-        }
-        case 5:
-        case 6: {
-            const bool hits = section == 5;
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "hour"));
-            SectionPlan plan = Plan(
-                std::string("SELECT h AS \"Hour\", ") +
-                    (hits ? "hits AS Hits" : "bw AS Bandwidth") + " FROM temp.rpt_hour ORDER BY h",
-                {kInt, hits ? kInt : kFloat}, {1},
-                hits ? "Hits by Hour of Day" : "Bandwidth by Hour of Day",
-                hits ? "This section shows Hits by Hour of the day. The data is a composite of the "
-                       "indicated time "
-                       "period over the number of days in the reporting cycle."
-                     : "This section Bandwidth by Hour of the day.  The data is a composite of the "
-                       "indicated time "
-                       "period over the number of days in the reporting cycle.");
-            plan.dayNames = false;
-            plan.hourLabels = true;
-            return plan;
-        }
-        case 7:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "country"));
-            return Plan(
-                "SELECT c AS \"Country / Domain\", hits AS Hits FROM temp.rpt_country ORDER BY "
-                "hits DESC, c",
-                {kText, kInt}, {1}, "Hits by Country/Domain",
-                "This section reflects hits by country (domain).  This information can be helpful "
-                "in "
-                "identifying if you need multi-lingual versions of your site.");
-        case 8:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "usercountry"));
-            return Plan(
-                "SELECT c AS \"Country / Domain\", COUNT(c) AS \"User Sessions\" FROM "
-                "temp.rpt_usercountry"
-                " GROUP BY c ORDER BY \"User Sessions\" DESC, c",
-                {kText, kInt}, {1}, "User Sessions by Country/Domain",
-                "This section reflects user sessions by country (domain). This information can be "
-                "helpful in "
-                "identifying if you need multi-lingual versions of your site.");
-        case 9:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "country"));
-            return Plan(
-                "SELECT c AS \"Country / Domain\", bw AS Bandwidth FROM temp.rpt_country ORDER BY "
-                "bw DESC, c",
-                {kText, kFloat}, {1}, "Bandwidth by Country/Domain",
-                "This section reflects bandwidth by country (domain).  This information can be "
-                "helpful in "
-                "identifying if you need multi-lingual versions of your site.");
-        case 10:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "page"));
-            return Plan(
-                "SELECT f AS Document, hits AS Hits, bw AS \"Bandwidth\" FROM temp.rpt_page ORDER "
-                "BY hits DESC, f",
-                {kText, kInt, kFloat}, {1, 2}, "Hits and Bandwidth by Page",
-                "This section reflects hits and bandwidth by page (html document).  This "
-                "information can help to "
-                "identify the most popular pages on the site and how often they were accessed.  "
-                "Only successful "
-                "page hits (result code = 200) or cached hits (result code = 304) are included.  "
-                "The document "
-                "\"/\" indicates the default page for your site.");
-        case 11:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "pagecountry"));
-            return Plan(
-                "SELECT f AS Document, c AS Country, hits AS Hits, bw AS Bandwidth FROM "
-                "temp.rpt_pagecountry"
-                " ORDER BY f, hits DESC, c",
-                {kText, kText, kInt, kFloat}, {2, 3}, "Page Hits by Country/Domain",
-                "This section reflects Page hits by country or domain.");
-        case 12:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "download"));
-            return Plan(
-                "SELECT f AS File, n AS Downloads, bw AS Bandwidth FROM temp.rpt_download ORDER BY "
-                "n DESC, f",
-                {kText, kInt, kFloat}, {1, 2}, "Downloads and Bandwidth by File",
-                "This section reflects downloads and bandwidth by file name.  Only exe and zip "
-                "files are included.  "
-                "Failed or cached transfers are not included.");
-        case 13:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "downloadcountry"));
-            return Plan(
-                "SELECT f AS File, c AS Country, n AS Downloads, bw AS Bandwidth"
-                " FROM temp.rpt_downloadcountry ORDER BY f, n DESC, c",
-                {kText, kText, kInt, kFloat}, {2, 3}, "File Downloads by Country/Domain",
-                "This section reflects zip and exe file downloads to the destination country or "
-                "domain.  Only "
-                "successful (result code = 200) downloads are included.");
-        case 14:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "filetype"));
-            return Plan(
-                "SELECT t AS \"File Type\", hits AS Hits FROM temp.rpt_filetype ORDER BY hits "
-                "DESC, t",
-                {kText, kInt}, {1}, "Hits by File Type",
-                "This section reflects hits by file type.  Only successful (result code = 200) "
-                "hits are "
-                "included.");
-        case 15:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "filetype"));
-            return Plan(
-                "SELECT t AS \"File Type\", bw AS Bandwidth FROM temp.rpt_filetype ORDER BY bw "
-                "DESC, t",
-                {kText, kFloat}, {1}, "Bandwidth by File Type",
-                "This section reflects Bandwidth by file type");
-        case 16: {
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "referrer"));
-            SectionPlan plan = Plan(
-                "SELECT r AS \"Referring Page\", hits AS Hits, bw AS \"Bandwidth\""
-                " FROM temp.rpt_referrer ORDER BY hits DESC, r",
-                {kText, kInt, kFloat}, {1, 2}, "Hits and Bandwidth by Referring URL",
-                "This section reflects hits and bandwidth by referring url");
-            plan.rowLimit = 50;
-            plan.linkReferrers = true;
-            return plan;
-        }
-        case 17:
-        case 18: {
-            // Each visitor's first page-like hit: the earliest, or for exits the latest of the
-            // visitor's earliest day.
-            const bool exits = section == 18;
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, exits ? "exit" : "entry"));
-            return Plan(std::string("SELECT Page, COUNT(Page) AS Hits FROM temp.") +
-                            (exits ? "rpt_exit" : "rpt_entry") +
-                            " GROUP BY Page ORDER BY Hits DESC, Page",
-                        {kText, kInt}, {1}, exits ? "Top Exit Pages" : "Top Entry Pages",
-                        exits ? "This section reflects the top exit pages or "
-                                "(downloadable/executable files) to the site.  "
-                                "This information indicates which pages or files users were on "
-                                "when they left the site."
-                              : "This section reflects the top entry pages (or "
-                                "downloadable/executable file) to the site.  "
-                                "This information indicates the pages or files that were hit first "
-                                "by a new user entering "
-                                "the site. ");
-        }
-        case 19:
+    if (section < 0 || section >= kSectionCount)
+        return Status::Invalid("no report section " + std::to_string(section));
+    const SectionRow& row = kSections[section];
+    switch (row.prepare) {
+        case Preparation::Aggregate:
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, row.aggregate));
+            break;
+        case Preparation::SingleHitPages:
             QUILL_RETURN_IF_ERROR(SingleHitPages(ctx));
-            return Plan(
-                "SELECT FILE_NAME AS Page, COUNT(FILE_NAME) AS Hits FROM temp.rptdata"
-                " GROUP BY FILE_NAME ORDER BY Hits DESC, Page",
-                {kText, kInt}, {1}, "Single Hit Pages",
-                "This section reflects Single Hit Pages.  Single hit pages are identified as pages "
-                "that users "
-                "viewed and then left the site without viewing any other pages.");
-        case 20: {
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "user"));
-            SectionPlan plan = Plan(
-                "SELECT u AS \"Visitor Domain\", hits AS Hits, bw AS Bandwidth FROM temp.rpt_user"
-                " ORDER BY hits DESC, u",
-                {kText, kInt, kFloat}, {1, 2}, "Most Active Visitors",
-                "This section reflects most active visitors to the web site.  Note that any "
-                "particular ip "
-                "address or user domain may originate from an internet service provider and "
-                "therefore could "
-                "represent many visitors.  This listing is limited to the top 50 user domains.");
-            plan.rowLimit = 50;
-            return plan;
-        }
-        case 21:
-            // One count per hit.
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "platform"));
-            return Plan(
-                "SELECT p AS PLATFORM, hits AS Hits FROM temp.rpt_platform ORDER BY hits DESC, p",
-                {kText, kInt}, {1}, "Most Active Platforms",
-                "This section contains Data on various computer platforms used visitors to the "
-                "site.");
-        case 22: {
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "code"));
-            SectionPlan plan = Plan(
-                "SELECT code AS \"Result Code\", hits AS Hits FROM temp.rpt_code ORDER BY code",
-                {kText, kInt}, {1}, "Result Code Statistics",
-                "This section contains Data Result codes.  This information can be used to "
-                "determine problems "
-                "with your site or server performance.");
-            plan.resultCodeLabels = true;
-            return plan;
-        }
-        case 23:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "notfound"));
-            return Plan(
-                "SELECT f AS \"File / Document\", hits AS Hits FROM temp.rpt_notfound ORDER BY f",
-                {kText, kInt}, {}, "File Not Found Statistics",
-                "This section contains information on file not found errors.  Pages listed in this "
-                "section "
-                "represent broken links on the referrer site or missing pages on this site. ");
-        case 24: {
-            // A spider's hits on files named like robots.txt, for visitors known by name.
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "user"));
-            SectionPlan plan = Plan(
-                "SELECT u AS USER_NAME, robotHits AS Hits FROM temp.rpt_user WHERE robotHits > 0"
-                " ORDER BY robotHits DESC, u",
-                {kText, kInt}, {1}, "Visiting Spiders",
-                "This section identifies visiting spiders to your site.  Spiders are typically "
-                "programs that "
-                "review site content for the purpose of indexing in a search engine.  The list is "
-                "limited to "
-                "the top 50.");
-            plan.rowLimit = 50;
-            return plan;
-        }
-        case 25: {
+            break;
+        case Preparation::SearchEngines: {
             bool haveEngines = false;
             QUILL_RETURN_IF_ERROR(SearchEngineReferrers(ctx, haveEngines));
             if (!haveEngines) {
@@ -594,22 +613,17 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
                     "no search engines are listed in " + ctx.enginesIni.filename().string();
                 return plan;
             }
-            return Plan(
-                "SELECT REFERRER, COUNT(REFERRER) AS Hits FROM temp.rptdata GROUP BY REFERRER"
-                " ORDER BY Hits DESC, REFERRER",
-                {kText, kInt}, {1}, "Search Engine Activity",
-                "This section identifies hits from popular search engines.");
+            break;
         }
-        case kSummarySection: {
+        case Preparation::Summary: {
             QUILL_RETURN_IF_ERROR(WriteSummary(ctx));
             SectionPlan plan;
             plan.appendOnly = true;
             plan.writeTail = true;
             return plan;
         }
-        default:
-            return Status::Invalid("no report section " + std::to_string(section));
     }
+    return PlanOf(row);
 }
 
 Result<ResultSet> RunSectionStatement(Database& db, const SectionPlan& plan, const Date& from,
@@ -619,8 +633,9 @@ Result<ResultSet> RunSectionStatement(Database& db, const SectionPlan& plan, con
     ResultSet result;
     const int columns = st->ColumnCount();
     for (int c = 0; c < columns; ++c) {
-        FieldKind kind =
-            static_cast<size_t>(c) < plan.kinds.size() ? plan.kinds[static_cast<size_t>(c)] : kText;
+        FieldKind kind = static_cast<size_t>(c) < plan.kinds.size()
+                             ? plan.kinds[static_cast<size_t>(c)]
+                             : FieldKind::Text;
         result.fields.push_back({st->ColumnName(c), kind});
     }
     try {

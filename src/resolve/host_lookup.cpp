@@ -54,6 +54,7 @@ TDDUOSDNS::~TDDUOSDNS() {
     try {
         CancelRequest();
     } catch (...) {
+        // A destructor must not throw; the channel closes with the object either way.
     }
 }
 
@@ -221,6 +222,8 @@ void TDDUOSDNS::Found(const Event& handler) {
     try {
         if (handler) handler(*this);
     } catch (...) {
+        // The caller's handler failed; the look-up itself is done and its state (not busy,
+        // the cache filled) must stay consistent for the next request.
     }
 }
 

@@ -221,7 +221,14 @@ int WhoisResolveErrorNumber(int gaiError, int posixErrno) {
     }
 }
 
-std::string TPgWhois::QueryServer() {
+Status TPgWhois::Failed(int errorNumb) {
+    m_lastError = errorNumb;
+    const StatusCode code =
+        errorNumb == WhoisErrorNumber(ETIMEDOUT) ? StatusCode::kTimeout : StatusCode::kNetwork;
+    return {code, WhoisErrorText(errorNumb)};
+}
+
+Result<std::string> TPgWhois::QueryServer() {
     m_lastError = 0;
     // 1. The server's address.
     addrinfo hints{};
@@ -233,8 +240,7 @@ std::string TPgWhois::QueryServer() {
         hints.ai_flags = AI_NUMERICHOST;
         int rc = getaddrinfo(m_hostIPAddress.c_str(), port.c_str(), &hints, &found);
         if (rc != 0) {
-            m_lastError = WhoisResolveErrorNumber(rc, errno);
-            return WhoisErrorText(m_lastError);
+            return Failed(WhoisResolveErrorNumber(rc, errno));
         }
     } else {
         if (BeforeResolvingName) BeforeResolvingName(*this);
@@ -243,8 +249,7 @@ std::string TPgWhois::QueryServer() {
         int err = rc == 0 ? 0 : WhoisResolveErrorNumber(rc, errno);
         if (AfterResolvingName) AfterResolvingName(*this, rc == 0, err);
         if (rc != 0) {
-            m_lastError = err;
-            return WhoisErrorText(m_lastError);
+            return Failed(err);
         }
     }
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
@@ -253,8 +258,7 @@ std::string TPgWhois::QueryServer() {
     Socket sock;
     sock.fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (sock.fd < 0) {
-        m_lastError = WhoisErrorNumber(errno);
-        return WhoisErrorText(m_lastError);
+        return Failed(WhoisErrorNumber(errno));
     }
     if (BeforeConnect) BeforeConnect(*this);
     int err = 0;
@@ -275,8 +279,7 @@ std::string TPgWhois::QueryServer() {
     }
     if (AfterConnect) AfterConnect(*this, err == 0, WhoisErrorNumber(err));
     if (err != 0) {
-        m_lastError = WhoisErrorNumber(err);
-        return WhoisErrorText(m_lastError);
+        return Failed(WhoisErrorNumber(err));
     }
 
     // 3. Send the request line.
@@ -303,8 +306,7 @@ std::string TPgWhois::QueryServer() {
         AfterSendInformation(*this, err == 0,
                              err == 0 ? static_cast<int>(sent) : WhoisErrorNumber(err));
     if (err != 0) {
-        m_lastError = WhoisErrorNumber(err);
-        return WhoisErrorText(m_lastError);
+        return Failed(WhoisErrorNumber(err));
     }
 
     // 4. Read blocks of at most 500 bytes until the server closes.
@@ -332,8 +334,8 @@ std::string TPgWhois::QueryServer() {
     }
     if (AfterReciveInformation) AfterReciveInformation(*this, err == 0, WhoisErrorNumber(err));
     shutdown(sock.fd, SHUT_RD);
+    if (answer.empty() && err != 0) return Failed(WhoisErrorNumber(err));
     m_lastError = WhoisErrorNumber(err);
-    if (answer.empty()) return WhoisErrorText(m_lastError);
     return answer;
 }
 
@@ -398,7 +400,10 @@ WhoisAnswer RunWhoisQuery(const std::string& serverField, const std::string& dom
     whois.SetHostName(server.host);
     whois.SetPort(server.port);
     whois.SetRequest(domain);
-    result.registrar = whois.QueryServer();
+    auto text = [](const Result<std::string>& answer) {
+        return answer.ok() ? *answer : answer.status().message();
+    };
+    result.registrar = text(whois.QueryServer());
     result.referral = FindReferralServer(result.registrar);
     if (result.referral) {
         say("Performing Query...");
@@ -406,7 +411,7 @@ WhoisAnswer RunWhoisQuery(const std::string& serverField, const std::string& dom
         whois.SetHostName(referral.host);
         whois.SetPort(referral.port);
         whois.SetRequest(domain);
-        result.registrant = whois.QueryServer();
+        result.registrant = text(whois.QueryServer());
     }
     say("Ready");
     return result;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
+
 namespace quill::resolve {
 
 inline constexpr int kWhoisPort = 43;
@@ -48,12 +50,16 @@ public:
     Notify BeforeReciveInformation;
     NetEvent AfterReciveInformation;
 
-    // The answer; or, when there is none, the error text of the last error ("" when none).
-    std::string QueryServer();
+    // The answer (possibly empty: a server may close without one; a partial answer cut by an
+    // error is still the answer). Without an answer, the failure (kNetwork, or kTimeout
+    // for the time limit) whose message is WhoisErrorText of its error number.
+    Result<std::string> QueryServer();
     // The error number of the last failure of QueryServer (0 when none).
     int LastError() const { return m_lastError; }
 
 private:
+    Status Failed(int errorNumb);
+
     std::string m_hostIPAddress;
     std::string m_hostName;
     std::string m_request;
@@ -88,6 +94,7 @@ std::optional<std::string> FindReferralServer(const std::string& answer);
 // server, the registrant answer from that server. `status` is told "Getting Registrar
 // Information...", "Performing Query..." and "Ready" as the query goes on.
 struct WhoisAnswer {
+    // The answers as the dialog shows them: the text, or the error text of a failed exchange.
     std::string registrar;
     std::string registrant;
     std::optional<std::string> referral;

@@ -37,7 +37,9 @@ TEST(Worker, CancelStopsTheWork) {
         if (started && window.cancelButton()->isVisible()) window.cancelButton()->click();
     });
     poll.start(5);
-    bool cancelled = RunWithProgress(window, "Working...", {.cancellable = true}, [&](Progress& p) {
+    WorkOptions cancellable;
+    cancellable.cancellable = true;
+    bool cancelled = RunWithProgress(window, "Working...", cancellable, [&](Progress& p) {
         started = true;
         while (!p.Cancelled()) std::this_thread::yield();
         return true;

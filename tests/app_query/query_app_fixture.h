@@ -14,6 +14,7 @@
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
+#include "support/hit_writer.h"
 #include "support/temp_dir.h"
 
 namespace quill::app::test {
@@ -83,14 +84,30 @@ protected:
         site.ftpAddress = "ftp.example.com";
         site.userName = "u";
         ASSERT_TRUE(store::CreateSite(*m_ws, site, "").ok());
-        Status s = m_ws->db().Exec(
-            "INSERT INTO LOG (USER_NAME, COUNTRY_NAME, FILE_NAME, LOG_DATE, LOG_TIME,"
-            " BYTES_TRANSFERRED, REFERRER) VALUES"
-            " ('a.de', 'Germany', '/i.html', '2024-01-01', '10:00:00', 1234567, '-'),"
-            " ('b.ci', 'Cote d''Ivoire', '/i.html', '2024-01-05', '11:00:00', 10,"
-            "  'http://ref.example/x'),"
-            " ('c.fr', 'France', '/b.html', '2024-02-01', '12:00:00', 20, 'javascript:alert(1)')");
-        ASSERT_TRUE(s.ok()) << s.message();
+        quill::test::HitWriter hits(m_ws->db());
+        hits.Add(quill::test::Hit{}
+                     .User("a.de")
+                     .Country("Germany")
+                     .File("/i.html")
+                     .Date("2024-01-01")
+                     .Time("10:00:00")
+                     .Bytes(1234567));
+        hits.Add(quill::test::Hit{}
+                     .User("b.ci")
+                     .Country("Cote d'Ivoire")
+                     .File("/i.html")
+                     .Date("2024-01-05")
+                     .Time("11:00:00")
+                     .Bytes(10)
+                     .Referrer("http://ref.example/x"));
+        hits.Add(quill::test::Hit{}
+                     .User("c.fr")
+                     .Country("France")
+                     .File("/b.html")
+                     .Date("2024-02-01")
+                     .Time("12:00:00")
+                     .Bytes(20)
+                     .Referrer("javascript:alert(1)"));
         m_main = std::make_unique<TFmQOMain>(*m_ws);
         m_main->SetFirstActivationDone();
         auto prompter = std::make_unique<RecordingPrompter>();

@@ -20,6 +20,7 @@
 #include "query/macro_expansion.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
+#include "support/hit_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -207,16 +208,37 @@ struct SiteFixture {
             Status s = store::OpenOrUpgradeTable(db, t, dir.path());
             EXPECT_TRUE(s.ok()) << s.message();
         }
-        Status s = db.Exec(R"(
-INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE,
-                 LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM)
-VALUES ('pc7.provider.de', 'de', 'Germany', '/index.html', '.html', '2026-11-02', '09:15:00',
-        '200', 5120, 0, 'https://duckduckgo.com/', 'Linux'),
-       ('pc7.provider.de', 'de', 'Germany', '/logo.png', '.png', '2026-11-02', '09:15:01',
-        '200', 20480, 0, 'https://www.example.org/index.html', 'Linux'),
-       ('192.0.2.7', '??', '[Unknown]', '/missing.html', '.html', '2026-11-03', '23:59:59',
-        '404', 0, 1, '-', 'Other/Unknown');
-INSERT INTO docnames VALUES ('/index.html', 'Home');)");
+        test::HitWriter hits(db);
+        const test::Hit visitor = test::Hit{}
+                                      .User("pc7.provider.de")
+                                      .Domain("de")
+                                      .Country("Germany")
+                                      .Date("2026-11-02")
+                                      .Platform("Linux");
+        hits.Add(test::Hit(visitor)
+                     .File("/index.html")
+                     .Type(".html")
+                     .Time("09:15:00")
+                     .Bytes(5120)
+                     .Referrer("https://duckduckgo.com/"));
+        hits.Add(test::Hit(visitor)
+                     .File("/logo.png")
+                     .Type(".png")
+                     .Time("09:15:01")
+                     .Bytes(20480)
+                     .Referrer("https://www.example.org/index.html"));
+        hits.Add(test::Hit{}
+                     .User("192.0.2.7")
+                     .Domain("??")
+                     .Country("[Unknown]")
+                     .File("/missing.html")
+                     .Type(".html")
+                     .Date("2026-11-03")
+                     .Time("23:59:59")
+                     .Code("404")
+                     .Ip()
+                     .Platform("Other/Unknown"));
+        Status s = db.Exec("INSERT INTO docnames VALUES ('/index.html', 'Home')");
         EXPECT_TRUE(s.ok()) << s.message();
     }
 };

@@ -9,6 +9,7 @@
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
+#include "support/hit_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -47,13 +48,30 @@ protected:
         }
         auto db = store::Database::Open(data / "alpha" / "log.dat");
         ASSERT_TRUE(db.ok());
-        Status s = db->Exec(
-            "INSERT INTO LOG (USER_NAME, COUNTRY_NAME, FILE_NAME, LOG_DATE, LOG_TIME,"
-            " BYTES_TRANSFERRED, REFERRER) VALUES"
-            " ('a.de', 'Germany', '/i.html', '2024-01-01', '10:00:00', 1234567, '-'),"
-            " ('b.ci', 'Cote d''Ivoire', '/i.html', '2024-01-05', '11:00:00', 10, 'http://x/'),"
-            " ('c.fr', 'France', '/b,c.html', '2024-02-01', '12:00:00', 20, '')");
-        ASSERT_TRUE(s.ok()) << s.message();
+        test::HitWriter hits(*db);
+        hits.Add(test::Hit{}
+                     .User("a.de")
+                     .Country("Germany")
+                     .File("/i.html")
+                     .Date("2024-01-01")
+                     .Time("10:00:00")
+                     .Bytes(1234567));
+        hits.Add(test::Hit{}
+                     .User("b.ci")
+                     .Country("Cote d'Ivoire")
+                     .File("/i.html")
+                     .Date("2024-01-05")
+                     .Time("11:00:00")
+                     .Bytes(10)
+                     .Referrer("http://x/"));
+        hits.Add(test::Hit{}
+                     .User("c.fr")
+                     .Country("France")
+                     .File("/b,c.html")
+                     .Date("2024-02-01")
+                     .Time("12:00:00")
+                     .Bytes(20)
+                     .Referrer(""));
     }
 
     int Run(std::vector<std::string> argv) {
@@ -156,11 +174,11 @@ TEST_F(CliQueryTest, TableAndJsonCarryNoControlCodesAndOnlyUtf8) {
     {
         auto db = store::Database::Open(m_dir.path() / "Data" / "alpha" / "log.dat");
         ASSERT_TRUE(db.ok());
-        auto st = db->MustPrepare(
-            "INSERT INTO LOG (USER_NAME, LOG_DATE, LOG_TIME, REFERRER) VALUES"
-            " ('evil', '2024-03-01', '10:00:00', ?1)");
-        st.Bind(1, std::string("\x1B]0;owned\x07\x1B[2J caf\xE9"));
-        st.Run();
+        test::HitWriter(*db).Add(test::Hit{}
+                                     .User("evil")
+                                     .Date("2024-03-01")
+                                     .Time("10:00:00")
+                                     .Referrer("\x1B]0;owned\x07\x1B[2J caf\xE9"));
     }
     const std::string sql = "SELECT USER_NAME, REFERRER FROM LOG WHERE USER_NAME = 'evil'";
     ASSERT_EQ(Run({"query", "--site", "alpha", sql}), kExitOk) << m_err.str();

@@ -11,6 +11,7 @@
 #include "base/paths.h"
 #include "resolve/peers.h"
 #include "store/schema.h"
+#include "support/hit_writer.h"
 #include "support/installed_share.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -56,13 +57,14 @@ protected:
     }
     void AddHits(const std::string& address, int count) {
         store::Database db = Site();
+        test::HitWriter hits(db);
         for (int i = 0; i < count; ++i)
-            db.MustPrepare(
-                  "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, "
-                  "IS_IPADDRESS) VALUES (?1, '?\?', '[Unknown]', ?2, 1)")
-                .Bind(1, address)
-                .Bind(2, "/p" + std::to_string(i))
-                .Run();
+            hits.Add(test::Hit{}
+                         .User(address)
+                         .Domain("??")
+                         .Country("[Unknown]")
+                         .File("/p" + std::to_string(i))
+                         .Ip());
     }
 
     test::TempDir share;

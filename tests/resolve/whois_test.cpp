@@ -131,7 +131,9 @@ TEST(WhoisExchangeTest, FailuresGiveTheErrorText) {
     whois.AfterConnect = [&](TPgWhois&, bool ok, int err) {
         events.push_back("connect " + std::to_string(ok) + " " + std::to_string(err));
     };
-    EXPECT_EQ(whois.QueryServer(), "Error WSAECONNREFUSED");
+    Result<std::string> refused = whois.QueryServer();
+    EXPECT_EQ(refused.status().code(), StatusCode::kNetwork);
+    EXPECT_EQ(refused.status().message(), "Error WSAECONNREFUSED");
     EXPECT_EQ(events, std::vector<std::string>{"connect 0 61"});
 
     // A server that accepts and never answers hits the time limit.
@@ -139,18 +141,22 @@ TEST(WhoisExchangeTest, FailuresGiveTheErrorText) {
     whois.SetHostIPAddress("127.0.0.1");
     whois.SetPort(silent.port());
     whois.SetTimeLimit(200ms);
-    EXPECT_EQ(whois.QueryServer(), "Error WSAETIMEDOUT");
+    Result<std::string> late = whois.QueryServer();
+    EXPECT_EQ(late.status().code(), StatusCode::kTimeout);
+    EXPECT_EQ(late.status().message(), "Error WSAETIMEDOUT");
 
-    // A server that closes without answering: nothing.
+    // A server that closes without answering: an empty answer, no failure.
     test::WhoisPeer mute(std::vector<std::string>{});
     whois.SetHostIPAddress("127.0.0.1");
     whois.SetPort(mute.port());
     whois.SetTimeLimit(5s);
-    EXPECT_EQ(whois.QueryServer(), "");
+    Result<std::string> nothing = whois.QueryServer();
+    ASSERT_TRUE(nothing.ok());
+    EXPECT_EQ(*nothing, "");
 
     // No server name at all.
     whois.SetHostName("");
-    EXPECT_EQ(whois.QueryServer(), "Error WSAHOST_NOT_FOUND");
+    EXPECT_EQ(whois.QueryServer().status().message(), "Error WSAHOST_NOT_FOUND");
 }
 
 TEST(WhoisExchangeTest, EventsComeInOrder) {
@@ -176,7 +182,7 @@ TEST(WhoisExchangeTest, EventsComeInOrder) {
     whois.AfterReciveInformation = [&](TPgWhois&, bool ok, int) {
         log.push_back("after receive " + std::to_string(ok));
     };
-    EXPECT_EQ(whois.QueryServer(), "answer\n");
+    EXPECT_EQ(whois.QueryServer().value_or(""), "answer\n");
     EXPECT_EQ(log, (std::vector<std::string>{"before resolve", "after resolve 1", "before connect",
                                              "after connect 1", "before send", "after send 1 13",
                                              "before receive", "after receive 1"}));

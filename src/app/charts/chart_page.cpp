@@ -131,8 +131,10 @@ void TChartPage::Refresh() {
     const bool multi = m_multi;
     store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    WorkOptions cancellable;
+    cancellable.cancellable = true;
     Result<std::optional<charts::ChartData>> chart =
-        RunWithProgress(m_main.progressWindow(), "Generating Chart Data...", {.cancellable = true},
+        RunWithProgress(m_main.progressWindow(), "Generating Chart Data...", cancellable,
                         [&](Progress& p) -> Result<std::optional<charts::ChartData>> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();

@@ -122,6 +122,7 @@ int64_t PaintListReport(QPrinter& printer, const QString& title, query::RowSourc
     try {
         while (more && rows.Next(row)) print(row);
     } catch (const Error&) {
+        // A row that cannot be read ends the listing; the pages printed so far stay valid.
     }
     painter.end();
     return count;

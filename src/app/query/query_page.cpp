@@ -204,6 +204,7 @@ QStringList TQueryPage::FieldNames() {
         try {
             while (stmt->Step()) fields << Q(stmt->Text(0));
         } catch (const Error&) {
+            fields.clear();  // the fixed list below stands in
         }
     }
     if (fields.isEmpty())

@@ -257,8 +257,10 @@ void TMapPage::Draw() {
     }
     const map::MapType type = m_type;
     store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    WorkOptions cancellable;
+    cancellable.cancellable = true;
     Result<std::vector<map::MapRow>> rows =
-        RunWithProgress(m_main.progressWindow(), "Generating Map Data...", {.cancellable = true},
+        RunWithProgress(m_main.progressWindow(), "Generating Map Data...", cancellable,
                         [&](Progress& p) -> Result<std::vector<map::MapRow>> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
