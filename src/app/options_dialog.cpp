@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "store/secrets.h"
+#include "store/setting_rules.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -46,7 +47,7 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
     m_dnsTimeoutLabel = new QLabel(QStringLiteral("Timeout (in Seconds):"), dnsBox);
     m_dnsTimeout = new QSpinBox(dnsBox);
     m_dnsTimeout->setObjectName(QStringLiteral("ebDnsTimeout"));
-    m_dnsTimeout->setRange(1, 100);
+    m_dnsTimeout->setRange(store::kDnsTimeoutRange.min, store::kDnsTimeoutRange.max);
     m_dnsTimeoutLabel->setBuddy(m_dnsTimeout);
     dns->addWidget(m_dnsTimeoutLabel, 1, 0);
     dns->addWidget(m_dnsTimeout, 1, 1);
@@ -67,7 +68,7 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
     auto* concurrencyLabel = new QLabel(QStringLiteral("Look-ups at Once:"), dnsBox);
     m_dnsConcurrency = new QSpinBox(dnsBox);
     m_dnsConcurrency->setObjectName(QStringLiteral("seDnsConcurrency"));
-    m_dnsConcurrency->setRange(1, 1024);
+    m_dnsConcurrency->setRange(store::kDnsConcurrencyRange.min, store::kDnsConcurrencyRange.max);
     concurrencyLabel->setBuddy(m_dnsConcurrency);
     dns->addWidget(concurrencyLabel, 4, 0);
     dns->addWidget(m_dnsConcurrency, 4, 1);
@@ -92,7 +93,7 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
     auto* ftpLabel = new QLabel(QStringLiteral("Ftp &Timeout:"), netBox);
     m_ftpTimeout = new QSpinBox(netBox);
     m_ftpTimeout->setObjectName(QStringLiteral("seFtpTimeout"));
-    m_ftpTimeout->setRange(0, 100);
+    m_ftpTimeout->setRange(store::kFtpTimeoutRange.min, store::kFtpTimeoutRange.max);
     ftpLabel->setBuddy(m_ftpTimeout);
     net->addWidget(ftpLabel, 3, 0);
     net->addWidget(m_ftpTimeout, 3, 1);
@@ -213,12 +214,13 @@ bool TFmOptions::Apply() {
     s.dnsServers = m_dnsServers->text().trimmed().toStdString();
     s.dnsConcurrency = m_dnsConcurrency->value();
     s.useDialupNetworking = m_useDialup->isChecked();
-    s.disconnectAfterDownload = s.useDialupNetworking && m_disconnect->isChecked();
+    s.disconnectAfterDownload = m_disconnect->isChecked();
     s.ftpTimeout = m_ftpTimeout->value();
     s.disableSounds = m_disableSounds->isChecked();
-    s.dialupService = s.useDialupNetworking && m_dialupService->currentIndex() >= 0
+    s.dialupService = m_dialupService->currentIndex() >= 0
                           ? m_dialupService->currentText().toStdString()
                           : std::string();
+    store::ApplyDialupRules(s);
     s.dontDoUnresolved = m_dontDoUnresolved->isChecked();
     s.incomingMailServer = m_incoming->text().toStdString();
     s.outgoingMailServer = m_outgoing->text().toStdString();

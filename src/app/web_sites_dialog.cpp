@@ -119,7 +119,7 @@ TFmWebSites::TFmWebSites(TFmQOMain& main)
                            0);
     m_timeAdjustment = new QSpinBox(otherBox);
     m_timeAdjustment->setObjectName(QStringLiteral("ebTimeAdjustment"));
-    m_timeAdjustment->setRange(-23, 23);
+    m_timeAdjustment->setRange(store::kMinTimeAdjustment, store::kMaxTimeAdjustment);
     m_timeAdjustment->setValue(0);
     otherLayout->addWidget(m_timeAdjustment, 1, 1);
     right->addWidget(otherBox);
@@ -182,8 +182,7 @@ void TFmWebSites::SetFieldsEnabled(bool enabled) {
         w->setEnabled(enabled);
     for (QAbstractButton* b : m_formats->buttons()) b->setEnabled(enabled);
     for (QAbstractButton* b : m_transfer->buttons()) b->setEnabled(enabled);
-    m_filter->setEnabled(
-        enabled && (m_logFormat == store::kFormatWindows || m_logFormat == store::kFormatIIS));
+    m_filter->setEnabled(enabled && store::HostFilterApplies(m_logFormat));
     m_list->setEnabled(!enabled);
 }
 
@@ -216,7 +215,7 @@ void TFmWebSites::ShowBrowsing() {
 void TFmWebSites::SetLogFormat(int code) {
     m_logFormat = code;
     if (QAbstractButton* b = m_formats->button(code)) b->setChecked(true);
-    const bool hostFilter = code == store::kFormatWindows || code == store::kFormatIIS;
+    const bool hostFilter = store::HostFilterApplies(code);
     if (!hostFilter) m_filter->setChecked(false);
     m_filter->setEnabled(hostFilter && m_mode != Mode::Browsing);
 }
@@ -288,15 +287,6 @@ void TFmWebSites::btnEditClick() {
 
 bool TFmWebSites::btnSaveClick() {
     if (m_mode == Mode::Browsing) return false;
-    if (m_filter->isChecked() && m_httpAddress->text().isEmpty()) {
-        m_main.ShowError(
-            QStringLiteral("alert.wav"),
-            QStringLiteral(
-                "When Filter on hostname is selected, you must specify the http address"),
-            this);
-        m_httpAddress->setFocus();
-        return false;
-    }
     const QString name = m_name->text();
     store::Site site;
     site.name = name.toStdString();
@@ -309,6 +299,11 @@ bool TFmWebSites::btnSaveClick() {
     site.filterOnHostname = m_filter->isChecked();
     site.autoResolveIP = m_resolve->isChecked();
     site.timeAdjustment = m_timeAdjustment->value();
+    if (Status s = store::CheckHostFilter(site); !s.ok()) {
+        m_main.ShowError(QStringLiteral("alert.wav"), ToQ(s.message()), this);
+        m_httpAddress->setFocus();
+        return false;
+    }
     store::Workspace& ws = m_main.workspace();
 
     if (m_mode == Mode::Editing) {
@@ -328,8 +323,7 @@ bool TFmWebSites::btnSaveClick() {
         }
         if (ws.active().name == site.name || renamed) m_main.ActiveSiteChanged();
     } else {
-        if (m_httpAddress->text().startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
-            m_httpAddress->setText(m_httpAddress->text().mid(7));
+        m_httpAddress->setText(ToQ(store::StoredHttpAddress(site.httpAddress)));
         // Data of an earlier site of this name is taken over only when the user says so.
         auto existing = store::ExistingSiteData::Refuse;
         if (auto left = store::LeftoverSiteData(ws, site.name)) {

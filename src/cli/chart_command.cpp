@@ -6,6 +6,7 @@
 #include "charts/chart_data.h"
 #include "charts/chart_render.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "query/macro_expansion.h"
 #include "query/parameter_lists.h"
 #include "reports/report_generator.h"
@@ -83,23 +84,16 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
         }
     }
 
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
-    Result<store::Database> db = store::Workspace::Connect(snap);
-    if (!db) {
-        ctx.err << "quillorbit: " << db.status().message() << "\n";
-        return kExitFailure;
-    }
+    SiteAccess site;
+    if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
     if (!range) {
-        auto dates = reports::ExtractDateRange(*db);
+        auto dates = reports::ExtractDateRange(site.db);
         if (!dates) {
             ctx.err << "quillorbit: " << dates.status().message() << "\n";
             return kExitFailure;
         }
         if (!*dates) {
-            ctx.err << "quillorbit: the site \"" << snap.site.name
+            ctx.err << "quillorbit: the site \"" << site.snap.site.name
                     << "\" has no hits; no chart was drawn\n";
             return kExitFailure;
         }
@@ -116,7 +110,7 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
 
     TerminalProgress progress(ctx);
-    auto chart = charts::BuildChart(*db, int(type), multi, query::JoinLines(lines), progress);
+    auto chart = charts::BuildChart(site.db, int(type), multi, query::JoinLines(lines), progress);
     progress.Finish();
     if (!chart) {
         ctx.err << "quillorbit: " << chart.status().message() << "\n";

@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "maint/doc_names.h"
 #include "store/workspace.h"
 
@@ -42,10 +43,10 @@ int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     const std::string verb = pos[0];
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    SiteAccess access;
+    if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
+        return rc;
+    store::WorkspaceSnapshot& snap = access.snap;
     Result<store::Database> db = store::Workspace::Connect(snap);
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";

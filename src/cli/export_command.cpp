@@ -9,6 +9,7 @@
 #include "base/number_format.h"
 #include "base/strings.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "logview/grid_export.h"
 #include "store/workspace.h"
 
@@ -95,15 +96,8 @@ int ExportCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
 
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
-    Result<store::Database> db = store::Workspace::Connect(snap);
-    if (!db) {
-        ctx.err << "quillorbit: " << db.status().message() << "\n";
-        return kExitFailure;
-    }
+    SiteAccess site;
+    if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
     std::vector<int> columns;
     for (size_t i = 0; i < logview::LogColumns().size(); ++i)
         columns.push_back(static_cast<int>(i));
@@ -111,7 +105,7 @@ int ExportCommand(Context& ctx, const std::vector<std::string>& argv) {
     TerminalProgress progress(ctx);
     progress.SetCaption("Save Grid");
     Result<int64_t> written =
-        logview::SaveGrid(*db, query, columns, target, *format, "Log Data", &progress);
+        logview::SaveGrid(site.db, query, columns, target, *format, "Log Data", &progress);
     progress.Finish();
     if (!written) {
         ctx.err << "quillorbit: " << written.status().message() << "\n";

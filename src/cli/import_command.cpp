@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "import/import_driver.h"
 #include "import/import_files.h"
 #include "resolve/resolution_pass.h"
@@ -69,44 +70,6 @@ private:
 
 }  // namespace
 
-// The named site as a snapshot for commands that act on a site without making it active
-// (import, purge); its per-site tables are created when missing.
-int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
-                 store::WorkspaceSnapshot& snap) {
-    Result<std::optional<store::Site>> site = ws.FindSite(name);
-    if (!site) {
-        ctx.err << "quillorbit: " << site.status().message() << "\n";
-        return kExitFailure;
-    }
-    if (!site->has_value()) {
-        ctx.err << "quillorbit: there is no site named \"" << name << "\"\n";
-        return kExitUsage;
-    }
-    const store::Site& s = **site;
-    snap = ws.Snapshot();
-    snap.site = store::ActiveSite{};
-    snap.site.name = s.name;
-    snap.site.dataDir = ws.SiteDataDir(s.name);
-    snap.site.logDir = ws.SiteLogDir(s.name);
-    snap.site.ftpAddress = s.ftpAddress;
-    snap.site.userName = s.userName;
-    snap.site.httpAddress = s.httpAddress;
-    snap.site.logFormat = s.logFileType;
-    snap.site.transferMode = s.transferType;
-    snap.site.filterOnHostname = s.filterOnHostname;
-    snap.site.autoResolveIP = s.autoResolveIP;
-    snap.site.timeAdjustment = s.timeAdjustment;
-    snap.site.dontDoUnresolved = ws.settings().dontDoUnresolved;
-    for (store::Table t : {store::Table::Log, store::Table::DocNames}) {
-        Status st = store::CreateTable(t, snap.site.dataDir);
-        if (!st.ok()) {
-            ctx.err << "quillorbit: " << st.message() << "\n";
-            return kExitFailure;
-        }
-    }
-    return kExitOk;
-}
-
 int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
@@ -131,10 +94,11 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
             return kExitUsage;
         }
     }
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    SiteAccess access;
+    if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
+        return rc;
+    store::Workspace* ws = access.ws;
+    store::WorkspaceSnapshot& snap = access.snap;
 
     import::ImportSettings settings = import::ImportSettings::From(snap);
     if (format) settings.logFormat = static_cast<int>(*format);

@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "reports/distribution.h"
 #include "store/workspace.h"
 
@@ -51,10 +52,11 @@ int MailCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: --zip, --to and --ca-file go with send\n";
         return kExitUsage;
     }
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    SiteAccess access;
+    if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
+        return rc;
+    store::Workspace* ws = access.ws;
+    store::WorkspaceSnapshot& snap = access.snap;
     const std::string site = snap.site.name;
 
     if (verb == "add" || verb == "remove") {

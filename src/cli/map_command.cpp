@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "map/map_painter.h"
 #include "map/traffic_query.h"
 #include "query/parameter_lists.h"
@@ -151,19 +152,12 @@ int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
             return kExitUsage;
         }
     }
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
-    Result<store::Database> db = store::Workspace::Connect(snap);
-    if (!db) {
-        ctx.err << "quillorbit: " << db.status().message() << "\n";
-        return kExitFailure;
-    }
+    SiteAccess site;
+    if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
     if (!range) {
-        auto dates = reports::ExtractDateRange(*db);
+        auto dates = reports::ExtractDateRange(site.db);
         if (!dates || !*dates) {
-            ctx.err << "quillorbit: the site \"" << snap.site.name
+            ctx.err << "quillorbit: the site \"" << site.snap.site.name
                     << "\" has no hits; no map was drawn\n";
             return kExitFailure;
         }
@@ -175,7 +169,7 @@ int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
     query::ValuePrompter prompter(values);
     TerminalProgress progress(ctx);
     progress.SetCaption("Generating Map Data...");
-    Result<map::TrafficMapData> data = map::LoadTrafficMap(*db, *type, prompter, {}, &progress);
+    Result<map::TrafficMapData> data = map::LoadTrafficMap(site.db, *type, prompter, {}, &progress);
     progress.Finish();
     if (!data) {
         ctx.err << "quillorbit: " << data.status().message() << "\n";
@@ -183,7 +177,7 @@ int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
 
     map::WorldMapModel model;
-    if (Status s = model.SetMapfile(ws->MapDataDir() / "wrldcmpl.dat"); !s.ok()) {
+    if (Status s = model.SetMapfile(site.ws->MapDataDir() / "wrldcmpl.dat"); !s.ok()) {
         ctx.err << "quillorbit: " << s.message() << "\n";
         return kExitFailure;
     }

@@ -5,6 +5,7 @@
 #include "base/number_format.h"
 #include "base/strings.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "maint/purge.h"
 #include "store/workspace.h"
 
@@ -63,16 +64,12 @@ int PurgeCommand(Context& ctx, const std::vector<std::string>& argv) {
             return kExitUsage;
         }
     }
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
     PurgeProgress progress(ctx);
-    Result<store::Database> db = store::Workspace::Connect(snap, &progress);
-    if (!db) {
-        ctx.err << "quillorbit: " << db.status().message() << "\n";
-        return kExitFailure;
-    }
+    SiteAccess site;
+    if (int rc = OpenSite(ctx, *args.Value("site"), site, SiteConnection::kOpen, &progress);
+        rc != kExitOk)
+        return rc;
+    store::Database* db = &site.db;
     if (db->QueryInt("SELECT EXISTS (SELECT 1 FROM LOG)").value_or(0) == 0) {
         ctx.err << "quillorbit: The log table contains no data\n";
         return kExitOk;

@@ -15,7 +15,7 @@
 #include "query/parameter_lists.h"
 #include "query/query_book.h"
 #include "query/query_runner.h"
-#include "store/schema.h"
+#include "store/sites.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -294,20 +294,12 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
     // The site whose hits are queried; the active site stays as it is.
     store::WorkspaceSnapshot snap = ws->Snapshot();
     if (auto name = args.Value("site")) {
-        Result<std::optional<store::Site>> site = ws->FindSite(*name);
+        Result<store::WorkspaceSnapshot> site = store::SiteSnapshot(*ws, *name);
         if (!site) {
             ctx.err << "quillorbit: " << site.status().message() << "\n";
-            return kExitFailure;
+            return site.status().code() == StatusCode::kNotFound ? kExitUsage : kExitFailure;
         }
-        if (!site->has_value()) {
-            ctx.err << "quillorbit: there is no site named \"" << *name << "\"\n";
-            return kExitUsage;
-        }
-        snap.site = store::ActiveSite{};
-        snap.site.name = (*site)->name;
-        snap.site.dataDir = ws->SiteDataDir(snap.site.name);
-        store::CreateLogTable(snap.site.dataDir);
-        store::CreateDocNamesTable(snap.site.dataDir);
+        snap = std::move(*site);
     }
     if (snap.site.name.empty()) {
         ctx.err << "quillorbit: There is no active web site\n";

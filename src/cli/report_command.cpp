@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "reports/chart_images.h"
 #include "reports/map_images.h"
 #include "reports/report_generator.h"
@@ -154,10 +155,11 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
         }
     }
 
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    SiteAccess access;
+    if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
+        return rc;
+    store::Workspace* ws = access.ws;
+    store::WorkspaceSnapshot& snap = access.snap;
     const std::string& site = snap.site.name;
 
     if (!args.Has("sections")) {

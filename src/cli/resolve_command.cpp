@@ -7,6 +7,7 @@
 #include "base/number_format.h"
 #include "base/strings.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "resolve/resolution_pass.h"
 #include "store/workspace.h"
 
@@ -99,10 +100,11 @@ int ResolveCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: --timeout takes a number of seconds from 1 to 100\n";
         return kExitUsage;
     }
-    store::Workspace* ws = ctx.OpenWorkspace();
-    if (!ws) return kExitFailure;
-    store::WorkspaceSnapshot snap;
-    if (int rc = SiteSnapshot(ctx, *ws, *args.Value("site"), snap); rc != kExitOk) return rc;
+    SiteAccess access;
+    if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
+        return rc;
+    store::Workspace* ws = access.ws;
+    store::WorkspaceSnapshot& snap = access.snap;
     if (concurrency) snap.settings.dnsConcurrency = static_cast<int>(concurrency);
     if (timeout) {
         snap.settings.dnsTimeout = static_cast<int>(timeout);

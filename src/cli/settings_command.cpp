@@ -26,15 +26,6 @@ int SettingsCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << kUsage;
         return kExitUsage;
     }
-    if (set) {
-        // Checked before the workspace is touched, so a bad value changes nothing.
-        store::Settings probe;
-        std::string error;
-        if (!store::SetSettingByName(probe, pos[1], pos[2], error)) {
-            ctx.err << "quillorbit: " << error << "\n";
-            return kExitUsage;
-        }
-    }
     store::Workspace* ws = ctx.OpenWorkspace();
     if (!ws) return kExitFailure;
     if (show) {
@@ -42,8 +33,12 @@ int SettingsCommand(Context& ctx, const std::vector<std::string>& argv) {
             ctx.out << key << "=" << value << "\n";
         return kExitOk;
     }
+    // A bad value (or one that the other settings rule out) changes nothing.
     std::string error;
-    store::SetSettingByName(ws->settings(), pos[1], pos[2], error);
+    if (!store::SetSettingByName(ws->settings(), pos[1], pos[2], error)) {
+        ctx.err << "quillorbit: " << error << "\n";
+        return kExitUsage;
+    }
     Status s = ws->SaveSettings();
     if (!s.ok()) {
         ctx.err << "quillorbit: " << s.message() << "\n";

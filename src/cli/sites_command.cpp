@@ -74,7 +74,8 @@ bool ApplyOptions(const Args& args, store::Site& site, std::ostream& err) {
         return false;
     if (auto v = args.Value("time-adjust")) {
         long long hours = 0;
-        if (!ParseInt(*v, hours) || hours < -23 || hours > 23) {
+        if (!ParseInt(*v, hours) || hours < store::kMinTimeAdjustment ||
+            hours > store::kMaxTimeAdjustment) {
             err << "quillorbit: --time-adjust takes a whole number of hours from -23 to 23\n";
             return false;
         }
@@ -84,8 +85,7 @@ bool ApplyOptions(const Args& args, store::Site& site, std::ostream& err) {
     if (args.Has("no-filter-host")) site.filterOnHostname = false;
     if (args.Has("auto-resolve")) site.autoResolveIP = true;
     if (args.Has("no-auto-resolve")) site.autoResolveIP = false;
-    if (site.filterOnHostname && site.logFileType != store::kFormatWindows &&
-        site.logFileType != store::kFormatIIS) {
+    if (site.filterOnHostname && !store::HostFilterApplies(site.logFileType)) {
         err << "quillorbit: --filter-host applies to the windows and iis formats only\n";
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "base/ini_file.h"
 #include "base/strings.h"
+#include "store/setting_rules.h"
 
 namespace quill::store {
 
@@ -22,7 +23,7 @@ struct Key {
 // In the order the save routine writes them. Passwords are not here: see secrets.h.
 const Key kKeys[] = {
     {"UseDnsTimeout", &Settings::useDnsTimeout},
-    {"DnsTimeout", &Settings::dnsTimeout, 1, 100},
+    {"DnsTimeout", &Settings::dnsTimeout, kDnsTimeoutRange.min, kDnsTimeoutRange.max},
     {"IncomingMailServer", &Settings::incomingMailServer},
     {"OutgoingMailServer", &Settings::outgoingMailServer},
     {"MailUserName", &Settings::mailUserName},
@@ -35,10 +36,11 @@ const Key kKeys[] = {
     {"LastServer", &Settings::lastServer},
     {"UseDialupNetworking", &Settings::useDialupNetworking},
     {"DisconnectAfterdownload", &Settings::disconnectAfterDownload},
-    {"FtpTimeout", &Settings::ftpTimeout, 0, 100},
+    {"FtpTimeout", &Settings::ftpTimeout, kFtpTimeoutRange.min, kFtpTimeoutRange.max},
     {"DialupService", &Settings::dialupService},
     {"DontDoUnResolved", &Settings::dontDoUnresolved},
-    {"DnsConcurrency", &Settings::dnsConcurrency, 1, 1024},
+    {"DnsConcurrency", &Settings::dnsConcurrency, kDnsConcurrencyRange.min,
+     kDnsConcurrencyRange.max},
     {"DnsServers", &Settings::dnsServers},
     {"ModernPlatforms", &Settings::modernPlatforms},
     {"DateFormat", &Settings::dateFormat},
@@ -92,18 +94,25 @@ Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s,
     return Status::Ok();
 }
 
+void ApplyDialupRules(Settings& s) {
+    if (s.useDialupNetworking) return;
+    s.dialupService.clear();
+    s.disconnectAfterDownload = false;
+}
+
 bool SetSettingByName(Settings& s, const std::string& key, const std::string& value,
                       std::string& error) {
     for (const Key& k : kKeys) {
         if (!IEquals(k.name, key)) continue;
-        return std::visit(
+        Settings changed = s;
+        const bool set = std::visit(
             [&](auto member) {
-                using T = std::remove_reference_t<decltype(s.*member)>;
+                using T = std::remove_reference_t<decltype(changed.*member)>;
                 if constexpr (std::is_same_v<T, bool>) {
                     if (value == "1" || IEquals(value, "true") || IEquals(value, "on")) {
-                        s.*member = true;
+                        changed.*member = true;
                     } else if (value == "0" || IEquals(value, "false") || IEquals(value, "off")) {
-                        s.*member = false;
+                        changed.*member = false;
                     } else {
                         error = std::string(k.name) + " takes 1 or 0";
                         return false;
@@ -118,14 +127,27 @@ bool SetSettingByName(Settings& s, const std::string& key, const std::string& va
                                 " from " + std::to_string(k.min) + " to " + std::to_string(k.max);
                         return false;
                     }
-                    s.*member = static_cast<int>(v);
+                    changed.*member = static_cast<int>(v);
                     return true;
                 } else {
-                    s.*member = value;
+                    changed.*member = value;
                     return true;
                 }
             },
             k.member);
+        if (!set) return false;
+        // What only dial-up uses is refused while it is off, and cleared when it goes off.
+        const bool dialupValue =
+            (k.member == Member(&Settings::dialupService) && !changed.dialupService.empty()) ||
+            (k.member == Member(&Settings::disconnectAfterDownload) &&
+             changed.disconnectAfterDownload);
+        if (dialupValue && !changed.useDialupNetworking) {
+            error = std::string(k.name) + " applies only while UseDialupNetworking is 1";
+            return false;
+        }
+        ApplyDialupRules(changed);
+        s = std::move(changed);
+        return true;
     }
     error = "unknown setting " + key;
     return false;

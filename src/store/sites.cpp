@@ -156,6 +156,54 @@ Status MoveSiteFiles(Workspace& ws, const std::string& from, const std::string& 
 
 }  // namespace
 
+bool HostFilterApplies(int logFileType) {
+    return logFileType == kFormatWindows || logFileType == kFormatIIS;
+}
+
+std::string StoredHttpAddress(const std::string& typed) {
+    return IStartsWith(typed, "http://") ? typed.substr(7) : typed;
+}
+
+Status CheckHostFilter(const Site& site) {
+    if (site.filterOnHostname && site.httpAddress.empty())
+        return Status::Invalid(
+            "When Filter on hostname is selected, you must specify the http address");
+    return Status::Ok();
+}
+
+ActiveSite ActiveSiteOf(const Workspace& ws, const Site& site) {
+    ActiveSite a;
+    a.name = site.name;
+    a.dataDir = ws.SiteDataDir(site.name);
+    a.logDir = ws.SiteLogDir(site.name);
+    a.ftpAddress = site.ftpAddress;
+    a.userName = site.userName;
+    a.httpAddress = site.httpAddress;
+    const int lf = site.logFileType;
+    a.logFormat = (lf >= kFormatCommon && lf <= kFormatIIS) ? lf : kFormatPrompt;
+    const int tt = site.transferType;
+    a.transferMode = (tt == kTransferAscii || tt == kTransferBinary) ? tt : kTransferPrompt;
+    a.filterOnHostname = site.filterOnHostname;
+    a.autoResolveIP = site.autoResolveIP;
+    a.timeAdjustment = site.timeAdjustment;
+    a.dontDoUnresolved = ws.settings().dontDoUnresolved;
+    a.ftpSecurity = site.ftpSecurity;
+    return a;
+}
+
+Result<WorkspaceSnapshot> SiteSnapshot(Workspace& ws, const std::string& name) {
+    Result<std::optional<Site>> found = ws.FindSite(name);
+    if (!found) return found.status();
+    if (!*found) return Status::NotFound("there is no site named \"" + name + "\"");
+    WorkspaceSnapshot snap = ws.Snapshot();
+    snap.site = ActiveSiteOf(ws, **found);
+    if (!ForceDirectories(snap.site.dataDir))
+        return Status::Io("cannot create " + snap.site.dataDir.string());
+    QUILL_RETURN_IF_ERROR(CreateLogTable(snap.site.dataDir));
+    QUILL_RETURN_IF_ERROR(CreateDocNamesTable(snap.site.dataDir));
+    return snap;
+}
+
 Status CheckSiteNameFree(Workspace& ws, const std::string& name, const std::string& except) {
     Result<std::vector<Site>> existing = ws.ListSites();
     if (!existing) return existing.status();
@@ -176,18 +224,15 @@ Status ValidateSite(const Site& site) {
         return Status::Invalid("a site name cannot be used as a folder name: " + site.name);
     if (site.ftpAddress.empty()) return Status::Invalid("the site needs an FTP address");
     if (site.userName.empty()) return Status::Invalid("the site needs an FTP user name");
-    if (site.httpAddress.empty() && !site.filterOnHostname)
-        return Status::Invalid("the site needs an HTTP address");
-    if (site.filterOnHostname && site.httpAddress.empty())
-        return Status::Invalid(
-            "When Filter on hostname is selected, you must specify the http address");
+    QUILL_RETURN_IF_ERROR(CheckHostFilter(site));
+    if (site.httpAddress.empty()) return Status::Invalid("the site needs an HTTP address");
     if (site.logFileType < kFormatPrompt || site.logFileType > kFormatIIS)
         return Status::Invalid("unknown log format code");
     if (site.transferType < kTransferAscii || site.transferType > kTransferPrompt)
         return Status::Invalid("unknown transfer mode code");
     if (site.ftpSecurity < 0 || site.ftpSecurity > 2)
         return Status::Invalid("unknown server security code");
-    if (site.timeAdjustment < -23 || site.timeAdjustment > 23)
+    if (site.timeAdjustment < kMinTimeAdjustment || site.timeAdjustment > kMaxTimeAdjustment)
         return Status::Invalid("the time adjustment is from -23 to 23 hours");
     return Status::Ok();
 }
@@ -218,10 +263,8 @@ std::optional<fs::path> LeftoverSiteData(Workspace& ws, const std::string& name)
 
 Status CreateSite(Workspace& ws, Site site, const std::string& password,
                   ExistingSiteData existingData) {
-    if (IStartsWith(site.httpAddress, "http://")) site.httpAddress = site.httpAddress.substr(7);
-    // The host-name filter applies to the Windows and IIS formats only.
-    if (site.logFileType != kFormatWindows && site.logFileType != kFormatIIS)
-        site.filterOnHostname = false;
+    site.httpAddress = StoredHttpAddress(site.httpAddress);
+    if (!HostFilterApplies(site.logFileType)) site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     QUILL_RETURN_IF_ERROR(CheckSiteNameFree(ws, site.name));
 
@@ -252,8 +295,7 @@ Status CreateSite(Workspace& ws, Site site, const std::string& password,
 
 Status EditSite(Workspace& ws, const std::string& oldName, Site site,
                 const std::optional<std::string>& password) {
-    if (site.logFileType != kFormatWindows && site.logFileType != kFormatIIS)
-        site.filterOnHostname = false;
+    if (!HostFilterApplies(site.logFileType)) site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     Result<std::optional<Site>> old = ws.FindSite(oldName);
     if (!old) return old.status();

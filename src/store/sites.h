@@ -10,6 +10,27 @@
 
 namespace quill::store {
 
+// A site's clock offset against the server's, in whole hours.
+inline constexpr int kMinTimeAdjustment = -23;
+inline constexpr int kMaxTimeAdjustment = 23;
+
+// The host-name filter reads the host field that only the Windows and IIS formats carry.
+bool HostFilterApplies(int logFileType);
+// The HTTP address as stored: without a leading "http://" (any letter case).
+std::string StoredHttpAddress(const std::string& typed);
+// The filter needs the address it compares with: "When Filter on hostname is selected, you
+// must specify the http address" (kInvalidArgument) when it is on without one.
+Status CheckHostFilter(const Site& site);
+
+// The active-site state of a row of Sites with its per-site settings, as the workspace keeps
+// it for the active site: codes outside their range become "prompt".
+ActiveSite ActiveSiteOf(const Workspace& ws, const Site& site);
+// The named site (any letter case) as a worker acting for it sees it, without making it
+// active: what every command that works on one site starts from. Its data folder and
+// per-site tables are created when missing. kNotFound ("there is no site named "<name>"")
+// when no site has that name.
+Result<WorkspaceSnapshot> SiteSnapshot(Workspace& ws, const std::string& name);
+
 // Creates a site: refuses a name equal to an existing one ignoring letter case and
 // surrounding blanks (kAlreadyExists, message "You already have a site named <name>"),
 // refuses an empty field (kInvalidArgument); removes a leading "http://" (any letter case)

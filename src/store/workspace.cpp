@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/strings.h"
 #include "store/schema.h"
+#include "store/sites.h"
 
 namespace quill::store {
 
@@ -240,24 +241,17 @@ Result<bool> Workspace::LoadSiteSettings(const std::string& name) {
         return e.status();
     }
     if (!site) return false;
+    site->filterOnHostname = m_active.filterOnHostname;
+    site->timeAdjustment = m_active.timeAdjustment;
+    site->autoResolveIP = ini.ReadBool(kSectionAutoResolveIP, name, false);
+    site->ftpSecurity = static_cast<int>(ini.ReadInteger(kSectionFtpSecurity, name, 0));
     m_settings.ftpServer = site->ftpAddress;
-    m_active.ftpAddress = site->ftpAddress;
-    m_active.userName = site->userName;
-    m_active.httpAddress = site->httpAddress;
-    m_active.dataDir = SiteDataDir(site->name);
-    m_active.logDir = SiteLogDir(site->name);
-    m_active.autoResolveIP = ini.ReadBool(kSectionAutoResolveIP, name, false);
-    m_active.ftpSecurity = static_cast<int>(ini.ReadInteger(kSectionFtpSecurity, name, 0));
     m_settings.dontDoUnresolved = ini.ReadBool("settings", "DontDoUnresolved", true);
-    m_active.dontDoUnresolved = m_settings.dontDoUnresolved;
-    int lf = site->logFileType;
-    m_settings.logFormat = (lf >= kFormatCommon && lf <= kFormatIIS) ? lf : kFormatPrompt;
-    int tt = site->transferType;
-    m_settings.transferMode = tt == kTransferAscii    ? kTransferAscii
-                              : tt == kTransferBinary ? kTransferBinary
-                                                      : kTransferPrompt;
-    m_active.logFormat = m_settings.logFormat;
-    m_active.transferMode = m_settings.transferMode;
+    const std::string activeName = m_active.name;  // SelectActiveSite names the active site
+    m_active = ActiveSiteOf(*this, *site);
+    m_active.name = activeName;
+    m_settings.logFormat = m_active.logFormat;
+    m_settings.transferMode = m_active.transferMode;
     return true;
 }
 

@@ -120,13 +120,18 @@ protected:
         m_page = qobject_cast<TQueryPage*>(m_main->pageWidget(Page::Queries));
         ASSERT_NE(m_page, nullptr);
         m_page->SetMacroPrompter([this] { return std::make_unique<FixedMacros>(&m_asked); });
+// GCC 12 takes the storage of an optional QStringList moved out of the deque for maybe
+// uninitialized (a false positive of its optional and QList inlining).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
         m_page->SetEditor([this](const QStringList& lines) -> std::optional<QStringList> {
             m_editorShown.push_back(lines);
             if (m_editorAnswers.empty()) return std::nullopt;
-            auto a = m_editorAnswers.front();
+            std::optional<QStringList> answer = std::move(m_editorAnswers.front());
             m_editorAnswers.pop_front();
-            return a;
+            return answer;
         });
+#pragma GCC diagnostic pop
     }
     void TearDown() override {
         m_main.reset();

@@ -137,7 +137,9 @@ TEST(ChartRender, SavesEveryFormatByItsExtension) {
         ASSERT_TRUE(SaveChart(data, QSize(400, 300), file).ok()) << c.name;
         QImageReader reader(QString::fromStdString(file.string()));
         EXPECT_EQ(reader.format(), c.format) << c.name;
-        if (std::string(c.format) != "svg") EXPECT_EQ(reader.size(), QSize(400, 300)) << c.name;
+        if (std::string(c.format) != "svg") {
+            EXPECT_EQ(reader.size(), QSize(400, 300)) << c.name;
+        }
     }
     auto pdf = dir.path() / "c.pdf";
     ASSERT_TRUE(SaveChart(data, QSize(400, 300), pdf).ok());

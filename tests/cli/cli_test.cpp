@@ -111,6 +111,11 @@ TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {
         {{"sites", "delete", "shop"}, "Nothing deleted"},
         {{"settings", "set", "DnsTimeout", "zero"}, "DnsTimeout takes a whole number"},
         {{"settings", "set", "NoSuchKey", "1"}, "unknown setting"},
+        {{"settings", "set", "DialupService", "Provider"},
+         "DialupService applies only while UseDialupNetworking is 1"},
+        {{"purge", "--site", "nobody", "--all", "--yes"}, "there is no site named \"nobody\""},
+        {{"export", "--site", "nobody", "--out", "hits.csv"}, "there is no site named"},
+        {{"resolve", "--site", "nobody"}, "there is no site named"},
         {{"frobnicate"}, "unknown command"},
     };
     for (const auto& c : cases) {

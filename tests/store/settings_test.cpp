@@ -71,5 +71,25 @@ TEST(Settings, SaveWritesOnlyWhatThisProcessChanged) {
     EXPECT_EQ(after.ftpTimeout, 33);
 }
 
+TEST(Settings, DialupServiceAndDisconnectNeedDialup) {
+    store::Settings s;
+    std::string error;
+    ASSERT_TRUE(store::SetSettingByName(s, "UseDialupNetworking", "1", error));
+    ASSERT_TRUE(store::SetSettingByName(s, "DialupService", "Provider", error));
+    ASSERT_TRUE(store::SetSettingByName(s, "DisconnectAfterdownload", "1", error));
+    EXPECT_EQ(s.dialupService, "Provider");
+    EXPECT_TRUE(s.disconnectAfterDownload);
+    ASSERT_TRUE(store::SetSettingByName(s, "UseDialupNetworking", "0", error));
+    EXPECT_EQ(s.dialupService, "");
+    EXPECT_FALSE(s.disconnectAfterDownload);
+    // Without dial-up they are refused, and nothing changes.
+    EXPECT_FALSE(store::SetSettingByName(s, "DialupService", "Provider", error));
+    EXPECT_EQ(error, "DialupService applies only while UseDialupNetworking is 1");
+    EXPECT_FALSE(store::SetSettingByName(s, "DisconnectAfterdownload", "1", error));
+    EXPECT_EQ(s.dialupService, "");
+    EXPECT_FALSE(s.disconnectAfterDownload);
+    EXPECT_TRUE(store::SetSettingByName(s, "DisconnectAfterdownload", "0", error));
+}
+
 }  // namespace
 }  // namespace quill

@@ -123,6 +123,36 @@ TEST(Workspace, LoadSiteSettingsForUnknownNameKeepsThePreviousSite) {
     EXPECT_EQ(ws.active().dataDir, f.root() / "Data" / "real");
 }
 
+TEST(Workspace, SiteSnapshotActsForASiteWithoutMakingItActive) {
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    store::Site other = MakeSite("other");
+    other.logFileType = store::kFormatIIS;
+    other.filterOnHostname = true;
+    other.timeAdjustment = -5;
+    other.ftpSecurity = 2;
+    ASSERT_TRUE(store::CreateSite(ws, other, "pw").ok());
+    ASSERT_TRUE(store::CreateSite(ws, MakeSite("main"), "pw").ok());
+    ASSERT_EQ(ws.active().name, "main");
+    fs::remove(f.root() / "Data" / "other" / "docnames.dat");
+
+    Result<store::WorkspaceSnapshot> snap = store::SiteSnapshot(ws, "OTHER");
+    ASSERT_TRUE(snap.ok()) << snap.status().ToString();
+    EXPECT_EQ(snap->site.name, "other");
+    EXPECT_EQ(snap->site.dataDir, f.root() / "Data" / "other");
+    EXPECT_EQ(snap->site.logFormat, store::kFormatIIS);
+    EXPECT_TRUE(snap->site.filterOnHostname);
+    EXPECT_EQ(snap->site.timeAdjustment, -5);
+    EXPECT_EQ(snap->site.ftpSecurity, 2);
+    EXPECT_TRUE(FileExists(f.root() / "Data" / "other" / "docnames.dat"));
+    EXPECT_EQ(ws.active().name, "main");
+    EXPECT_TRUE(store::Workspace::Connect(*snap).ok());
+
+    Result<store::WorkspaceSnapshot> missing = store::SiteSnapshot(ws, "nobody");
+    EXPECT_EQ(missing.status().code(), StatusCode::kNotFound);
+    EXPECT_EQ(missing.status().message(), "there is no site named \"nobody\"");
+}
+
 TEST(Workspace, SelectingTheActiveSiteReopensItsTables) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();

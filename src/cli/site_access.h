@@ -1,0 +1,27 @@
+// What a command that works on one site starts from: the workspace, the site's snapshot and a
+// connection to its tables.
+#pragma once
+
+#include <string>
+
+#include "cli/command.h"
+#include "store/workspace.h"
+
+namespace quill::cli {
+
+struct SiteAccess {
+    store::Workspace* ws = nullptr;
+    store::WorkspaceSnapshot snap;  // the named site, not made active
+    store::Database db;             // its tables attached; closed unless asked for
+};
+
+enum class SiteConnection { kNone, kOpen };
+
+// Opens the workspace and takes the snapshot of the site named `name` (any letter case,
+// store::SiteSnapshot); with kOpen also a connection of its own (`progress` shows any
+// index rebuild that opening waits for). Returns kExitOk, or prints the problem and returns
+// the exit code: kExitUsage for an unknown site, kExitFailure otherwise.
+int OpenSite(Context& ctx, const std::string& name, SiteAccess& site,
+             SiteConnection connection = SiteConnection::kOpen, Progress* progress = nullptr);
+
+}  // namespace quill::cli
