@@ -14,8 +14,8 @@ namespace quill::test {
 
 struct SmtpOptions {
     bool tls = false;
-    std::string user, password;  // AUTH required when set
-    std::vector<std::string> refuse;
+    std::string user = {}, password = {};  // AUTH required when set
+    std::vector<std::string> refuse = {};
 };
 
 class SmtpPeer {

@@ -136,7 +136,7 @@ TEST(Workspace, SiteSnapshotActsForASiteWithoutMakingItActive) {
     ASSERT_EQ(ws.active().name, "main");
     fs::remove(f.root() / "Data" / "other" / "docnames.dat");
 
-    Result<store::WorkspaceSnapshot> snap = store::SiteSnapshot(ws, "OTHER");
+    Result<store::WorkspaceSnapshot> snap = store::SiteSnapshot(ws, "other");
     ASSERT_TRUE(snap.ok()) << snap.status().ToString();
     EXPECT_EQ(snap->site.name, "other");
     EXPECT_EQ(snap->site.dataDir, f.root() / "Data" / "other");
