@@ -13,7 +13,6 @@
 
 namespace quill::store {
 class Workspace;
-struct WorkspaceSnapshot;
 }  // namespace quill::store
 
 namespace quill::cli {
@@ -76,12 +75,6 @@ const std::vector<Command>& Commands();
 
 // Runs the whole command line (without argv[0]); the program's exit code.
 int RunCommandLine(Context& ctx, const std::vector<std::string>& argv);
-
-// The named site as a snapshot for commands that act on a site without making it active;
-// its per-site tables are created when missing. Prints the reason and returns the exit
-// status when the site cannot be used.
-int SiteSnapshot(Context& ctx, store::Workspace& ws, const std::string& name,
-                 store::WorkspaceSnapshot& snap);
 
 // Parses argv against specs; on error (or --help) prints `usage` and returns false with the
 // exit code in `exitCode`.
