@@ -36,9 +36,9 @@ int ColumnOfName(const std::string& name) {
 
 std::optional<logview::GridFormat> FormatOf(const std::filesystem::path& file) {
     const std::string ext = file.extension().string();
-    if (ext == ".xlsx" || ext == ".xls") return logview::GridFormat::Xlsx;
-    if (ext == ".csv") return logview::GridFormat::Csv;
-    if (ext == ".htm" || ext == ".html") return logview::GridFormat::Html;
+    if (logview::GridExportIsExcel(file)) return logview::GridFormat::Xlsx;
+    if (IEquals(ext, ".csv")) return logview::GridFormat::Csv;
+    if (IEquals(ext, ".htm") || IEquals(ext, ".html")) return logview::GridFormat::Html;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "logview/grid_export.h"
 
+#include "base/strings.h"
 #include "logview/log_pager.h"
 #include "query/exports.h"
 #include "store/cancel_watch.h"
@@ -41,14 +42,17 @@ private:
 
 }  // namespace
 
+// Extensions are compared without regard to letter case: GRID.XLSX is a workbook too.
 std::filesystem::path GridExportFileName(const std::filesystem::path& chosen) {
     std::filesystem::path p = chosen;
-    if (p.extension() == ".xls") p.replace_extension(".xlsx");
+    const std::string ext = p.extension().string();
+    if (IEquals(ext, ".xls")) p.replace_extension(ext + (ext == ".xls" ? "x" : "X"));
     return p;
 }
 
 bool GridExportIsExcel(const std::filesystem::path& file) {
-    return file.extension() == ".xlsx" || file.extension() == ".xls";
+    const std::string ext = file.extension().string();
+    return IEquals(ext, ".xlsx") || IEquals(ext, ".xls");
 }
 
 GridFormat WindowGridFormat(const std::filesystem::path& file) {

@@ -132,9 +132,10 @@ TEST(SaveGrid, AFileThatCannotBeWrittenIsAnErrorAndTheQueryIsUntouched) {
 
 TEST(SaveGrid, FileNamesAndTheWindowsFormat) {
     EXPECT_EQ(GridExportFileName("a/grid.xls"), "a/grid.xlsx");
-    EXPECT_EQ(GridExportFileName("grid.XLS"), "grid.XLS");
+    EXPECT_EQ(GridExportFileName("grid.XLS"), "grid.XLSX");
+    EXPECT_EQ(GridExportFileName("grid.Xls"), "grid.XlsX");
     EXPECT_TRUE(GridExportIsExcel("grid.xlsx"));
-    EXPECT_FALSE(GridExportIsExcel("grid.XLSX"));  // compared exactly: HTML
+    EXPECT_TRUE(GridExportIsExcel("grid.XLSX"));  // letter case does not matter
     EXPECT_FALSE(GridExportIsExcel("grid.htm"));
     EXPECT_EQ(WindowGridFormat("grid.xls"), GridFormat::Xlsx);
     EXPECT_EQ(WindowGridFormat("grid.csv"), GridFormat::Html);
