@@ -1,5 +1,7 @@
 #include "app/server/server_page.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -258,6 +260,11 @@ void TServerPage::ListNode(QTreeWidgetItem* node) {
                         QStringLiteral("The connection failed with message: ") + ToQ(s.message()));
     }
     ShowListing(node, entries);
+    // Names and dates are shown whole; the size column takes what is left.
+    m_files->resizeColumnToContents(kNameColumn);
+    m_files->resizeColumnToContents(kDateColumn);
+    m_files->setColumnWidth(kNameColumn, std::max(m_files->columnWidth(kNameColumn), 120));
+    m_files->setColumnWidth(kDateColumn, std::max(m_files->columnWidth(kDateColumn), 100));
     m_listedPath = NodePath(node);
     m_main.SetServerStatus(0, ToQ(m_session->CurrentReply()));
     m_files->setUpdatesEnabled(true);
