@@ -150,8 +150,16 @@ TEST(LogView, ManyGroupsAreListedAChunkAtATime) {
     ViewFixture f;  // 3,000 hits, each at its own time
     LogGroupModel* m = f.view.groupModel();
     std::vector<int> inserted;
+    // The shown tree asks for more from the layout that follows each insertion; that must
+    // not start another insertion before the event loop has turned.
+    int inserting = 0, nested = 0;
+    QObject::connect(m, &QAbstractItemModel::rowsAboutToBeInserted, [&] {
+        nested += inserting > 0;
+        ++inserting;
+    });
     QObject::connect(m, &QAbstractItemModel::rowsInserted,
                      [&](const QModelIndex& parent, int first, int last) {
+                         --inserting;
                          if (!parent.isValid()) inserted.push_back(last - first + 1);
                      });
     f.view.SetGroups({LogColumnOf("LOG_TIME")});
@@ -164,6 +172,7 @@ TEST(LogView, ManyGroupsAreListedAChunkAtATime) {
     ASSERT_EQ(m->rowCount(), 3000);
     ASSERT_GE(inserted.size(), 3u);
     for (int n : inserted) EXPECT_LE(n, 1000);
+    EXPECT_EQ(nested, 0);
     int64_t sum = 0;
     for (int r = 0; r < m->rowCount(); ++r) {
         sum += m->GroupCount(m->index(r, 0));

@@ -230,6 +230,7 @@ struct LogGroupModel::Node {
     // Groups that have arrived but are not in the tree yet (from nextPending on).
     std::vector<logview::LogGroup> pending;
     size_t nextPending = 0;
+    bool insertPosted = false;  // the next chunk goes in on a later turn of the event loop
     // Leaf groups: the hits shown so far, and those of them that have arrived.
     uint64_t pagerId = 0;
     int64_t fetched = 0;
@@ -241,6 +242,7 @@ LogGroupModel::~LogGroupModel() = default;
 
 void LogGroupModel::SetQuery(const LogQuery& query, const std::vector<int>& groups) {
     beginResetModel();
+    ++m_generation;
     m_query = query;
     m_groups = groups;
     m_root = std::make_unique<Node>();
@@ -253,6 +255,7 @@ void LogGroupModel::SetQuery(const LogQuery& query, const std::vector<int>& grou
 
 void LogGroupModel::Clear() {
     beginResetModel();
+    ++m_generation;
     m_active = false;
     m_root = std::make_unique<Node>();
     m_waiting.clear();
@@ -412,7 +415,18 @@ void LogGroupModel::fetchMore(const QModelIndex& parent) {
     if (!m_root || (parent.isValid() && parent.column() != 0)) return;
     Node* node = NodeOf(parent);
     if (node && node->nextPending < node->pending.size()) {
-        InsertPendingGroups(node);
+        // The tree view asks again from the layout that follows each insertion, so inserting
+        // here would list every group in one turn of the event loop; a chunk a turn instead.
+        if (node->insertPosted) return;
+        node->insertPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, node, generation = m_generation] {
+                if (generation != m_generation) return;  // the tree was built anew
+                node->insertPosted = false;
+                InsertPendingGroups(node);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!node || !m_active || !reader() || node->level != static_cast<int>(m_groups.size())) return;

@@ -158,6 +158,7 @@ private:
     // Nodes waiting for an answer, by the tag of their request.
     mutable std::map<uint64_t, Node*> m_waiting;
     mutable uint64_t m_nextTag = 1;
+    uint64_t m_generation = 0;  // counts the trees built, to drop work posted for an old one
 };
 
 }  // namespace quill::app
