@@ -10,12 +10,13 @@ function(quill_warnings target)
   endif()
 endfunction()
 
-# quill_add_library(NAME SOURCES ... [DEPS ...]) -> static library quill_NAME
+# quill_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [DEPS ...]) -> static library quill_NAME.
+# PUBLIC_DEPS are what the library's own headers include; DEPS serve its sources only.
 function(quill_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(quill_${name} STATIC ${A_SOURCES})
   target_include_directories(quill_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(quill_${name} PUBLIC ${A_DEPS})
+  target_link_libraries(quill_${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
   quill_warnings(quill_${name})
 endfunction()
 

@@ -2,7 +2,6 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <clocale>
 #include <cstring>
@@ -13,10 +12,12 @@
 
 #include "base/short_date.h"
 #include "cli/command.h"
-#include "store/keyring_secret_store.h"
 
 #ifdef QUILL_HAVE_APP
+#include <QApplication>
+
 #include "app/desktop.h"
+#include "store/keyring_secret_store.h"
 #endif
 
 // Dates in reports and messages follow LC_TIME's short date format; the C locale, which
@@ -54,17 +55,20 @@ int main(int argc, char** argv) {
         }
         return quill::app::RunDesktop(argc, argv, workspace);
     }
+#else
+    (void)hasCommand;  // no desktop program: a bare command line gets the usage
 #endif
+    std::unique_ptr<QCoreApplication> app;
+#ifdef QUILL_HAVE_APP
     // Commands that draw charts or maps need a GUI application; it draws offscreen unless the
     // user chose a platform, so they run without a display.
-    std::unique_ptr<QCoreApplication> app;
     if (command == "chart" || command == "report" || command == "map-image" || command == "map") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
     }
     quill::store::UseKeyringWhenAvailable();
+#endif
+    if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
     UseDateFormatOfLcTime();
     quill::cli::Context ctx{std::cout, std::cerr};
     ctx.stdoutIsTerminal = isatty(STDOUT_FILENO);

@@ -9,8 +9,10 @@
 #include "base/strings.h"
 #include "cli/command.h"
 #include "cli/site_access.h"
+#ifdef QUILL_HAVE_REPORT_IMAGES
 #include "reports/chart_images.h"
 #include "reports/map_images.h"
+#endif
 #include "reports/report_generator.h"
 #include "store/workspace.h"
 
@@ -205,8 +207,12 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
     request.tempDir = ws->TempDir();
     request.enginesIni = ws->EnginesIniPath();
+#ifdef QUILL_HAVE_REPORT_IMAGES
     request.images =
         reports::MapImageMaker(ws->MapDataDir() / "wrldcmpl.dat", reports::ChartImageMaker());
+#else
+    ctx.err << "quillorbit: note: this build has no Qt Widgets: the report has no charts or maps\n";
+#endif
     if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
         ctx.err << "quillorbit: " << valid.message() << "\n";
         return kExitUsage;
