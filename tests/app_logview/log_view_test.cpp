@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QImage>
 #include <QProcess>
 #include <QTableView>
 #include <QToolButton>
@@ -174,12 +175,22 @@ TEST(LogView, ManyGroupsAreListedAChunkAtATime) {
     for (int n : inserted) EXPECT_LE(n, 1000);
     EXPECT_EQ(nested, 0);
     int64_t sum = 0;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        sum += m->GroupCount(m->index(r, 0));
-        EXPECT_TRUE(f.view.groupGrid->isFirstColumnSpanned(r, {})) << r;
-    }
+    for (int r = 0; r < m->rowCount(); ++r) sum += m->GroupCount(m->index(r, 0));
     EXPECT_EQ(sum, 3000);
     EXPECT_TRUE(m->index(2999, 0).data().toString().startsWith(QStringLiteral("Time : ")));
+
+    // A group row is drawn across the columns: its caption goes on past a narrow first column.
+    QTreeView* tree = f.view.groupGrid;
+    tree->header()->resizeSection(0, 40);
+    tree->scrollToTop();
+    f.Settle();
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect row = tree->visualRect(m->index(0, 0));
+    const int from = tree->columnViewportPosition(1);
+    int ink = 0;
+    for (int x = from; x < from + tree->header()->sectionSize(1); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y) ink += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 0);
 }
 
 // The heading of the first sort column shows its direction, in both grids.

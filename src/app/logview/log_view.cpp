@@ -1,5 +1,7 @@
 #include "app/logview/log_view.h"
 
+#include "app/logview/group_tree.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,7 +231,8 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     m_vscroll = new QScrollBar(Qt::Vertical, this);
     m_vscroll->setRange(0, 0);
 
-    groupGrid = new QTreeView(this);
+    groupGrid = new TGroupTree(
+        [this](const QModelIndex& index) { return m_groupModel->IsGroupRow(index); }, this);
     groupGrid->setObjectName(QStringLiteral("groupGrid"));
     groupGrid->setHeader(new TDragOutHeader(groupGrid));
     groupGrid->setModel(m_groupModel);
@@ -277,13 +280,6 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
             HeaderClicked(column, QApplication::keyboardModifiers() & Qt::ShiftModifier);
         });
     connect(m_vscroll, &QScrollBar::valueChanged, this, [this](int value) { ScrollTo(value); });
-    connect(groupGrid, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        SpanGroupRows(index, 0, m_groupModel->rowCount(index) - 1);
-    });
-    connect(m_groupModel, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                SpanGroupRows(parent, first, last);
-            });
     connect(m_table, &LogTableModel::countKnown, this, [this](int64_t count) {
         UpdateScrollRange();
         if (m_groups.empty()) EndWait();
@@ -582,12 +578,6 @@ void TLogView::SetGroups(const std::vector<int>& groups) {
     m_groups = groups;
     groupPanel->SetGroups(groups);
     Reopen();
-}
-
-void TLogView::SpanGroupRows(const QModelIndex& parent, int first, int last) {
-    if (m_groups.empty() || first > last) return;
-    if (!m_groupModel->IsGroupRow(m_groupModel->index(first, 0, parent))) return;
-    for (int r = first; r <= last; ++r) groupGrid->setFirstColumnSpanned(r, parent, true);
 }
 
 // ---- layouts --------------------------------------------------------------------------------

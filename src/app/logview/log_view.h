@@ -164,8 +164,6 @@ private:
     int VisibleRows() const;
     void UpdateScrollRange();
     void ShowSortIndicator();
-    // Group rows span the whole width.
-    void SpanGroupRows(const QModelIndex& parent, int first, int last);
     QHeaderView* ActiveHeader() const;
     void Fail(const QString& text);
 
