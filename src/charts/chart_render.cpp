@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -26,6 +27,8 @@ namespace quill::charts {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr size_t kThemeColours = 5;  // the colours of the chart theme, one a series
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -158,6 +161,11 @@ void FillChart(QChart& chart, const ChartData& data, QSizeF size) {
         for (size_t s = 0; s < data.SeriesCount(); ++s) {
             auto* line = new QLineSeries;
             line->setName(SeriesName(data, s));
+            // The theme has five colours; more days than that get a hue each, so that no two
+            // entries of the legend look alike.
+            if (data.SeriesCount() > kThemeColours)
+                line->setColor(
+                    QColor::fromHsv(static_cast<int>(360 * s / data.SeriesCount()), 200, 210));
             QList<QPointF> points;
             points.reserve(static_cast<qsizetype>(data.values[s].size()));
             for (size_t p = 0; p < data.values[s].size(); ++p)

@@ -10,6 +10,7 @@
 #include <QHorizontalBarSeries>
 #include <QImageReader>
 #include <QLineSeries>
+#include <QSet>
 #include <QValueAxis>
 #include <fstream>
 
@@ -88,6 +89,24 @@ TEST(ChartRender, MultiSeriesChartsNameTheirSeries) {
     QCategoryAxis* hours = CategoryAxisOf(*chart);
     ASSERT_NE(hours, nullptr);
     EXPECT_TRUE(hours->categoriesLabels().contains("11 AM"));
+}
+
+// More days than the theme has colours: every line still has a colour of its own.
+TEST(ChartRender, EachOfTenDaysHasItsOwnColour) {
+    ChartData data;
+    data.title = "Hits By Hour";
+    data.style = ChartStyle::Line;
+    for (int h = 0; h < 24; ++h) data.pointLabels.push_back(HourLabel(h));
+    for (int d = 1; d <= 10; ++d) {
+        data.seriesLabels.push_back("03/" + std::to_string(d) + "/2026");
+        data.values.push_back(std::vector<double>(24, d));
+    }
+    data.axisMax = 10;
+    auto chart = MakeChart(data, QSizeF(800, 500));
+    QSet<QRgb> colours;
+    for (QAbstractSeries* s : chart->series())
+        colours.insert(qobject_cast<QLineSeries*>(s)->color().rgb());
+    EXPECT_EQ(colours.size(), 10);
 }
 
 TEST(ChartRender, TwoHundredNamesAreThinnedToFitAnImage) {
