@@ -68,6 +68,7 @@ TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_ma
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::StyledPanel);
     v->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
         return std::make_unique<DialogMacroPrompter>(
@@ -89,6 +90,11 @@ TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_ma
 void TChartPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FitView();
+}
+
+bool TChartPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) FitView();
+    return QWidget::eventFilter(watched, event);
 }
 
 // The chart fills the page's width; a chart of many names grows taller and scrolls. True

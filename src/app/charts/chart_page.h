@@ -58,6 +58,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The scroll area's viewport gets its size only once the page is shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool FitView();
