@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "app/date_format.h"
 #include "app/import/import_only.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
@@ -53,9 +53,9 @@ public:
 
 QString FormatWhen(const std::optional<DateTime>& when) {
     if (!when) return {};
-    const QDate date(when->date.year, when->date.month, when->date.day);
+    // The date in the program's one short format, as everywhere else on screen.
     const QTime time(when->time.hour(), when->time.minute(), when->time.second());
-    return QLocale::system().toString(date, QLocale::ShortFormat) + QStringLiteral(" ") +
+    return ShowDate(when->date) + QStringLiteral(" ") +
            time.toString(QStringLiteral("hh:mm:ss ap"));
 }
 
