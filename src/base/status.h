@@ -24,7 +24,7 @@ enum class StatusCode {
     kInternal,
 };
 
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(StatusCode code, std::string message) : m_code(code), m_message(std::move(message)) {}
@@ -68,7 +68,7 @@ private:
 
 // A value or the Status that explains why there is none.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     Result(Status status) : m_status(std::move(status)) {
@@ -105,9 +105,22 @@ private:
         if (!quillStatus_.ok()) return quillStatus_; \
     } while (0)
 
+// QUILL_ASSIGN_OR_RETURN(lhs, expr): evaluates `expr` (a Result<T>); on failure returns its
+// Status from the enclosing function, else moves the value into `lhs`, which may declare a
+// variable: QUILL_ASSIGN_OR_RETURN(auto rows, ReadRows(db));
+#define QUILL_ASSIGN_OR_RETURN(lhs, expr) \
+    QUILL_ASSIGN_OR_RETURN_IMPL(QUILL_STATUS_CONCAT(quillResult_, __LINE__), lhs, expr)
+#define QUILL_ASSIGN_OR_RETURN_IMPL(result, lhs, expr) \
+    auto result = (expr);                              \
+    if (!result.ok()) return result.status();          \
+    lhs = std::move(result).value()
+#define QUILL_STATUS_CONCAT_INNER(a, b) a##b
+#define QUILL_STATUS_CONCAT(a, b) QUILL_STATUS_CONCAT_INNER(a, b)
+
 // The error model, one rule for the whole program:
 // - Ordinary failures (bad input, a missing file, a peer that does not answer, SQLite
-//   errors) cross every function boundary between modules as a Status or Result<T>.
+//   errors) cross every function boundary between modules as a Status or Result<T>. Both
+//   are [[nodiscard]]: a caller that means to ignore one writes `(void)` and says why.
 // - Exceptions (quill::Error, carrying a Status) stay inside a module: store's SQLite helpers
 //   for the program's own statements (Database::MustPrepare, Statement::Step/Run) and
 //   Result::value() on a failed Result throw them, and so may a module's internal steps (a

@@ -34,9 +34,8 @@ int SettingsCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitOk;
     }
     // A bad value (or one that the other settings rule out) changes nothing.
-    std::string error;
-    if (!store::SetSettingByName(ws->settings(), pos[1], pos[2], error)) {
-        ctx.err << "quillorbit: " << error << "\n";
+    if (Status set = store::SetSettingByName(ws->settings(), pos[1], pos[2]); !set.ok()) {
+        ctx.err << "quillorbit: " << set.message() << "\n";
         return kExitUsage;
     }
     Status s = ws->SaveSettings();

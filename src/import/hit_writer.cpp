@@ -77,7 +77,7 @@ void HitWriter::Insert(sqlite3_stmt* stmt) {
         throw Error(Status::Database(std::string("insert failed: ") + sqlite3_errmsg(m_db)));
 }
 
-int HitWriter::Write(const HostClass& host, const ParsedLine& line, std::string& error) {
+Result<Written> HitWriter::Write(const HostClass& host, const ParsedLine& line) {
     const RawHit& hit = line.hit;
     if (!m_testDuplicates) {
         Row& row = m_rows[m_pending++];
@@ -94,10 +94,11 @@ int HitWriter::Write(const HostClass& host, const ParsedLine& line, std::string&
         row.bytes = hit.bytes;
         row.isIpAddress = host.isIpAddress;
         if (m_pending == kRowsPerStatement) Flush();
-        return 1;
+        return Written::kStored;
     }
-    if (Stored(host, line)) return 0;
-    return Insert(host, line, error);
+    if (Stored(host, line)) return Written::kDuplicate;
+    QUILL_RETURN_IF_ERROR(Insert(host, line));
+    return Written::kStored;
 }
 
 bool HitWriter::Stored(const HostClass& host, const ParsedLine& line) {
@@ -111,7 +112,7 @@ bool HitWriter::Stored(const HostClass& host, const ParsedLine& line) {
     return rc == SQLITE_ROW;
 }
 
-int HitWriter::Insert(const HostClass& host, const ParsedLine& line, std::string& error) {
+Status HitWriter::Insert(const HostClass& host, const ParsedLine& line) {
     const RawHit& hit = line.hit;
     Text(m_one, 1, host.userName);
     Text(m_one, 2, host.domainCountry);
@@ -127,9 +128,8 @@ int HitWriter::Insert(const HostClass& host, const ParsedLine& line, std::string
     Text(m_one, 12, hit.platform);
     const int rc = sqlite3_step(m_one);
     sqlite3_reset(m_one);
-    if (rc == SQLITE_DONE) return 1;
-    error = sqlite3_errmsg(m_db);
-    return -1;
+    if (rc == SQLITE_DONE) return Status::Ok();
+    return Status::Database(sqlite3_errmsg(m_db));
 }
 
 void HitWriter::Flush() {

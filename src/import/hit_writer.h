@@ -14,6 +14,9 @@
 
 namespace quill::import {
 
+// What became of one hit.
+enum class Written { kStored, kDuplicate };
+
 class HitWriter {
 public:
     // testDuplicates: a hit is inserted unless its key (USER_NAME, FILE_NAME, LOG_DATE,
@@ -26,13 +29,12 @@ public:
     HitWriter(const HitWriter&) = delete;
     HitWriter& operator=(const HitWriter&) = delete;
 
-    // 1 stored (or collected), 0 duplicate, -1 not stored with `error` set. Throws
-    // quill::Error when collected rows cannot be written.
-    int Write(const HostClass& host, const ParsedLine& line, std::string& error);
-    // With the test: whether the hit's key is stored, and the insert without the look-up
-    // (1 stored, -1 not stored with `error` set).
+    // Stored (or collected) or a duplicate; a hit that is not stored fails with SQLite's
+    // message (kDatabase). Throws quill::Error when collected rows cannot be written.
+    Result<Written> Write(const HostClass& host, const ParsedLine& line);
+    // With the test: whether the hit's key is stored, and the insert without the look-up.
     bool Stored(const HostClass& host, const ParsedLine& line);
-    int Insert(const HostClass& host, const ParsedLine& line, std::string& error);
+    Status Insert(const HostClass& host, const ParsedLine& line);
     bool testsDuplicates() const { return m_testDuplicates; }
     // Writes the collected rows; call before every commit.
     void Flush();

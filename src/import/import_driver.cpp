@@ -208,7 +208,6 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
     int64_t sinceCommit = 0;
     auto lastCommit = Clock::now();
     auto lastSpeed = Clock::now();
-    std::string error;
     const bool test = m_writer->testsDuplicates();
     for (;;) {
         if (m_progress.Cancelled()) {
@@ -232,16 +231,21 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
                 DropLine(fr, line.reason);
             } else {
                 const HostClass& host = *m_batchHosts[i];
-                const int written = !test                    ? m_writer->Write(host, line, error)
-                                    : m_duplicates.Stored(i) ? 0
-                                                             : m_writer->Insert(host, line, error);
-                if (written < 0) {
+                Result<Written> written = Written::kDuplicate;
+                if (!test)
+                    written = m_writer->Write(host, line);
+                else if (!m_duplicates.Stored(i)) {
+                    Status inserted = m_writer->Insert(host, line);
+                    written = inserted.ok() ? Result<Written>(Written::kStored)
+                                            : Result<Written>(std::move(inserted));
+                }
+                if (!written) {
                     // LOG has no constraint a hit can break: a failed insert is the storage
                     // failing, and every line after it would fail too. The file stops; what
                     // was committed is whole hits, and a re-import completes the rest.
                     throw Error(Status::Database("line " + std::to_string(fr.linesRead) +
-                                                 " not stored: " + error));
-                } else if (written == 1) {
+                                                 " not stored: " + written.status().message()));
+                } else if (*written == Written::kStored) {
                     ++fr.hitsStored;
                     ++sinceCommit;
                     m_duplicates.NoteStored(host, line);
@@ -333,6 +337,8 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
         try {
             RestoreIndexes(fr);
         } catch (...) {
+            // The first failure is the one to report. Indexes still missing are restored
+            // before the site is next read.
         }
         throw;
     }

@@ -251,7 +251,6 @@ Result<AutoNameOutcome> AutoNameDocuments(store::Database& db, const AutoNameOpt
     AutoNameOutcome out;
     out.rows = static_cast<int>(rows.size());
     auto post = [&](const std::string& realName, const std::string& alias) {
-        // A row that cannot be written keeps its name; the run goes on.
         try {
             db.MustPrepare("UPDATE " + DocNamesTable() +
                            " SET DOC_ALIAS = ?2 WHERE DOC_REALNAME = ?1")
@@ -260,6 +259,7 @@ Result<AutoNameOutcome> AutoNameDocuments(store::Database& db, const AutoNameOpt
                 .Run();
             ++out.named;
         } catch (const Error&) {
+            // A row that cannot be written keeps its name; the run goes on.
         }
     };
     int done = 0;

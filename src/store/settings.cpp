@@ -100,8 +100,8 @@ void ApplyDialupRules(Settings& s) {
     s.disconnectAfterDownload = false;
 }
 
-bool SetSettingByName(Settings& s, const std::string& key, const std::string& value,
-                      std::string& error) {
+Status SetSettingByName(Settings& s, const std::string& key, const std::string& value) {
+    std::string error;
     for (const Key& k : kKeys) {
         if (!IEquals(k.name, key)) continue;
         Settings changed = s;
@@ -135,22 +135,21 @@ bool SetSettingByName(Settings& s, const std::string& key, const std::string& va
                 }
             },
             k.member);
-        if (!set) return false;
+        if (!set) return Status::Invalid(error);
         // What only dial-up uses is refused while it is off, and cleared when it goes off.
         const bool dialupValue =
             (k.member == Member(&Settings::dialupService) && !changed.dialupService.empty()) ||
             (k.member == Member(&Settings::disconnectAfterDownload) &&
              changed.disconnectAfterDownload);
         if (dialupValue && !changed.useDialupNetworking) {
-            error = std::string(k.name) + " applies only while UseDialupNetworking is 1";
-            return false;
+            return Status::Invalid(std::string(k.name) +
+                                   " applies only while UseDialupNetworking is 1");
         }
         ApplyDialupRules(changed);
         s = std::move(changed);
-        return true;
+        return Status::Ok();
     }
-    error = "unknown setting " + key;
-    return false;
+    return Status::NotFound("unknown setting " + key);
 }
 
 std::vector<std::pair<std::string, std::string>> ListSettings(const Settings& s) {

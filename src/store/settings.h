@@ -73,9 +73,9 @@ inline constexpr const char* kSectionPublishDirectories = "PublishDirectories";
 inline constexpr const char* kSectionFtpSecurity = "FtpSecurity";
 
 // Looks a settings key up by name (any letter case) for `settings show|set`.
-// Returns false for an unknown key or a value of the wrong type.
-bool SetSettingByName(Settings& settings, const std::string& key, const std::string& value,
-                      std::string& error);
+// Fails (and changes nothing) for an unknown key (kNotFound) or a value the key does not
+// take (kInvalidArgument); the message names the key and what it takes.
+Status SetSettingByName(Settings& settings, const std::string& key, const std::string& value);
 // Every key with its current value, in the order the file keeps them.
 std::vector<std::pair<std::string, std::string>> ListSettings(const Settings& settings);
 

@@ -36,7 +36,7 @@ TEST(QueryDialogs, DateRangeRefusesAReversedRange) {
 }
 
 TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
-    m_ws->db().Exec("INSERT INTO LOG (USER_NAME, REFERRER) VALUES ('d', '')");
+    ASSERT_TRUE(m_ws->db().Exec("INSERT INTO LOG (USER_NAME, REFERRER) VALUES ('d', '')").ok());
     TFmParameterList dialog(query::ParameterList::Referrer, m_ws->db());
     EXPECT_EQ(dialog.windowTitle(), "Select Referring Site");
     dialog.FillAll();
@@ -58,7 +58,7 @@ TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
 }
 
 TEST_F(QueryAppTest, FileNameDialogShowsAliases) {
-    m_ws->db().Exec("INSERT INTO docnames VALUES ('/i.html', 'Home page')");
+    ASSERT_TRUE(m_ws->db().Exec("INSERT INTO docnames VALUES ('/i.html', 'Home page')").ok());
     TFmParameterList dialog(query::ParameterList::FileName, m_ws->db());
     dialog.FillAll();
     ASSERT_EQ(dialog.model()->rowCount(), 2);
@@ -114,8 +114,8 @@ TEST(QueryDialogs, EditorRefusesAMacroWithoutItsMarkerLine) {
 TEST_F(QueryAppTest, SelectDialogSiteFilter) {
     query::BookEntry all{"For all", query::kAllSites, "", "d1", "SELECT 1"};
     query::BookEntry mine{"For alpha", "alpha", "", "d2", "SELECT 2"};
-    query::SaveQuery(m_ws->db(), all, nullptr);
-    query::SaveQuery(m_ws->db(), mine, nullptr);
+    ASSERT_TRUE(query::SaveQuery(m_ws->db(), all, nullptr).ok());
+    ASSERT_TRUE(query::SaveQuery(m_ws->db(), mine, nullptr).ok());
     TFmSelectQuery dialog(m_ws->db(), "alpha");
     EXPECT_EQ(dialog.ListView1()->count(), 2);
     EXPECT_EQ(dialog.Current()->name, "For all");  // the first row is current

@@ -320,9 +320,8 @@ TEST(ImportInputsTest, ModernPlatformsFromTheSettings) {
                               "h.example.de - - [10/Oct/2000:13:55:36 -0700] \"GET / "
                               "HTTP/1.0\" 200 1 \"-\" \"Mozilla/5.0 (Linux; Android 14)\"\n"));
         // Through the workspace's settings, as `settings set ModernPlatforms 0` leaves them.
-        std::string error;
-        ASSERT_TRUE(store::SetSettingByName(f.ws().settings(), "ModernPlatforms",
-                                            modern ? "1" : "0", error));
+        ASSERT_TRUE(
+            store::SetSettingByName(f.ws().settings(), "ModernPlatforms", modern ? "1" : "0").ok());
         ImportSettings s = f.Settings();
         RecordingProgress progress;
         ASSERT_TRUE(ImportLogFile(f.db(), s, log, progress).ok);

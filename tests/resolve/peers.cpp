@@ -49,6 +49,7 @@ int FreeDnsPort() {
         try {
             tcp = BoundSocket(SOCK_STREAM, port);
         } catch (...) {
+            // The TCP side of this port is taken: try another.
         }
         close(udp);
         if (tcp >= 0) {

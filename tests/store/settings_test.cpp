@@ -26,7 +26,6 @@ TEST(Settings, SaveWritesEveryKeyAndKeepsOtherSections) {
 
 TEST(Settings, SetByNameChecksTypesAndRanges) {
     store::Settings s;
-    std::string error;
     struct Case {
         const char* key;
         const char* value;
@@ -38,7 +37,7 @@ TEST(Settings, SetByNameChecksTypesAndRanges) {
         {"NoSuchKey", "1", false},       {"FtpTimeout", "101", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(store::SetSettingByName(s, c.key, c.value, error), c.ok) << c.key;
+        EXPECT_EQ(store::SetSettingByName(s, c.key, c.value).ok(), c.ok) << c.key;
     EXPECT_EQ(s.dnsTimeout, 10);
     EXPECT_TRUE(s.disableSounds);
     EXPECT_EQ(s.realName, "Ann O'Neil");
@@ -49,8 +48,7 @@ TEST(Settings, ModernPlatformsIsOnUnlessSetOff) {
     auto path = dir / "quillorbit.ini";
     EXPECT_TRUE(store::LoadSettings(path).modernPlatforms);
     store::Settings s;
-    std::string error;
-    ASSERT_TRUE(store::SetSettingByName(s, "modernplatforms", "0", error));
+    ASSERT_TRUE(store::SetSettingByName(s, "modernplatforms", "0").ok());
     ASSERT_TRUE(store::SaveSettings(path, s).ok());
     EXPECT_EQ(IniFile(path).ReadString("settings", "ModernPlatforms"), "0");
     EXPECT_FALSE(store::LoadSettings(path).modernPlatforms);
@@ -73,22 +71,21 @@ TEST(Settings, SaveWritesOnlyWhatThisProcessChanged) {
 
 TEST(Settings, DialupServiceAndDisconnectNeedDialup) {
     store::Settings s;
-    std::string error;
-    ASSERT_TRUE(store::SetSettingByName(s, "UseDialupNetworking", "1", error));
-    ASSERT_TRUE(store::SetSettingByName(s, "DialupService", "Provider", error));
-    ASSERT_TRUE(store::SetSettingByName(s, "DisconnectAfterdownload", "1", error));
+    ASSERT_TRUE(store::SetSettingByName(s, "UseDialupNetworking", "1").ok());
+    ASSERT_TRUE(store::SetSettingByName(s, "DialupService", "Provider").ok());
+    ASSERT_TRUE(store::SetSettingByName(s, "DisconnectAfterdownload", "1").ok());
     EXPECT_EQ(s.dialupService, "Provider");
     EXPECT_TRUE(s.disconnectAfterDownload);
-    ASSERT_TRUE(store::SetSettingByName(s, "UseDialupNetworking", "0", error));
+    ASSERT_TRUE(store::SetSettingByName(s, "UseDialupNetworking", "0").ok());
     EXPECT_EQ(s.dialupService, "");
     EXPECT_FALSE(s.disconnectAfterDownload);
     // Without dial-up they are refused, and nothing changes.
-    EXPECT_FALSE(store::SetSettingByName(s, "DialupService", "Provider", error));
-    EXPECT_EQ(error, "DialupService applies only while UseDialupNetworking is 1");
-    EXPECT_FALSE(store::SetSettingByName(s, "DisconnectAfterdownload", "1", error));
+    Status refused = store::SetSettingByName(s, "DialupService", "Provider");
+    EXPECT_EQ(refused.message(), "DialupService applies only while UseDialupNetworking is 1");
+    EXPECT_FALSE(store::SetSettingByName(s, "DisconnectAfterdownload", "1").ok());
     EXPECT_EQ(s.dialupService, "");
     EXPECT_FALSE(s.disconnectAfterDownload);
-    EXPECT_TRUE(store::SetSettingByName(s, "DisconnectAfterdownload", "0", error));
+    EXPECT_TRUE(store::SetSettingByName(s, "DisconnectAfterdownload", "0").ok());
 }
 
 }  // namespace

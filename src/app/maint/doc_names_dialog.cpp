@@ -182,14 +182,21 @@ void TFmDocNames::btnAutoNameClick() {
     window.SetPercent(0);
     window.SetCancellable(true);
     window.show();
+    // Filled on the worker, read here once it has finished.
+    Status failure;
     try {
         RunJobAndWait(
-            [&snap, &options](JobProgress& p) {
+            [&snap, &options, &failure](JobProgress& p) {
                 Result<store::Database> db = store::Workspace::Connect(snap);
-                if (!db) return;
+                if (!db) {
+                    failure = db.status();
+                    return;
+                }
                 maint::AutoNameOptions o = options;
                 o.workingOn = [&p](const std::string& name) { p.Log("Working On: " + name); };
-                (void)maint::AutoNameDocuments(*db, o, p);
+                Result<maint::AutoNameOutcome> named = maint::AutoNameDocuments(*db, o, p);
+                if (!named && named.status().code() != StatusCode::kCancelled)
+                    failure = named.status();
             },
             [this, &window](BackgroundJob& job) {
                 m_job = &job;
@@ -200,7 +207,8 @@ void TFmDocNames::btnAutoNameClick() {
                 sink.percent = [&window](int percent) { window.SetPercent(percent); };
                 job.SetSink(std::move(sink));
             });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        failure = Status::Internal(e.what());
     }
     m_job = nullptr;
     window.hide();
@@ -208,6 +216,10 @@ void TFmDocNames::btnAutoNameClick() {
     SetBusy(false);
     StatusLine->clear();
     Reload();
+    if (!failure.ok()) {
+        m_main.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(failure.message()), this);
+        return;
+    }
     m_main.PlayCue(QStringLiteral("alert.wav"));
 }
 

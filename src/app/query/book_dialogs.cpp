@@ -268,7 +268,13 @@ void TFmSaveQuery::Save() {
     auto outcome = query::SaveQuery(m_db, e, [this](const std::string& name) {
         return m_confirm && m_confirm(this, Q(query::OverwriteQuestionText(name)));
     });
-    if (outcome.ok() && *outcome == query::SaveOutcome::Saved) {
+    if (!outcome.ok()) {
+        // The dialog stays open with what was typed.
+        if (m_onError)
+            m_onError(this, QStringLiteral("Database Error: ") + Q(outcome.status().message()));
+        return;
+    }
+    if (*outcome == query::SaveOutcome::Saved) {
         m_saved = Q(Truncate(e.name, query::kQueryNameSize));
         accept();
         return;
@@ -384,7 +390,9 @@ void TFmDeleteQuery::DeleteCurrent() {
     if (items.isEmpty()) return;
     QString name = items.first()->text();
     if (!m_confirm || !m_confirm(this, Q(query::DeleteQuestionText(S(name))))) return;
-    query::DeleteQuery(m_db, S(name));
+    Result<bool> deleted = query::DeleteQuery(m_db, S(name));
+    if (!deleted && m_onError)
+        m_onError(this, QStringLiteral("Database Error: ") + Q(deleted.status().message()));
     Fill();
 }
 

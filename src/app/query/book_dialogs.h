@@ -128,11 +128,16 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* cancelButton() const { return m_cancel; }
     void DeleteCurrent();
+    // Shows why a query could not be deleted.
+    void SetErrorSink(std::function<void(QWidget*, const QString&)> sink) {
+        m_onError = std::move(sink);
+    }
 
 private:
     void Fill();
     store::Database& m_db;
     Question m_confirm;
+    std::function<void(QWidget*, const QString&)> m_onError;
     QListWidget* m_list;
     QPushButton* m_delete;
     QPushButton* m_cancel;

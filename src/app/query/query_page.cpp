@@ -532,6 +532,8 @@ void TQueryPage::DeleteFromBook() {
             return m_main.AskDestructive(kAlert, text, parent);
         },
         this);
+    dialog.SetErrorSink(
+        [this](QWidget* parent, const QString& text) { m_main.Warn(kAlert, text, parent); });
     m_runDelete(dialog);
 }
 
