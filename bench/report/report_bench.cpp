@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     Result<store::Database> opened = store::Database::Open(dir / "log.dat");
     if (!opened) return 1;
     store::Database& db = *opened;
-    db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    if (!db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF").ok()) return 1;
 
     // Indexes are dropped while filling and built again at the end (much faster).
     std::vector<std::string> indexes;
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
             names.push_back(st.Text(0));
             indexes.push_back(st.Text(1));
         }
-        for (const std::string& n : names) db.Exec("DROP INDEX \"" + n + "\"");
+        for (const std::string& n : names)
+            if (!db.Exec("DROP INDEX \"" + n + "\"").ok()) return 1;
     }
 
     std::mt19937_64 rng(20240101);
@@ -187,7 +188,8 @@ int main(int argc, char** argv) {
         insert.Reset();
     }
     if (!tx.Commit().ok()) return 1;
-    for (const std::string& sql : indexes) db.Exec(sql);
+    for (const std::string& sql : indexes)
+        if (!db.Exec(sql).ok()) return 1;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%lld hits over %d days written to %s in %.1f s\n", rows, days,

@@ -155,7 +155,11 @@ const std::vector<Command>& Commands() {
 namespace {
 void PrintHelp(std::ostream& out) {
     out << "Usage: quillorbit [--workspace DIR] [COMMAND [OPTIONS]]\n\n"
+#ifdef QUILL_HAVE_DESKTOP
            "Without a command the desktop program opens.\n\n"
+#else
+           "This build has no desktop program: give a command.\n\n"
+#endif
            "Commands:\n";
     for (const Command& c : Commands()) {
         std::string name = c.name;
