@@ -87,11 +87,6 @@ TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_ma
     };
 }
 
-void TChartPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    FitView();
-}
-
 bool TChartPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) FitView();
     return QWidget::eventFilter(watched, event);

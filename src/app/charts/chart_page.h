@@ -57,8 +57,8 @@ public:
     void SetPrinterChooser(std::function<bool(QPrinter&)> fn) { m_choosePrinter = std::move(fn); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    // The scroll area's viewport gets its size only once the page is shown.
+    // The chart follows the scroll area's viewport, which gets its size only once the page is
+    // shown and changes with the page.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
