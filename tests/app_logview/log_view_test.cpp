@@ -3,15 +3,18 @@
 #include "app/logview/log_view.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <fstream>
 #include <sstream>
@@ -111,6 +114,73 @@ TEST(LogView, ByBytesTransferredShowsTheLargestFirst) {
     f.Settle();
     const int64_t min = f.db.QueryInt("SELECT MIN(BYTES_TRANSFERRED) FROM LOG").value();
     EXPECT_EQ((*m->RowAt(m->rowCount() - 1))[bytes + 1].integer, min);
+}
+
+// The flat grid holds only the rows in view; keys and the wheel move that window over the
+// whole table and stop at its ends. Positions are hits counted from the first row.
+TEST(LogView, KeysAndWheelMoveTheWindowAndStopAtTheEnds) {
+    ViewFixture f;
+    LogTableModel* m = f.view.tableModel();
+    QTableView* grid = f.view.dxDBGrid1;
+    const int64_t n = m->Count();
+    const int64_t v = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    ASSERT_EQ(n, 3000);
+    ASSERT_GT(v, 5);
+    const int64_t last = n - v;  // the first row shown at the end
+    struct Case {
+        const char* what;
+        int64_t offset, pos;  // before
+        int key;              // 0: a wheel turn of `wheel`
+        Qt::KeyboardModifiers modifiers;
+        int wheel;
+        int64_t wantOffset, wantPos;  // wantPos -1: not looked at
+    };
+    const Case cases[] = {
+        {"Down in the middle", 100, 100, Qt::Key_Down, {}, 0, 100, 101},
+        {"Down on the last row in view scrolls one",
+         100,
+         100 + v - 1,
+         Qt::Key_Down,
+         {},
+         0,
+         101,
+         100 + v},
+        {"Up on the first row", 0, 0, Qt::Key_Up, {}, 0, 0, 0},
+        {"Down on the last row", last, n - 1, Qt::Key_Down, {}, 0, last, n - 1},
+        {"Page Down past the last row", last, n - 3, Qt::Key_PageDown, {}, 0, last, n - 1},
+        {"Page Down a page", 0, 0, Qt::Key_PageDown, {}, 0, 1, v},
+        {"Page Up before the first row", 0, 5, Qt::Key_PageUp, {}, 0, 0, 0},
+        {"Ctrl+End", 0, 0, Qt::Key_End, Qt::ControlModifier, 0, last, n - 1},
+        {"Ctrl+Home", last, n - 1, Qt::Key_Home, Qt::ControlModifier, 0, 0, 0},
+        {"End alone keeps the row", 100, 105, Qt::Key_End, {}, 0, 100, 105},
+        {"a notch down", 100, 100, 0, {}, -120, 103, -1},
+        {"a notch up", 100, 100, 0, {}, 120, 97, -1},
+        {"a notch down at the end", last, last, 0, {}, -120, last, -1},
+        {"a notch up at the top", 0, 0, 0, {}, 120, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.view.ScrollTo(c.offset);
+        grid->selectionModel()->setCurrentIndex(
+            m->index(static_cast<int>(c.pos - c.offset), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_EQ(f.view.FirstRowShown(), c.offset);
+        if (c.key) {
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+            QApplication::sendEvent(grid, &press);
+        } else {
+            const QPointF at(10, 10);
+            QWheelEvent turn(at, grid->viewport()->mapToGlobal(at), {}, {0, c.wheel}, Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid->viewport(), &turn);
+        }
+        EXPECT_EQ(f.view.FirstRowShown(), c.wantOffset);
+        if (c.wantPos >= 0) {
+            ASSERT_TRUE(grid->currentIndex().isValid());
+            EXPECT_EQ(f.view.FirstRowShown() + grid->currentIndex().row(), c.wantPos);
+        }
+    }
+    f.Settle();
 }
 
 TEST(LogView, GroupRowsCountTheirHits) {
@@ -239,7 +309,8 @@ TEST(LogView, DeletingAsksFirst) {
     });
     const int64_t record = f.view.tableModel()->RecordNo(2);
     f.view.dxDBGrid1->selectRow(2);
-    f.view.DeleteSelected();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(f.view.dxDBGrid1, &del);
     f.Settle();
     EXPECT_EQ(asked, QStringLiteral("Delete record?"));
     EXPECT_EQ(f.Count(), before);

@@ -1,22 +1,17 @@
 #include "app/logview/log_view.h"
 
+#include "app/logview/grid_scroller.h"
 #include "app/logview/group_tree.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -24,7 +19,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -42,123 +36,6 @@ QString Iso(const QDate& d) {
 }
 
 }  // namespace
-
-// ---- TGroupPanel ----------------------------------------------------------------------------
-
-TGroupPanel::TGroupPanel(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("groupPanel"));
-    setAcceptDrops(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0, 0, 128));
-    pal.setColor(QPalette::WindowText, Qt::yellow);
-    setPalette(pal);
-    setMinimumHeight(30);
-    m_layout = new QHBoxLayout(this);
-    m_layout->setContentsMargins(6, 3, 6, 3);
-    m_hint = new QLabel(tr("Drag a column header here to group by that column"), this);
-    m_layout->addWidget(m_hint);
-    m_layout->addStretch();
-}
-
-void TGroupPanel::SetGroups(const std::vector<int>& groups) {
-    m_groups = groups;
-    Rebuild();
-}
-
-void TGroupPanel::Rebuild() {
-    while (m_layout->count() > 0) {
-        QLayoutItem* item = m_layout->takeAt(0);
-        if (item->widget() && item->widget() != m_hint) item->widget()->deleteLater();
-        delete item;
-    }
-    m_hint->setVisible(m_groups.empty());
-    m_layout->addWidget(m_hint);
-    for (size_t i = 0; i < m_groups.size(); ++i) {
-        auto* chip = new QLabel(QString::fromLatin1(LogColumns()[m_groups[i]].caption), this);
-        chip->setFrameShape(QFrame::Box);
-        chip->setMargin(3);
-        chip->setProperty("groupIndex", static_cast<int>(i));
-        chip->setToolTip(tr("Double-click to stop grouping by this column"));
-        chip->setContextMenuPolicy(Qt::CustomContextMenu);
-        chip->installEventFilter(this);
-        connect(chip, &QWidget::customContextMenuRequested, this, [this, i, chip](QPoint pos) {
-            QMenu menu;
-            QAction* remove = menu.addAction(tr("Remove from Group"));
-            if (menu.exec(chip->mapToGlobal(pos)) == remove) {
-                std::vector<int> groups = m_groups;
-                groups.erase(groups.begin() + static_cast<long>(i));
-                emit groupsChanged(groups);
-            }
-        });
-        m_layout->addWidget(chip);
-    }
-    m_layout->addStretch();
-}
-
-bool TGroupPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        int i = watched->property("groupIndex").toInt();
-        if (i >= 0 && i < static_cast<int>(m_groups.size())) {
-            std::vector<int> groups = m_groups;
-            groups.erase(groups.begin() + i);
-            emit groupsChanged(groups);
-            return true;
-        }
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-void TGroupPanel::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(MimeType())) event->acceptProposedAction();
-}
-
-void TGroupPanel::dropEvent(QDropEvent* event) {
-    bool ok = false;
-    int column = event->mimeData()->data(MimeType()).toInt(&ok);
-    if (!ok || column < 0 || column >= static_cast<int>(LogColumns().size())) return;
-    event->acceptProposedAction();
-    std::vector<int> groups = m_groups;
-    if (std::find(groups.begin(), groups.end(), column) == groups.end()) groups.push_back(column);
-    emit groupsChanged(groups);
-}
-
-// ---- TDragOutHeader -------------------------------------------------------------------------
-
-TDragOutHeader::TDragOutHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-    setSectionsMovable(true);
-    setSectionsClickable(true);
-    setSortIndicatorShown(true);
-    setHighlightSections(false);
-}
-
-void TDragOutHeader::mousePressEvent(QMouseEvent* event) {
-    m_pressed = logicalIndexAt(event->position().toPoint());
-    m_pressPos = event->position().toPoint();
-    QHeaderView::mousePressEvent(event);
-}
-
-void TDragOutHeader::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && pos.y() < 0 &&
-        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        const int column = m_pressed;
-        m_pressed = -1;
-        // End the heading's own press first, so it neither moves nor sorts.
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QHeaderView::mouseReleaseEvent(&release);
-        auto* drag = new QDrag(this);
-        auto* mime = new QMimeData;
-        mime->setData(TGroupPanel::MimeType(), QByteArray::number(column));
-        drag->setMimeData(mime);
-        drag->setPixmap(
-            grab(QRect(sectionViewportPosition(column), 0, sectionSize(column), height())));
-        drag->exec(Qt::CopyAction);
-        return;
-    }
-    QHeaderView::mouseMoveEvent(event);
-}
 
 // ---- TLogView -------------------------------------------------------------------------------
 
@@ -220,16 +97,14 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     dxDBGrid1->setModel(m_table);
     dxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     dxDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    dxDBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dxDBGrid1->setWordWrap(false);
     dxDBGrid1->verticalHeader()->setVisible(false);
     dxDBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dxDBGrid1->verticalHeader()->setDefaultSectionSize(dxDBGrid1->fontMetrics().height() + 6);
     dxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dxDBGrid1->viewport()->installEventFilter(this);
     dxDBGrid1->installEventFilter(this);
-    m_vscroll = new QScrollBar(Qt::Vertical, this);
-    m_vscroll->setRange(0, 0);
+    auto* vscroll = new QScrollBar(Qt::Vertical, this);
+    m_scroller = new GridScroller(dxDBGrid1, m_table, vscroll, this);
 
     groupGrid = new TGroupTree(
         [this](const QModelIndex& index) { return m_groupModel->IsGroupRow(index); }, this);
@@ -247,7 +122,7 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     flatLayout->setContentsMargins(0, 0, 0, 0);
     flatLayout->setSpacing(0);
     flatLayout->addWidget(dxDBGrid1);
-    flatLayout->addWidget(m_vscroll);
+    flatLayout->addWidget(vscroll);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(flat);
     m_stack->addWidget(groupGrid);
@@ -279,9 +154,8 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
         connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
             HeaderClicked(column, QApplication::keyboardModifiers() & Qt::ShiftModifier);
         });
-    connect(m_vscroll, &QScrollBar::valueChanged, this, [this](int value) { ScrollTo(value); });
     connect(m_table, &LogTableModel::countKnown, this, [this](int64_t count) {
-        UpdateScrollRange();
+        m_scroller->UpdateRange();
         if (m_groups.empty()) EndWait();
         m_status = QString::fromStdString(FormatCount(count)) + QStringLiteral(" Log Records");
         emit statusChanged(m_status);
@@ -365,7 +239,7 @@ void TLogView::Reopen(bool keepPlace) {
         m_groupModel->Clear();
         m_stack->setCurrentIndex(page);
         EndWait();
-        UpdateScrollRange();
+        m_scroller->UpdateRange();
         ShowSortIndicator();
         emit statusChanged(StatusText());
         return;
@@ -380,7 +254,7 @@ void TLogView::Reopen(bool keepPlace) {
         m_groupModel->SetQuery(m_query, m_groups);
         m_stack->setCurrentIndex(1);
     }
-    UpdateScrollRange();
+    m_scroller->UpdateRange();
     ShowSortIndicator();
 }
 
@@ -392,110 +266,17 @@ QString TLogView::StatusText() const {
     return m_status;
 }
 
-// ---- scrolling the window of rows -----------------------------------------------------------
-
-int TLogView::VisibleRows() const {
-    const int rowHeight = std::max(1, dxDBGrid1->verticalHeader()->defaultSectionSize());
-    return std::max(1, dxDBGrid1->viewport()->height() / rowHeight);
-}
-
-void TLogView::UpdateScrollRange() {
-    const int visible = VisibleRows();
-    // One row more than fits, so the last one shows partly as in any grid.
-    m_table->SetWindow(m_table->Offset(), visible + 1);
-    const int64_t max = std::max<int64_t>(0, m_table->Count() - visible);
-    QSignalBlocker block(m_vscroll);
-    m_vscroll->setRange(0, static_cast<int>(std::min<int64_t>(max, INT32_MAX)));
-    m_vscroll->setPageStep(visible);
-    m_vscroll->setSingleStep(1);
-    m_vscroll->setValue(static_cast<int>(m_table->Offset()));
-}
-
 void TLogView::ScrollTo(int64_t offset) {
-    const int64_t max = m_vscroll->maximum();
-    offset = std::clamp<int64_t>(offset, 0, max);
-    if (offset == m_table->Offset()) return;
-    // Selection follows the rows, not the screen positions.
-    const QModelIndex current = dxDBGrid1->currentIndex();
-    const int64_t currentPos = current.isValid() ? m_table->Offset() + current.row() : -1;
-    const int column = current.isValid() ? current.column() : 0;
-    m_table->SetWindow(offset, m_table->WindowRows());
-    dxDBGrid1->clearSelection();
-    if (currentPos >= offset && currentPos < offset + m_table->rowCount()) {
-        dxDBGrid1->selectionModel()->setCurrentIndex(
-            m_table->index(static_cast<int>(currentPos - offset), column),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    QSignalBlocker block(m_vscroll);
-    m_vscroll->setValue(static_cast<int>(offset));
+    m_scroller->ScrollTo(offset);
 }
 
 bool TLogView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dxDBGrid1->viewport()) {
-        if (event->type() == QEvent::Resize) {
-            UpdateScrollRange();
-        } else if (event->type() == QEvent::Wheel) {
-            auto* wheel = static_cast<QWheelEvent*>(event);
-            const int steps = wheel->angleDelta().y() / 40;  // three rows a notch
-            ScrollTo(m_table->Offset() - steps);
-            return true;
-        }
-    } else if (watched == dxDBGrid1 && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QModelIndex current = dxDBGrid1->currentIndex();
-        const int row = current.isValid() ? current.row() : 0;
-        const int column = current.isValid() ? current.column() : 0;
-        const int visible = VisibleRows();
-        int64_t pos = m_table->Offset() + row;
-        bool moved = true;
-        switch (key->key()) {
-            case Qt::Key_Down:
-                ++pos;
-                break;
-            case Qt::Key_Up:
-                --pos;
-                break;
-            case Qt::Key_PageDown:
-                pos += visible;
-                break;
-            case Qt::Key_PageUp:
-                pos -= visible;
-                break;
-            case Qt::Key_Home:
-                if (key->modifiers() & Qt::ControlModifier)
-                    pos = 0;
-                else
-                    moved = false;
-                break;
-            case Qt::Key_End:
-                if (key->modifiers() & Qt::ControlModifier)
-                    pos = m_table->Count() - 1;
-                else
-                    moved = false;
-                break;
-            case Qt::Key_Delete:
-                DeleteSelected();
-                return true;
-            default:
-                moved = false;
-        }
-        if (moved) {
-            pos = std::clamp<int64_t>(pos, 0, std::max<int64_t>(0, m_table->Count() - 1));
-            int64_t offset = m_table->Offset();
-            if (pos < offset) offset = pos;
-            if (pos >= offset + visible) offset = pos - visible + 1;
-            ScrollTo(offset);
-            if (pos - m_table->Offset() < m_table->rowCount())
-                dxDBGrid1->selectionModel()->setCurrentIndex(
-                    m_table->index(static_cast<int>(pos - m_table->Offset()), column),
-                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return true;
-        }
-    } else if (watched == groupGrid && event->type() == QEvent::KeyPress) {
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            DeleteSelected();
-            return true;
-        }
+    // Delete in either grid deletes the selected hits; the flat grid's moving keys are the
+    // scroller's (GridScroller).
+    if ((watched == dxDBGrid1 || watched == groupGrid) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DeleteSelected();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

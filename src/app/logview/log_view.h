@@ -6,12 +6,12 @@
 #pragma once
 
 #include <QDate>
-#include <QFrame>
 #include <QHeaderView>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
+#include "app/logview/group_panel.h"
 #include "app/logview/log_models.h"
 #include "base/progress.h"
 #include "logview/grid_layout.h"
@@ -19,10 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QHBoxLayout;
-class QLabel;
 class QPushButton;
-class QScrollBar;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -30,50 +27,11 @@ class QTreeView;
 
 namespace quill::app {
 
+class GridScroller;
+
 using logview::GridLayout;
 using logview::OrderChoice;
 using logview::OrderChoices;
-
-// The group panel: navy, yellow text; a column heading dropped on it groups by that column.
-// A grouped column's chip is removed by a double click (or its menu).
-class TGroupPanel : public QFrame {
-    Q_OBJECT
-public:
-    explicit TGroupPanel(QWidget* parent = nullptr);
-    void SetGroups(const std::vector<int>& groups);
-    const std::vector<int>& Groups() const { return m_groups; }
-    static const char* MimeType() { return "application/x-quillorbit-log-column"; }
-
-signals:
-    void groupsChanged(const std::vector<int>& groups);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void Rebuild();
-    std::vector<int> m_groups;
-    QHBoxLayout* m_layout;
-    QLabel* m_hint;
-};
-
-// A heading that can be dragged out of the header (upwards) onto the group panel; dragged
-// sideways it moves the column as usual.
-class TDragOutHeader : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit TDragOutHeader(QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    int m_pressed = -1;
-    QPoint m_pressPos;
-};
 
 class TLogView : public QWidget {
     Q_OBJECT
@@ -161,8 +119,6 @@ private:
     void Reopen(bool keepPlace = false);
     void BeginWait();
     void EndWait();
-    int VisibleRows() const;
-    void UpdateScrollRange();
     void ShowSortIndicator();
     QHeaderView* ActiveHeader() const;
     void Fail(const QString& text);
@@ -176,7 +132,7 @@ private:
     LogTableModel* m_table;
     LogGroupModel* m_groupModel;
     QStackedWidget* m_stack;
-    QScrollBar* m_vscroll;
+    GridScroller* m_scroller;
     std::function<bool(const QString&)> m_confirm;
     std::function<void(const QString&)> m_error;
     ExportRunner m_exportRunner;

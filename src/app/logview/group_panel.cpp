@@ -1,0 +1,133 @@
+#include "app/logview/group_panel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "app/logview/log_models.h"
+
+namespace quill::app {
+
+TGroupPanel::TGroupPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("groupPanel"));
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 128));
+    pal.setColor(QPalette::WindowText, Qt::yellow);
+    setPalette(pal);
+    setMinimumHeight(30);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(6, 3, 6, 3);
+    m_hint = new QLabel(tr("Drag a column header here to group by that column"), this);
+    m_layout->addWidget(m_hint);
+    m_layout->addStretch();
+}
+
+void TGroupPanel::SetGroups(const std::vector<int>& groups) {
+    m_groups = groups;
+    Rebuild();
+}
+
+void TGroupPanel::Rebuild() {
+    while (m_layout->count() > 0) {
+        QLayoutItem* item = m_layout->takeAt(0);
+        if (item->widget() && item->widget() != m_hint) item->widget()->deleteLater();
+        delete item;
+    }
+    m_hint->setVisible(m_groups.empty());
+    m_layout->addWidget(m_hint);
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        auto* chip = new QLabel(QString::fromLatin1(LogColumns()[m_groups[i]].caption), this);
+        chip->setFrameShape(QFrame::Box);
+        chip->setMargin(3);
+        chip->setProperty("groupIndex", static_cast<int>(i));
+        chip->setToolTip(tr("Double-click to stop grouping by this column"));
+        chip->setContextMenuPolicy(Qt::CustomContextMenu);
+        chip->installEventFilter(this);
+        connect(chip, &QWidget::customContextMenuRequested, this, [this, i, chip](QPoint pos) {
+            QMenu menu;
+            QAction* remove = menu.addAction(tr("Remove from Group"));
+            if (menu.exec(chip->mapToGlobal(pos)) == remove) {
+                std::vector<int> groups = m_groups;
+                groups.erase(groups.begin() + static_cast<long>(i));
+                emit groupsChanged(groups);
+            }
+        });
+        m_layout->addWidget(chip);
+    }
+    m_layout->addStretch();
+}
+
+bool TGroupPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        int i = watched->property("groupIndex").toInt();
+        if (i >= 0 && i < static_cast<int>(m_groups.size())) {
+            std::vector<int> groups = m_groups;
+            groups.erase(groups.begin() + i);
+            emit groupsChanged(groups);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TGroupPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(MimeType())) event->acceptProposedAction();
+}
+
+void TGroupPanel::dropEvent(QDropEvent* event) {
+    bool ok = false;
+    int column = event->mimeData()->data(MimeType()).toInt(&ok);
+    if (!ok || column < 0 || column >= static_cast<int>(LogColumns().size())) return;
+    event->acceptProposedAction();
+    std::vector<int> groups = m_groups;
+    if (std::find(groups.begin(), groups.end(), column) == groups.end()) groups.push_back(column);
+    emit groupsChanged(groups);
+}
+
+// ---- TDragOutHeader -------------------------------------------------------------------------
+
+TDragOutHeader::TDragOutHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setSortIndicatorShown(true);
+    setHighlightSections(false);
+}
+
+void TDragOutHeader::mousePressEvent(QMouseEvent* event) {
+    m_pressed = logicalIndexAt(event->position().toPoint());
+    m_pressPos = event->position().toPoint();
+    QHeaderView::mousePressEvent(event);
+}
+
+void TDragOutHeader::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && pos.y() < 0 &&
+        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const int column = m_pressed;
+        m_pressed = -1;
+        // End the heading's own press first, so it neither moves nor sorts.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&release);
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setData(TGroupPanel::MimeType(), QByteArray::number(column));
+        drag->setMimeData(mime);
+        drag->setPixmap(
+            grab(QRect(sectionViewportPosition(column), 0, sectionSize(column), height())));
+        drag->exec(Qt::CopyAction);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+}  // namespace quill::app
