@@ -3,30 +3,20 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/about_dialog.h"
@@ -39,6 +29,7 @@
 #include "app/select_site_dialog.h"
 #include "app/web_sites_dialog.h"
 #include "app/worker.h"
+#include "base/check.h"
 #include "base/ini_file.h"
 #include "base/number_format.h"
 #include "base/strings.h"
@@ -61,15 +52,6 @@ QString ToQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QLabel* TitleLine(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    label->setFont(f);
-    return label;
-}
-
 }  // namespace
 
 TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
@@ -79,7 +61,6 @@ TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
     setWindowTitle(QStringLiteral("Quillorbit"));
     setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
     m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    m_ownState.fill(true);
     ApplyShortDateFormat(m_ws.settings());
 
     m_progress = new TFmQueryProgress(this);
@@ -89,18 +70,9 @@ TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
     CreateToolBars();
     qApp->installEventFilter(this);
 
-    // Start-up without sites: nothing to import or resolve yet.
-    const bool hasSites = SitesHaveRows();
-    if (!hasSites) {
-        for (Command c : {Command::DownloadAndImport, Command::DownloadOnly, Command::ImportOnly,
-                          Command::ResolveIP})
-            SetCommandEnabled(c, false);
-    }
-    // Download commands wait for a connection; report commands for a built report.
-    for (Command c : {Command::DownloadAndImport, Command::DownloadOnly, Command::PreviewReport,
-                      Command::DistributeReport})
-        SetCommandEnabled(c, false);
-    SetConnectEnabled(m_ws.HasActiveSite());
+    // Without sites there is nothing to import or resolve yet; downloads wait for a
+    // connection and the report commands for a built report.
+    m_commands.StartUp(SitesHaveRows(), m_ws.HasActiveSite());
 
     InstallCommands();
     BuildSiteMenu();
@@ -159,18 +131,6 @@ bool TFmQOMain::OpenUrl(const QUrl& url) {
 
 // ---- commands ------------------------------------------------------------------------------
 
-QAction* TFmQOMain::NewAction(Command command, const QString& text, const QString& hint) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(QStringLiteral("cmd%1").arg(Index(command)));
-    if (!hint.isEmpty()) {
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-    }
-    m_actions[Index(command)] = a;
-    connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
-    return a;
-}
-
 // A menu item with its own text that follows the command's state and runs it.
 QAction* TFmQOMain::MirrorAction(Command command, const QString& text, QObject* parent) {
     QAction* primary = action(command);
@@ -184,77 +144,28 @@ QAction* TFmQOMain::MirrorAction(Command command, const QString& text, QObject* 
 
 void TFmQOMain::CreateActions() {
     // The desktop's icon theme first; the shipped drawing where the theme has none.
-    auto icon = [](const char* themeName, const char* shipped) {
-        QIcon own(QStringLiteral(":/quillorbit/icons/%1.svg").arg(QString::fromLatin1(shipped)));
-        return themeName ? QIcon::fromTheme(QString::fromLatin1(themeName), own) : own;
+    auto icon = [](const CommandInfo& info) {
+        QIcon own(QStringLiteral(":/quillorbit/icons/%1.svg").arg(QLatin1String(info.shippedIcon)));
+        return info.themeIcon ? QIcon::fromTheme(QLatin1String(info.themeIcon), own) : own;
     };
-    NewAction(Command::DownloadAndImport, "Download and Import")
-        ->setIcon(icon("document-import", "download-import"));
-    NewAction(Command::DownloadOnly, "Download Only")->setIcon(icon("folder-download", "download"));
-    NewAction(Command::ImportOnly, "Import Only")->setIcon(icon("document-open", "import"));
-    NewAction(Command::ResolveIP, "Resolve IP Addresses")
-        ->setIcon(icon("network-server", "resolve"));
-    NewAction(Command::Whois, "Whois Query")->setIcon(icon("system-search", "whois"));
-    NewAction(Command::SiteMaintenance, "Site Maintenance")
-        ->setIcon(icon("preferences-system-network", "site-settings"));
-    NewAction(Command::SelectWebSite, "Select Web Site")
-        ->setIcon(icon("applications-internet", "site-select"));
-    NewAction(Command::Purge, "Purge Records")->setIcon(icon("edit-delete", "purge"));
-    NewAction(Command::VerifyRepair, "Verify / Repair Data")->setIcon(icon(nullptr, "verify"));
-    NewAction(Command::ViewCountries, "View Country Listing")->setIcon(icon("flag", "countries"));
-    NewAction(Command::ViewDnsData, "View DNS Lookup Data")
-        ->setIcon(icon("x-office-address-book", "dns-data"));
-    NewAction(Command::DocumentNames, "Document / File Names")
-        ->setIcon(icon("text-x-generic", "document-names"));
-    NewAction(Command::Preferences, "Settings")->setIcon(icon("preferences-system", "settings"));
-    NewAction(Command::Help, "Help")->setIcon(icon("help-contents", "help"));
-    NewAction(Command::ExportDns, "Export DNS Data");
-    NewAction(Command::ImportDns, "Import DNS Data...");
-    NewAction(Command::BuildReport, "Build Report")
-        ->setIcon(icon("x-office-document", "report-build"));
-    NewAction(Command::PreviewReport, "Preview Report")
-        ->setIcon(icon("document-print-preview", "report-preview"));
-    NewAction(Command::DistributeReport, "Distribute Report")
-        ->setIcon(icon("mail-send", "report-mail"));
-    NewAction(Command::PublishReportToWeb, "Publish Report to Web");
-    NewAction(Command::PublishReports, "Publish Reports")
-        ->setIcon(icon("network-transmit", "report-publish"));
-    NewAction(Command::MaintainDistribution, "Maintain Distribution List")
-        ->setIcon(icon("system-users", "distribution-list"));
-    NewAction(Command::PublishingOptions, "Report Publishing Options")
-        ->setIcon(icon("preferences-other", "publish-options"));
-    NewAction(Command::PublishingOptionsMenu, "Publishing Options");
-    NewAction(Command::About, "&About Quillorbit");
-    NewAction(Command::ConnectToServer, "Connect to Server");
-    NewAction(Command::QueryOpen, "Open (F2)");
-    NewAction(Command::QuerySave, "Save (F3)");
-    NewAction(Command::QueryRun, "Run (F4)");
-    NewAction(Command::QueryEdit, "Edit (F5)");
-    NewAction(Command::QueryNew, "New (F6)");
-    NewAction(Command::QueryDelete, "Delete (F7)");
-    NewAction(Command::QueryPrint, "Print (F8)");
-    NewAction(Command::QueryExport, "Export (F9)");
-    NewAction(Command::MapPrint, "Print (F2)");
-    NewAction(Command::MapSave, "Save (F3)");
-    NewAction(Command::MapDraw, "Draw (F4)");
-    NewAction(Command::MapZoom, "Zoom (F5)");
-    NewAction(Command::MapSelect, "Select (F6)");
-    NewAction(Command::ChartPrint, "Print (F2)");
-    NewAction(Command::ChartRefresh, "Refresh (F3)");
-    NewAction(Command::ChartSelect, "Select (F4)");
-    NewAction(Command::ChartSave, "Save Chart");
-    NewAction(Command::OpenLog, "Open Log");
-    NewAction(Command::CloseLog, "Close Log");
+    for (const CommandInfo& info : CommandTable()) {
+        auto* a = new QAction(QString::fromLatin1(info.caption), this);
+        a->setObjectName(QStringLiteral("cmd%1").arg(Index(info.id)));
+        if (info.shippedIcon) a->setIcon(icon(info));
+        m_actions[Index(info.id)] = a;
+        connect(a, &QAction::triggered, this, [this, c = info.id] { RunCommand(c); });
+    }
+    m_commands.changed = [this](Command c) { UpdateAction(c); };
 
     // This window's own commands.
-    m_handlers[Index(Command::SiteMaintenance)] = [this] { SiteMaintenance(); };
-    m_handlers[Index(Command::SelectWebSite)] = [this] { SelectWebSiteDialog(); };
-    m_handlers[Index(Command::Preferences)] = [this] { Preferences(); };
-    m_handlers[Index(Command::VerifyRepair)] = [this] { VerifyRepair(); };
-    m_handlers[Index(Command::Help)] = [this] { ShowHelp(); };
-    m_handlers[Index(Command::About)] = [this] { ShowAbout(); };
-    m_handlers[Index(Command::OpenLog)] = [this] { OpenRawLog(); };
-    m_handlers[Index(Command::CloseLog)] = [this] { CloseRawLog(); };
+    SetHandler(Command::SiteMaintenance, [this] { SiteMaintenance(); });
+    SetHandler(Command::SelectWebSite, [this] { SelectWebSiteDialog(); });
+    SetHandler(Command::Preferences, [this] { Preferences(); });
+    SetHandler(Command::VerifyRepair, [this] { VerifyRepair(); });
+    SetHandler(Command::Help, [this] { ShowHelp(); });
+    SetHandler(Command::About, [this] { ShowAbout(); });
+    SetHandler(Command::OpenLog, [this] { OpenRawLog(); });
+    SetHandler(Command::CloseLog, [this] { CloseRawLog(); });
     for (int i = 0; i < kCommandCount; ++i) UpdateAction(static_cast<Command>(i));
 
     static const char* kViewButtons[kPageCount] = {"View Log Data",   "Web Server View",
@@ -279,32 +190,8 @@ void TFmQOMain::CreateActions() {
     }
 }
 
-void TFmQOMain::SetHandler(Command command, std::function<void()> handler) {
-    m_handlers[Index(command)] = std::move(handler);
-    UpdateAction(command);
-}
-
-void TFmQOMain::SetCommandEnabled(Command command, bool enabled) {
-    m_ownState[Index(command)] = enabled;
-    UpdateAction(command);
-}
-
-bool TFmQOMain::InBarGroup(Command c) const {
-    return (c >= Command::QueryOpen && c <= Command::QueryExport) ||
-           (c >= Command::MapPrint && c <= Command::ChartSave);
-}
-
-bool TFmQOMain::IsCommandEnabled(Command command) const {
-    return HasHandler(command) && m_ownState[Index(command)] &&
-           (!InBarGroup(command) || m_barsEnabled);
-}
-
 void TFmQOMain::UpdateAction(Command command) {
     if (QAction* a = action(command)) a->setEnabled(IsCommandEnabled(command));
-}
-
-void TFmQOMain::RunCommand(Command command) {
-    if (const auto& handler = m_handlers[Index(command)]) handler();
 }
 
 QPushButton* TFmQOMain::MakeCommandButton(Command command, QWidget* parent) {
@@ -335,6 +222,7 @@ void TFmQOMain::InstallCommands() {
 // ---- pages ---------------------------------------------------------------------------------
 
 QWidget* TFmQOMain::WrapPage(Page page, QWidget* content, QStatusBar* status) {
+    QUILL_CHECK(content);
     auto* container = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -358,135 +246,22 @@ void TFmQOMain::CreatePages() {
         return bar;
     };
 
-    // Log Data (the log view feature replaces the content).
-    QWidget* log = CreateLogDataPage(*this);
-    if (!log) {
-        log = new QWidget;
-        auto* v = new QVBoxLayout(log);
-        auto* top = new QHBoxLayout;
-        for (const char* text : {"Save Layout...", "Load Layout...", "Save Grid..."}) {
-            auto* b = new QPushButton(QString::fromLatin1(text), log);
-            b->setEnabled(false);
-            top->addWidget(b);
-        }
-        top->addSpacing(12);
-        top->addWidget(new QLabel(QStringLiteral("Order By:"), log));
-        auto* order = new QComboBox(log);
-        order->setEnabled(false);
-        top->addWidget(order);
-        auto* all = new QCheckBox(QStringLiteral("Show &All Data"), log);
-        all->setChecked(true);
-        all->setEnabled(false);
-        top->addWidget(all);
-        for (const char* text : {"&Beg. Date:", "E&nd Date:"}) {
-            auto* label = new QLabel(QString::fromLatin1(text), log);
-            auto* date = new QDateEdit(QDate::currentDate(), log);
-            date->setEnabled(false);
-            label->setBuddy(date);
-            top->addWidget(label);
-            top->addWidget(date);
-        }
-        top->addStretch();
-        v->addLayout(top);
-        auto* group =
-            new QLabel(QStringLiteral("Drag a column header here to group by that column"), log);
-        group->setFrameShape(QFrame::StyledPanel);
-        v->addWidget(group);
-        auto* grid = new QTableView(log);
-        auto* model = new QStandardItemModel(0, 11, grid);
-        model->setHorizontalHeaderLabels({"User", "Domain", "Country", "Date", "Time",
-                                          "File or Document", "File Type", "Bandwidth", "Result",
-                                          "Referrer", "Platform"});
-        grid->setModel(model);
-        v->addWidget(grid, 1);
-    }
+    // Every page but Raw Log is its feature's (see commands/command_files.h).
     m_logStatus = statusWithLabel(m_logStatusLabel);
-    m_pages->addWidget(WrapPage(Page::LogData, log, m_logStatus));
+    m_pages->addWidget(WrapPage(Page::LogData, CreateLogDataPage(*this), m_logStatus));
 
-    // Web Server.
-    QWidget* server = CreateWebServerPage(*this);
-    if (!server) {
-        server = new QWidget;
-        auto* v = new QVBoxLayout(server);
-        auto* top = new QHBoxLayout;
-        top->addWidget(MakeCommandButton(Command::ConnectToServer, server));
-        top->addStretch();
-        v->addLayout(top);
-        auto* split = new QSplitter(server);
-        auto* tree = new QTreeWidget(split);
-        tree->setHeaderHidden(true);
-        auto* files = new QTableView(split);
-        auto* model = new QStandardItemModel(0, 3, files);
-        model->setHorizontalHeaderLabels({"File Name", "Date / Time", "Size"});
-        files->setModel(model);
-        files->horizontalHeader()->setStretchLastSection(true);
-        split->setStretchFactor(1, 2);
-        v->addWidget(split, 1);
-    }
     auto* serverStatus = new QStatusBar(this);
     for (int i = 0; i < 3; ++i) {
         m_serverPanels[i] = new QLabel(serverStatus);
         m_serverPanels[i]->setFrameShape(QFrame::StyledPanel);
         serverStatus->addWidget(m_serverPanels[i], i == 2 ? 2 : 1);
     }
-    m_pages->addWidget(WrapPage(Page::WebServer, server, serverStatus));
+    m_pages->addWidget(WrapPage(Page::WebServer, CreateWebServerPage(*this), serverStatus));
 
-    // Queries.
-    QWidget* queries = CreateQueriesPage(*this);
-    if (!queries) {
-        queries = new QWidget;
-        auto* v = new QVBoxLayout(queries);
-        v->addWidget(TitleLine(QString(), queries));
-        auto* buttons = new QHBoxLayout;
-        for (Command c :
-             {Command::QueryOpen, Command::QuerySave, Command::QueryRun, Command::QueryEdit,
-              Command::QueryNew, Command::QueryDelete, Command::QueryPrint, Command::QueryExport})
-            buttons->addWidget(MakeCommandButton(c, queries));
-        buttons->addStretch();
-        v->addLayout(buttons);
-        v->addWidget(new QTableView(queries), 1);
-    }
     m_queryStatus = statusWithLabel(m_queryStatusLabel);
-    m_pages->addWidget(WrapPage(Page::Queries, queries, m_queryStatus));
-
-    // World Map.
-    QWidget* map = CreateWorldMapPage(*this);
-    if (!map) {
-        map = new QWidget;
-        auto* v = new QVBoxLayout(map);
-        v->addWidget(TitleLine(QStringLiteral("No map data plotted"), map));
-        auto* buttons = new QHBoxLayout;
-        for (Command c : {Command::MapPrint, Command::MapSave, Command::MapDraw, Command::MapZoom,
-                          Command::MapSelect})
-            buttons->addWidget(MakeCommandButton(c, map));
-        buttons->addStretch();
-        v->addLayout(buttons);
-        auto* canvas = new QFrame(map);
-        canvas->setFrameShape(QFrame::StyledPanel);
-        canvas->setAutoFillBackground(true);
-        QPalette pal = canvas->palette();
-        pal.setColor(QPalette::Window, QColor(0xd8, 0xe8, 0xf8));
-        canvas->setPalette(pal);
-        v->addWidget(canvas, 1);
-    }
-    m_pages->addWidget(WrapPage(Page::WorldMap, map, nullptr));
-
-    // Charts.
-    QWidget* charts = CreateChartsPage(*this);
-    if (!charts) {
-        charts = new QWidget;
-        auto* v = new QVBoxLayout(charts);
-        auto* buttons = new QHBoxLayout;
-        for (Command c :
-             {Command::ChartPrint, Command::ChartRefresh, Command::ChartSelect, Command::ChartSave})
-            buttons->addWidget(MakeCommandButton(c, charts));
-        buttons->addStretch();
-        v->addLayout(buttons);
-        auto* canvas = new QFrame(charts);
-        canvas->setFrameShape(QFrame::StyledPanel);
-        v->addWidget(canvas, 1);
-    }
-    m_pages->addWidget(WrapPage(Page::Charts, charts, nullptr));
+    m_pages->addWidget(WrapPage(Page::Queries, CreateQueriesPage(*this), m_queryStatus));
+    m_pages->addWidget(WrapPage(Page::WorldMap, CreateWorldMapPage(*this), nullptr));
+    m_pages->addWidget(WrapPage(Page::Charts, CreateChartsPage(*this), nullptr));
 
     // Raw Log.
     m_rawLog = new TRawLogPage(*this);
@@ -529,7 +304,7 @@ void TFmQOMain::ShowPage(Page page) {
             if (m_mapDrawn && m_showLegend) m_showLegend();
             break;
         case Page::WebServer:
-            SetConnectEnabled(m_ws.HasActiveSite());
+            m_commands.SetSiteSelected(m_ws.HasActiveSite());
             break;
         default:
             break;
@@ -716,25 +491,16 @@ void TFmQOMain::UpdateCaption() {
         setWindowTitle(QStringLiteral("Quillorbit"));
 }
 
-void TFmQOMain::SetConnectEnabled(bool enabled) {
-    SetCommandEnabled(Command::ConnectToServer, enabled);
-}
-
 void TFmQOMain::ApplyEnablingRules() {
-    m_barsEnabled = SitesHaveRows();
-    for (int i = 0; i < kCommandCount; ++i)
-        if (InBarGroup(static_cast<Command>(i))) UpdateAction(static_cast<Command>(i));
-    m_selectSiteItem->setEnabled(m_barsEnabled);
+    m_commands.SetSitesHaveRows(SitesHaveRows());
+    m_selectSiteItem->setEnabled(m_commands.SitesHaveRows());
 }
 
 void TFmQOMain::ActiveSiteChanged() {
     for (int i = 0; i < 3; ++i) SetServerStatus(i, QString());
-    SetConnectEnabled(m_ws.HasActiveSite());
-    if (m_ws.HasActiveSite()) {
-        // A site to work on: importing and resolving are possible again.
-        SetCommandEnabled(Command::ImportOnly, true);
-        SetCommandEnabled(Command::ResolveIP, true);
-    }
+    m_commands.SetSiteSelected(m_ws.HasActiveSite());
+    // A site to work on: importing and resolving are possible again.
+    if (m_ws.HasActiveSite()) m_commands.SiteBecameActive();
     RefreshLogStatus();
     UpdateCaption();
     // A site may have been added, renamed or deleted with the change.
@@ -808,7 +574,7 @@ void TFmQOMain::SiteMaintenance() {
     }
     BuildSiteMenu();
     ApplyEnablingRules();
-    SetConnectEnabled(m_barsEnabled && m_ws.HasActiveSite());
+    m_commands.SetSiteSelected(m_commands.SitesHaveRows() && m_ws.HasActiveSite());
 }
 
 void TFmQOMain::SelectWebSiteDialog() {
@@ -816,10 +582,9 @@ void TFmQOMain::SelectWebSiteDialog() {
     if (dialog.exec() == QDialog::Accepted && !dialog.SelectedSite().isEmpty()) {
         SelectActiveSite(dialog.SelectedSite());
         // The last report belongs to the previous site.
-        SetCommandEnabled(Command::PreviewReport, false);
-        SetCommandEnabled(Command::DistributeReport, false);
+        m_commands.SetReportBuilt(false);
     }
-    SetConnectEnabled(m_ws.HasActiveSite());
+    m_commands.SetSiteSelected(m_ws.HasActiveSite());
 }
 
 void TFmQOMain::Preferences() {
@@ -873,7 +638,8 @@ void TFmQOMain::WriteCommandsPage(const std::filesystem::path& dir) const {
         const QAction* a = m_actions[i];
         if (!a) continue;
         const QString name = a->text().remove('&').toHtmlEscaped();
-        (m_handlers[i] ? have : later) << QStringLiteral("<li>") + name + QStringLiteral("</li>");
+        (m_commands.HasHandler(static_cast<Command>(i)) ? have : later)
+            << QStringLiteral("<li>") + name + QStringLiteral("</li>");
     }
     QFile file(QString::fromStdString((dir / "commands.html").string()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
@@ -933,7 +699,7 @@ void TFmQOMain::FirstActivation() {
     if (!m_firstActivation) return;
     m_firstActivation = false;
     if (SitesHaveRows()) return;
-    SetConnectEnabled(false);
+    m_commands.SetSiteSelected(false);
     if (Ask(QStringLiteral("alert.wav"),
             QStringLiteral(
                 "You must set up your website information before using Quillorbit.  Do you "
@@ -957,56 +723,13 @@ void TFmQOMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFmQOMain::HandleKeyPress(int key, Qt::KeyboardModifiers modifiers) {
-    if ((modifiers & (Qt::AltModifier | Qt::ControlModifier)) != Qt::AltModifier) return false;
-    switch (key) {
-        case Qt::Key_O:
-            ShowPage(Page::LogData);
-            return true;
-        case Qt::Key_W:
-            ShowPage(Page::WebServer);
-            return true;
-        case Qt::Key_Q:
-            ShowPage(Page::Queries);
-            return true;
-        case Qt::Key_M:
-            ShowPage(Page::WorldMap);
-            return true;
-        case Qt::Key_C:
-            ShowPage(Page::Charts);
-            return true;
-        default:
-            return false;
-    }
+    const std::optional<Page> page = PageOfAltKey(key, modifiers);
+    if (page) ShowPage(*page);
+    return page.has_value();
 }
 
 bool TFmQOMain::HandleKeyRelease(int key, Qt::KeyboardModifiers modifiers) {
-    if (modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) return false;
-    if (key < Qt::Key_F2 || key > Qt::Key_F8) return false;
-    const int n = key - Qt::Key_F2;  // 0 for F2
-    switch (CurrentPage()) {
-        case Page::Queries: {
-            static const Command keys[] = {
-                Command::QueryOpen, Command::QuerySave,   Command::QueryRun,  Command::QueryEdit,
-                Command::QueryNew,  Command::QueryDelete, Command::QueryPrint};
-            // Only what the button would do.
-            if (action(keys[n])->isEnabled()) action(keys[n])->trigger();
-            return true;
-        }
-        case Page::WorldMap: {
-            static const Command keys[] = {Command::MapPrint, Command::MapSave, Command::MapDraw,
-                                           Command::MapZoom, Command::MapSelect};
-            if (n < 5) RunCommand(keys[n]);
-            return n < 5;
-        }
-        case Page::Charts: {
-            static const Command keys[] = {Command::ChartPrint, Command::ChartRefresh,
-                                           Command::ChartSelect};
-            if (n < 3) RunCommand(keys[n]);
-            return n < 3;
-        }
-        default:
-            return false;
-    }
+    return m_commands.ReleaseFunctionKey(CurrentPage(), key, modifiers);
 }
 
 bool TFmQOMain::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/command_registry.h"
 #include "app/commands.h"
 #include "store/verify.h"
 
@@ -64,16 +65,21 @@ public:
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
     bool OpenUrl(const QUrl& url);
 
-    // Commands. The effective state of a command is: it has a handler, its own state is on
-    // (SetCommandEnabled; on unless a rule turned it off) and, for the query, map and chart
-    // buttons, the button bars are enabled (Sites has rows).
+    // Commands. Their table, rules and handlers live in the registry (see
+    // command_registry.h); each has one QAction that menus, tool bars and page buttons share.
     QAction* action(Command command) const { return m_actions[Index(command)]; }
-    void SetHandler(Command command, std::function<void()> handler);
-    bool HasHandler(Command command) const { return bool(m_handlers[Index(command)]); }
-    void SetCommandEnabled(Command command, bool enabled);
-    bool IsCommandEnabled(Command command) const;
+    CommandRegistry& commands() { return m_commands; }
+    const CommandRegistry& commands() const { return m_commands; }
+    void SetHandler(Command command, std::function<void()> handler) {
+        m_commands.SetHandler(command, std::move(handler));
+    }
+    bool HasHandler(Command command) const { return m_commands.HasHandler(command); }
+    void SetCommandEnabled(Command command, bool enabled) {
+        m_commands.SetOwnState(command, enabled);
+    }
+    bool IsCommandEnabled(Command command) const { return m_commands.IsEnabled(command); }
     // Runs the handler whatever the command's state (the map and chart keys do this).
-    void RunCommand(Command command);
+    void RunCommand(Command command) { m_commands.Run(command); }
     // A push button that shows the command's text and state and runs it (page buttons).
     QPushButton* MakeCommandButton(Command command, QWidget* parent);
 
@@ -117,7 +123,7 @@ public:
     // The enabling rule applied at every activation: map, chart and query button bars and
     // the Select Web Site menu item follow whether Sites has rows.
     void ApplyEnablingRules();
-    bool ButtonBarsEnabled() const { return m_barsEnabled; }
+    bool ButtonBarsEnabled() const { return m_commands.SitesHaveRows(); }
     bool Verifying() const { return m_verifying; }
     const store::VerifyResult& LastVerifyResult() const { return m_lastVerify; }
 
@@ -168,7 +174,6 @@ protected:
 private:
     static int Index(Command c) { return static_cast<int>(c); }
     void CreateActions();
-    QAction* NewAction(Command command, const QString& text, const QString& hint = {});
     QAction* MirrorAction(Command command, const QString& text, QObject* parent);
     void CreatePages();
     QWidget* WrapPage(Page page, QWidget* content, QStatusBar* status);
@@ -176,10 +181,8 @@ private:
     void CreateToolBars();
     void InstallCommands();
     void UpdateAction(Command command);
-    bool InBarGroup(Command command) const;
     void OnViewButton(Page page, bool down);
     void UpdateCaption();
-    void SetConnectEnabled(bool enabled);
     void WriteCommandsPage(const std::filesystem::path& dir) const;
 
     store::Workspace& m_ws;
@@ -187,10 +190,8 @@ private:
     TFmQueryProgress* m_progress = nullptr;
     std::function<bool(const QUrl&)> m_openUrl;
 
+    CommandRegistry m_commands;
     std::array<QAction*, kCommandCount> m_actions{};
-    std::array<std::function<void()>, kCommandCount> m_handlers{};
-    std::array<bool, kCommandCount> m_ownState{};
-    bool m_barsEnabled = false;
 
     QStackedWidget* m_pages = nullptr;
     std::array<QWidget*, kPageCount> m_pageContent{};

@@ -9,7 +9,7 @@
 //     (main.SetCommandEnabled). Connect to main's signals activeSiteChanged() and
 //     pageChanged() to follow site switches and page changes.
 //   - Create<Page>Page(main): builds the content of the feature's page (everything above the
-//     page's status line, which the main window owns); nullptr keeps the placeholder. Use
+//     page's status line, which the main window owns); never nullptr. Use
 //     main.MakeCommandButton(Command::X, parent) for the page's command buttons so that keys,
 //     enabling rules and buttons agree. Called before Install.
 // Long work goes through RunWithProgress (app/worker.h) with main.progressWindow(); messages
