@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <fstream>
 
 #include "app/app_fixture.h"
@@ -247,6 +248,26 @@ TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
     dialog.btnAutoNameClick();
     EXPECT_TRUE(HasEvent("warning The Http Server address is missing."));
     EXPECT_EQ(CueBefore("warning The Http Server address is missing."), "cue alert.wav");
+}
+
+// The names file damaged (a view in place of its table): automatic naming says why instead of
+// ending as if it had named everything.
+TEST_F(MailDialogs, AutoNameThatCannotReadTheNamesSaysWhy) {
+    SetUpSite("ftp.shop.example", "127.0.0.1:9");
+    TFmDocNames dialog(Window());
+    ASSERT_TRUE(m_ws->db()
+                    .Exec("DROP TABLE docnames_db.docnames; "
+                          "CREATE VIEW docnames_db.docnames AS SELECT '/a.html' AS DOC_REALNAME, "
+                          "NULL AS DOC_ALIAS")
+                    .ok());
+    ClearEvents();
+    dialog.btnAutoNameClick();
+    const auto warning = std::find_if(events().begin(), events().end(), [](const std::string& e) {
+        return e.starts_with("warning Database Error: ");
+    });
+    ASSERT_NE(warning, events().end()) << ::testing::PrintToString(events());
+    EXPECT_NE(warning->find("holds no table docnames"), std::string::npos) << *warning;
+    EXPECT_FALSE(HasEvent("cue alert.wav"));
 }
 
 }  // namespace

@@ -214,6 +214,58 @@ TEST_F(QueryAppTest, BookSaveOverwriteOpenAndDelete) {
     EXPECT_EQ(m_page->resultModel(), nullptr);
 }
 
+// The book refusing a write (a trigger stands for a locked or damaged file): the user is told
+// why, a save keeps the dialog open with what was typed, and a delete keeps the entry.
+TEST_F(QueryAppTest, BookWritesThatFailSayWhyAndLoseNothing) {
+    m_editorAnswers.push_back(kByCountry);
+    m_page->NewQuery();
+    m_page->SetSaveRunner([](TFmSaveQuery& d) {
+        d.nameEdit()->setText("Kept");
+        d.saveButton()->click();
+        return d.result() == QDialog::Accepted;
+    });
+    m_page->SaveToBook();
+    ASSERT_EQ(query::ListQueries(m_ws->db())->size(), 1u);
+
+    ASSERT_TRUE(m_ws->db()
+                    .Exec("CREATE TRIGGER queries_db.NoInsert BEFORE INSERT ON Queries BEGIN "
+                          "SELECT RAISE(ABORT, 'the book is read-only'); END; "
+                          "CREATE TRIGGER queries_db.NoDelete BEFORE DELETE ON Queries BEGIN "
+                          "SELECT RAISE(ABORT, 'the book is read-only'); END;")
+                    .ok());
+    m_prompter->messages.clear();
+    bool accepted = true;
+    QString typed;
+    m_page->SetSaveRunner([&](TFmSaveQuery& d) {
+        d.nameEdit()->setText("New one");
+        d.authorEdit()->setText("me");
+        d.saveButton()->click();
+        accepted = d.result() == QDialog::Accepted;
+        typed = d.nameEdit()->text() + "/" + d.authorEdit()->text();
+        return accepted;
+    });
+    m_page->SaveToBook();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(typed, "New one/me");
+    ASSERT_EQ(m_prompter->messages.size(), 1u);
+    EXPECT_TRUE(LastMessage().startsWith("Database Error: ")) << LastMessage().toStdString();
+    EXPECT_TRUE(LastMessage().contains("the book is read-only")) << LastMessage().toStdString();
+    EXPECT_EQ(m_page->titleLabel()->text(), "Kept");
+
+    m_prompter->messages.clear();
+    m_page->SetDeleteRunner([this](TFmDeleteQuery& d) {
+        d.list()->setCurrentRow(0);
+        m_prompter->answers = {true};
+        d.deleteButton()->click();
+        EXPECT_EQ(d.list()->count(), 1);
+    });
+    m_page->DeleteFromBook();
+    ASSERT_EQ(m_prompter->messages.size(), 1u);
+    EXPECT_EQ(m_prompter->messages[0].kind, Prompter::Kind::Warning);
+    EXPECT_TRUE(LastMessage().startsWith("Database Error: ")) << LastMessage().toStdString();
+    EXPECT_EQ(query::ListQueries(m_ws->db())->size(), 1u);
+}
+
 TEST_F(QueryAppTest, ExportAndPrintToPdf) {
     m_editorAnswers.push_back(
         QStringList{"SELECT USER_NAME, BYTES_TRANSFERRED FROM LOG ORDER BY USER_NAME"});
