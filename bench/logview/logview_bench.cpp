@@ -222,38 +222,38 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
     std::printf("first rows shown:                    %8.1f ms   (%s)\n", Ms(t),
                 view.StatusText().toStdString().c_str());
 
-    for (int i = 0; i < view.ComboBox1->count(); ++i) {
-        view.ComboBox1->setCurrentIndex(i);
+    for (int i = 0; i < view.orderBy()->count(); ++i) {
+        view.orderBy()->setCurrentIndex(i);
         t = Clock::now();
-        view.ComboBox1Change();
+        view.OrderByChanged();
         shown();
-        std::printf("order %-28s  %8.1f ms\n", view.ComboBox1->currentText().toStdString().c_str(),
+        std::printf("order %-28s  %8.1f ms\n", view.orderBy()->currentText().toStdString().c_str(),
                     Ms(t));
     }
 
-    view.ComboBox1->setCurrentIndex(0);
-    view.ComboBox1Change();
-    view.DateTimePicker1->setDate(QDate(2025, 6, 2));
-    view.DateTimePicker2->setDate(QDate(2025, 6, 8));
-    view.CheckBox1->setChecked(false);
+    view.orderBy()->setCurrentIndex(0);
+    view.OrderByChanged();
+    view.begDate()->setDate(QDate(2025, 6, 2));
+    view.endDate()->setDate(QDate(2025, 6, 8));
+    view.showAllData()->setChecked(false);
     t = Clock::now();
-    view.CheckBox1Click();
+    view.ShowAllDataClicked();
     shown();
     std::printf("one-week filter (By Country):        %8.1f ms   (%s)\n", Ms(t),
                 view.StatusText().toStdString().c_str());
-    view.DateTimePicker1->setDate(QDate(2025, 9, 1));
-    view.DateTimePicker2->setDate(QDate(2025, 9, 7));
+    view.begDate()->setDate(QDate(2025, 9, 1));
+    view.endDate()->setDate(QDate(2025, 9, 7));
     t = Clock::now();
-    view.btnApplyDateClick();
+    view.ApplyDateClicked();
     shown();
     std::printf("apply another week:                  %8.1f ms   (%s)\n", Ms(t),
                 view.StatusText().toStdString().c_str());
-    view.CheckBox1->setChecked(true);
-    view.CheckBox1Click();
+    view.showAllData()->setChecked(true);
+    view.ShowAllDataClicked();
 
     for (const char* item : {"By Date", "By Bytes Transferred"}) {
-        view.ComboBox1->setCurrentText(QString::fromLatin1(item));
-        view.ComboBox1Change();
+        view.orderBy()->setCurrentText(QString::fromLatin1(item));
+        view.OrderByChanged();
         for (double at : {0.5, 0.999, 0.25}) {
             t = Clock::now();
             view.ScrollTo(static_cast<int64_t>(view.RecordCount() * at));
@@ -268,7 +268,7 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
         std::printf("%-20s 200 wheel steps:     %8.1f ms\n", item, Ms(t));
     }
 
-    view.ComboBox1->setCurrentIndex(-1);
+    view.orderBy()->setCurrentIndex(-1);
     view.SetOrder({});
     shown();
     for (const char* field : {"LOG_TIME", "REFERRER"}) {

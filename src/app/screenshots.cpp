@@ -118,9 +118,9 @@ void WriteLogViewRangeScreenshot(TFmQOMain& main, const QDir& dir) {
     auto* view = qobject_cast<TLogView*>(main.pageWidget(Page::LogData));
     if (!view) return;
     main.ShowPage(Page::LogData);
-    if (view->CheckBox1->isChecked()) view->CheckBox1->click();
+    if (view->showAllData()->isChecked()) view->showAllData()->click();
     Settle();
-    QDateEdit* picker = view->DateTimePicker1;
+    QDateEdit* picker = view->begDate();
     // A press on the drop-down arrow opens the calendar, as a user's click does.
     const QPoint arrow(picker->width() - 8, picker->height() / 2);
     QMouseEvent press(QEvent::MouseButtonPress, arrow, picker->mapToGlobal(arrow), Qt::LeftButton,
@@ -131,7 +131,7 @@ void WriteLogViewRangeScreenshot(TFmQOMain& main, const QDir& dir) {
     QApplication::sendEvent(picker, &release);
     SaveScreen(main, dir, QStringLiteral("page-log-data-date-range"));
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    view->CheckBox1->click();
+    view->showAllData()->click();
     Settle();
 }
 

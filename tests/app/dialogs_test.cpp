@@ -136,23 +136,23 @@ TEST(VersionInfo, OtherFilesHaveNoVersionData) {
 TEST(ImportStatus, CancelIsNotOfferedWhileIndexesAreBuiltAndTheWindowSaysWhy) {
     TFmImportStatus status;
     status.ShowFile("big.log", 100000);
-    EXPECT_TRUE(status.btnCancel->isEnabled());
+    EXPECT_TRUE(status.cancelButton()->isEnabled());
     // As the import driver reports it, from its worker.
     std::thread worker([&] { status.progress().StatusLine("Building Indexes..."); });
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(status.CommitLine(), "Building Indexes...");
-    EXPECT_FALSE(status.btnCancel->isEnabled());
-    EXPECT_TRUE(status.lblNoCancel->isVisible());
-    EXPECT_TRUE(status.lblNoCancel->text().contains("cannot be cancelled"));
+    EXPECT_FALSE(status.cancelButton()->isEnabled());
+    EXPECT_TRUE(status.noCancelNote()->isVisible());
+    EXPECT_TRUE(status.noCancelNote()->text().contains("cannot be cancelled"));
     // Escape does not pretend to cancel either.
     QTest::keyClick(&status, Qt::Key_Escape);
     EXPECT_FALSE(status.progress().Cancelled());
 
     // The next file can be cancelled again.
     status.ShowFile("next.log", 10);
-    EXPECT_TRUE(status.btnCancel->isEnabled());
-    EXPECT_FALSE(status.lblNoCancel->isVisible());
+    EXPECT_TRUE(status.cancelButton()->isEnabled());
+    EXPECT_FALSE(status.noCancelNote()->isVisible());
     status.hide();
 }
 

@@ -471,14 +471,14 @@ TEST_F(AppTest, DatePickersStartAtTheSitesFirstAndLastHit) {
         "Hits from " + ShowDate(QDate(2023, 11, 5)) + " to " + ShowDate(QDate(2024, 2, 29));
     auto* view = qobject_cast<TLogView*>(w.pageWidget(Page::LogData));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->DateTimePicker1->date(), QDate(2023, 11, 5));
-    EXPECT_EQ(view->DateTimePicker2->date(), QDate(2024, 2, 29));
-    EXPECT_EQ(view->DateTimePicker1->displayFormat(), ShortDateDisplayFormat());
-    EXPECT_EQ(view->DateTimePicker1->toolTip(), range);
+    EXPECT_EQ(view->begDate()->date(), QDate(2023, 11, 5));
+    EXPECT_EQ(view->endDate()->date(), QDate(2024, 2, 29));
+    EXPECT_EQ(view->begDate()->displayFormat(), ShortDateDisplayFormat());
+    EXPECT_EQ(view->begDate()->toolTip(), range);
     TFmPurge purge(w, nullptr);
-    EXPECT_EQ(purge.dtBegin->date(), QDate(2023, 11, 5));
-    EXPECT_EQ(purge.dtEnd->date(), QDate(2024, 2, 29));
-    EXPECT_EQ(purge.lblRange->text(), range);
+    EXPECT_EQ(purge.begDate()->date(), QDate(2023, 11, 5));
+    EXPECT_EQ(purge.endDate()->date(), QDate(2024, 2, 29));
+    EXPECT_EQ(purge.siteRange()->text(), range);
 }
 
 TEST_F(AppTest, TheThreeToolBarsFitTheDefaultWindow) {

@@ -48,29 +48,29 @@ protected:
 TEST(SelectChartDialog, MultiSeriesOnlyForChartsByHour) {
     TFmSelectChart dialog;
     EXPECT_EQ(dialog.windowTitle(), "Select Chart Data");
-    EXPECT_EQ(dialog.chartcombo()->count(), 13);
-    EXPECT_EQ(dialog.chartcombo()->itemText(1), "Bandwidth By Hour");
+    EXPECT_EQ(dialog.chartList()->count(), 13);
+    EXPECT_EQ(dialog.chartList()->itemText(1), "Bandwidth By Hour");
     EXPECT_EQ(dialog.ChartType(), -1);
-    EXPECT_FALSE(dialog.cbUseMulti()->isEnabled());
-    EXPECT_FALSE(dialog.cbUseMulti()->isChecked());
+    EXPECT_FALSE(dialog.useMultiSeries()->isEnabled());
+    EXPECT_FALSE(dialog.useMultiSeries()->isChecked());
 
-    dialog.chartcombo()->setCurrentIndex(1);
-    EXPECT_TRUE(dialog.cbUseMulti()->isEnabled());
-    dialog.cbUseMulti()->setChecked(true);
-    dialog.chartcombo()->setCurrentIndex(4);  // another by-hour chart clears the box
-    EXPECT_TRUE(dialog.cbUseMulti()->isEnabled());
-    EXPECT_FALSE(dialog.cbUseMulti()->isChecked());
-    dialog.chartcombo()->setCurrentIndex(9);  // Platforms
-    EXPECT_FALSE(dialog.cbUseMulti()->isEnabled());
+    dialog.chartList()->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.useMultiSeries()->isEnabled());
+    dialog.useMultiSeries()->setChecked(true);
+    dialog.chartList()->setCurrentIndex(4);  // another by-hour chart clears the box
+    EXPECT_TRUE(dialog.useMultiSeries()->isEnabled());
+    EXPECT_FALSE(dialog.useMultiSeries()->isChecked());
+    dialog.chartList()->setCurrentIndex(9);  // Platforms
+    EXPECT_FALSE(dialog.useMultiSeries()->isEnabled());
 }
 
 TEST(SelectChartDialog, OkNeedsAChosenChart) {
     TFmSelectChart dialog;
     dialog.show();
-    dialog.btnOk()->click();
+    dialog.okButton()->click();
     EXPECT_TRUE(dialog.isVisible());
-    dialog.chartcombo()->setCurrentIndex(7);
-    dialog.btnOk()->click();
+    dialog.chartList()->setCurrentIndex(7);
+    dialog.okButton()->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ChartType(), 7);
@@ -92,8 +92,8 @@ TEST_F(ChartPageTest, RefreshDrawsTheChartOfTheRange) {
     ASSERT_TRUE(m_charts->Shown().has_value());
     EXPECT_EQ(m_charts->Shown()->pointLabels,
               (std::vector<std::string>{"01/01/2024", "01/05/2024"}));
-    EXPECT_EQ(m_charts->Chart1()->chart()->title(), "Hits by Date");
-    EXPECT_EQ(m_charts->Chart1()->chart()->series().size(), 1);
+    EXPECT_EQ(m_charts->chartView()->chart()->title(), "Hits by Date");
+    EXPECT_EQ(m_charts->chartView()->chart()->series().size(), 1);
     EXPECT_TRUE(m_prompter->messages.empty());
 }
 
@@ -120,8 +120,8 @@ TEST_F(ChartPageTest, NoActiveSite) {
 
 TEST_F(ChartPageTest, SelectStoresTheChoiceAndRefreshes) {
     m_charts->SetSelectRunner([](TFmSelectChart& d) {
-        d.chartcombo()->setCurrentIndex(4);
-        d.cbUseMulti()->setChecked(true);
+        d.chartList()->setCurrentIndex(4);
+        d.useMultiSeries()->setChecked(true);
         return true;
     });
     m_charts->Select();
@@ -130,11 +130,11 @@ TEST_F(ChartPageTest, SelectStoresTheChoiceAndRefreshes) {
     ASSERT_TRUE(m_charts->Shown().has_value());
     // 1 to 5 January: one series a day, named by its date.
     EXPECT_EQ(m_charts->Shown()->SeriesCount(), 5u);
-    EXPECT_EQ(m_charts->Chart1()->chart()->series().size(), 5);
-    EXPECT_TRUE(m_charts->Chart1()->chart()->legend()->isVisible());
+    EXPECT_EQ(m_charts->chartView()->chart()->series().size(), 5);
+    EXPECT_TRUE(m_charts->chartView()->chart()->legend()->isVisible());
 
     m_charts->SetSelectRunner([](TFmSelectChart& d) {
-        d.chartcombo()->setCurrentIndex(9);
+        d.chartList()->setCurrentIndex(9);
         return false;  // Cancel
     });
     m_charts->Select();
@@ -186,20 +186,19 @@ TEST_F(ChartPageTest, PrintsToPdf) {
 
 TEST_F(ChartPageTest, TheReportShowsEachChartAsItIsMade) {
     TFmReportGenerator dialog(*m_main);
-    dialog.DateTimePicker1->setDate(QDate(2024, 1, 1));
-    dialog.DateTimePicker2->setDate(QDate(2024, 2, 28));
-    for (int i = 0; i < dialog.CheckListBox1->count(); ++i)
-        dialog.CheckListBox1->item(i)->setCheckState(i == 0 || i == 3 ? Qt::Checked
-                                                                      : Qt::Unchecked);
-    dialog.Button1Click();
+    dialog.begDate()->setDate(QDate(2024, 1, 1));
+    dialog.endDate()->setDate(QDate(2024, 2, 28));
+    for (int i = 0; i < dialog.sections()->count(); ++i)
+        dialog.sections()->item(i)->setCheckState(i == 0 || i == 3 ? Qt::Checked : Qt::Unchecked);
+    dialog.BuildNowClicked();
     dialog.WaitForBuild();
     EXPECT_FALSE(dialog.Building());
     const auto dir = m_ws->SiteHtmlDir("alpha");
     EXPECT_TRUE(std::filesystem::exists(dir / "chart0.gif"));
     EXPECT_TRUE(std::filesystem::exists(dir / "chart3.gif"));
     EXPECT_FALSE(std::filesystem::exists(dir / "chart3.bmp"));
-    EXPECT_EQ(dialog.PageControl1->tabText(dialog.PageControl1->currentIndex()), "Charts");
-    EXPECT_EQ(dialog.Chart1->chart()->title(), "Hits by Day of Week");
+    EXPECT_EQ(dialog.imagePages()->tabText(dialog.imagePages()->currentIndex()), "Charts");
+    EXPECT_EQ(dialog.chartView()->chart()->title(), "Hits by Day of Week");
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
 }
 

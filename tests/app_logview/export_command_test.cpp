@@ -65,12 +65,12 @@ protected:
 TEST_F(ExportCommandTest, WritesTheRowsOfTheWindowsSaveGrid) {
     TLogView view;
     view.SetDatabase(&m_log->db, m_log->Connector());
-    view.ComboBox1->setCurrentText(QStringLiteral("By Domain"));
-    view.ComboBox1Change();
-    view.DateTimePicker1->setDate(QDate(2026, 3, 2));
-    view.DateTimePicker2->setDate(QDate(2026, 3, 12));
-    view.CheckBox1->setChecked(false);
-    view.CheckBox1Click();
+    view.orderBy()->setCurrentText(QStringLiteral("By Domain"));
+    view.OrderByChanged();
+    view.begDate()->setDate(QDate(2026, 3, 2));
+    view.endDate()->setDate(QDate(2026, 3, 12));
+    view.showAllData()->setChecked(false);
+    view.ShowAllDataClicked();
     view.SetGroups({LogColumnOf("RESULT_CODE")});
     test::Settle(view);
     const fs::path window = m_root.path() / "window.htm";

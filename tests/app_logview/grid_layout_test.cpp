@@ -15,7 +15,7 @@ TEST(GridLayout, LoadLayoutRestoresWhatSaveLayoutWrote) {
     f.Fill(400);
     TLogView saved;
     saved.SetDatabase(&f.db, f.Connector());
-    QHeaderView* header = saved.dxDBGrid1->horizontalHeader();
+    QHeaderView* header = saved.grid()->horizontalHeader();
     header->moveSection(header->visualIndex(LogColumnOf("PLATFORM")), 0);
     header->resizeSection(LogColumnOf("FILE_NAME"), 333);
     header->setSectionHidden(LogColumnOf("REFERRER"), true);

@@ -220,15 +220,15 @@ TEST(ImportDialogs, TextsOfTheStatusWindowAndThePrompt) {
     status.ShowStatusLine(QStringLiteral("Importing: 1,234 records / sec"));
     EXPECT_TRUE(status.CommitLineVisible());
     EXPECT_FALSE(status.progress().Cancelled());
-    status.btnCancel->click();
+    status.cancelButton()->click();
     EXPECT_TRUE(status.progress().Cancelled());
 
     TFmSelectLogType prompt;
     EXPECT_EQ(prompt.windowTitle(), QStringLiteral("Select Log File Type"));
     EXPECT_EQ(prompt.Format(), import::LogFormat::Common);
-    prompt.RadioGroup1->button(3)->click();
+    prompt.formats()->button(3)->click();
     EXPECT_EQ(prompt.Format(), import::LogFormat::IIS);
-    EXPECT_EQ(prompt.RadioGroup1->button(1)->text(), QStringLiteral("W3C Extended Log Format"));
+    EXPECT_EQ(prompt.formats()->button(1)->text(), QStringLiteral("W3C Extended Log Format"));
 }
 
 TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
@@ -239,10 +239,10 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     f.view->Refresh();
     TFmPurge dialog(*f.main, f.view);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Purge Log Data"));
-    EXPECT_FALSE(dialog.btnCancel->isEnabled());
-    dialog.dtBegin->setDate(QDate(2026, 3, 2));
-    dialog.dtEnd->setDate(QDate(2026, 3, 2));
-    dialog.btnPurgeNowClick();
+    EXPECT_FALSE(dialog.cancelButton()->isEnabled());
+    dialog.begDate()->setDate(QDate(2026, 3, 2));
+    dialog.endDate()->setDate(QDate(2026, 3, 2));
+    dialog.PurgeNowClicked();
     ASSERT_EQ(f.prompter->questions.size(), 1);
     EXPECT_EQ(f.prompter->questions[0],
               QStringLiteral("Purge All Log Records from %1 through %1, Are You Sure ?")
@@ -251,7 +251,7 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     EXPECT_EQ(f.Count(), 60);
     EXPECT_EQ(f.Count("LOG_DATE = '2026-03-02'"), 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.lblProgress->text(), QStringLiteral("Committing..."));
+    EXPECT_EQ(dialog.progressLine()->text(), QStringLiteral("Committing..."));
     test::Settle(*f.view);
     f.main->WaitForLogStatus();
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("60 Log Records"));
@@ -259,9 +259,9 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
 
     // A range without hits: nothing to delete, no failure.
     TFmPurge empty(*f.main, f.view);
-    empty.dtBegin->setDate(QDate(2025, 1, 1));
-    empty.dtEnd->setDate(QDate(2025, 1, 2));
-    empty.btnPurgeNowClick();
+    empty.begDate()->setDate(QDate(2025, 1, 1));
+    empty.endDate()->setDate(QDate(2025, 1, 2));
+    empty.PurgeNowClicked();
     EXPECT_EQ(empty.Deleted(), 0);
     EXPECT_EQ(f.Count(), 60);
 }
@@ -271,11 +271,11 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
     f.InsertHits("2026-03-01", 25);
     {  // Purge All with No: nothing deleted, the dialog closes.
         TFmPurge dialog(*f.main, f.view);
-        dialog.CheckBox1->setChecked(true);
-        dialog.CheckBox1Click();
-        EXPECT_FALSE(dialog.dtBegin->isEnabled());
+        dialog.purgeAll()->setChecked(true);
+        dialog.PurgeAllClicked();
+        EXPECT_FALSE(dialog.begDate()->isEnabled());
         f.prompter->answer = false;
-        dialog.btnPurgeNowClick();
+        dialog.PurgeNowClicked();
         EXPECT_EQ(f.prompter->questions.back(),
                   QStringLiteral("Purge all records from log file.  Are you sure ?"));
         EXPECT_EQ(f.Count(), 25);
@@ -284,12 +284,12 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
     }
     {  // The dates are checked even when everything is purged.
         TFmPurge dialog(*f.main, f.view);
-        dialog.CheckBox1->setChecked(true);
-        dialog.dtBegin->setDate(QDate(2026, 3, 5));
-        dialog.dtEnd->setDate(QDate(2026, 3, 4));
+        dialog.purgeAll()->setChecked(true);
+        dialog.begDate()->setDate(QDate(2026, 3, 5));
+        dialog.endDate()->setDate(QDate(2026, 3, 4));
         f.prompter->answer = true;
         const int asked = f.prompter->questions.size();
-        dialog.btnPurgeNowClick();
+        dialog.PurgeNowClicked();
         EXPECT_EQ(f.prompter->messages.back(),
                   QStringLiteral("The date parameters are invalid.  The beginning date cannot be "
                                  "after the ending date."));
@@ -298,8 +298,8 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
     }
     {
         TFmPurge dialog(*f.main, f.view);
-        dialog.CheckBox1->setChecked(true);
-        dialog.btnPurgeNowClick();
+        dialog.purgeAll()->setChecked(true);
+        dialog.PurgeNowClicked();
         EXPECT_EQ(f.Count(), 0);
         test::Settle(*f.view);
         f.main->WaitForLogStatus();
@@ -316,12 +316,12 @@ TEST(Purge, CancelKeepsTheDeletionsMadeSoFar) {
     DesktopFixture f;
     f.InsertHits("2026-03-01", 9000);
     TFmPurge dialog(*f.main, f.view);
-    dialog.dtBegin->setDate(QDate(2026, 3, 1));
-    dialog.dtEnd->setDate(QDate(2026, 3, 1));
+    dialog.begDate()->setDate(QDate(2026, 3, 1));
+    dialog.endDate()->setDate(QDate(2026, 3, 1));
     dialog.SetProgressHook([](TFmPurge& d, int64_t deleted) {
         if (deleted >= 5000) d.progress().Cancel();
     });
-    dialog.btnPurgeNowClick();
+    dialog.PurgeNowClicked();
     EXPECT_GE(dialog.Deleted(), 5000);
     EXPECT_LT(dialog.Deleted(), 9000);
     EXPECT_EQ(f.Count(), 9000 - dialog.Deleted());

@@ -49,58 +49,58 @@ QString Records(int64_t n) {
 
 TEST(LogView, OneDayFilterShowsThatDaysHitsAndCountsThem) {
     ViewFixture f(30000);  // 1,500 hits a day: the count needs its separator
-    EXPECT_FALSE(f.view.DateTimePicker1->isEnabled());
-    EXPECT_FALSE(f.view.btnApplyDate->isVisible());
-    f.view.DateTimePicker1->setDate(QDate(2026, 3, 5));
-    f.view.DateTimePicker2->setDate(QDate(2026, 3, 5));
-    f.view.CheckBox1->setChecked(false);
-    f.view.CheckBox1Click();
+    EXPECT_FALSE(f.view.begDate()->isEnabled());
+    EXPECT_FALSE(f.view.applyDateButton()->isVisible());
+    f.view.begDate()->setDate(QDate(2026, 3, 5));
+    f.view.endDate()->setDate(QDate(2026, 3, 5));
+    f.view.showAllData()->setChecked(false);
+    f.view.ShowAllDataClicked();
     f.Settle();
     const int64_t day = f.Count("LOG_DATE = '2026-03-05'");
     ASSERT_EQ(day, 1500);
     EXPECT_EQ(f.status, QStringLiteral("1,500 Log Records"));
     EXPECT_EQ(f.view.RecordCount(), day);
-    EXPECT_TRUE(f.view.DateTimePicker1->isEnabled());
-    EXPECT_TRUE(f.view.btnApplyDate->isVisible());
+    EXPECT_TRUE(f.view.begDate()->isEnabled());
+    EXPECT_TRUE(f.view.applyDateButton()->isVisible());
     for (int r = 0; r < f.view.tableModel()->rowCount(); ++r)
         EXPECT_EQ(f.view.tableModel()->index(r, LogColumnOf("LOG_DATE")).data().toString(),
                   QStringLiteral("2026-03-05"));
 
     // Checking the box again shows everything and hides Apply.
-    f.view.CheckBox1->setChecked(true);
-    f.view.CheckBox1Click();
+    f.view.showAllData()->setChecked(true);
+    f.view.ShowAllDataClicked();
     f.Settle();
     EXPECT_EQ(f.status, QStringLiteral("30,000 Log Records"));
-    EXPECT_FALSE(f.view.btnApplyDate->isVisible());
-    EXPECT_FALSE(f.view.DateTimePicker2->isEnabled());
+    EXPECT_FALSE(f.view.applyDateButton()->isVisible());
+    EXPECT_FALSE(f.view.endDate()->isEnabled());
 }
 
 TEST(LogView, APickerChangeWithoutApplyChangesNothing) {
     ViewFixture f;
-    f.view.DateTimePicker1->setDate(QDate(2026, 3, 2));
-    f.view.DateTimePicker2->setDate(QDate(2026, 3, 3));
-    f.view.CheckBox1->setChecked(false);
-    f.view.CheckBox1Click();
+    f.view.begDate()->setDate(QDate(2026, 3, 2));
+    f.view.endDate()->setDate(QDate(2026, 3, 3));
+    f.view.showAllData()->setChecked(false);
+    f.view.ShowAllDataClicked();
     f.Settle();
     const QString twoDays = f.status;
     EXPECT_EQ(twoDays, Records(f.Count("LOG_DATE BETWEEN '2026-03-02' AND '2026-03-03'")));
 
-    f.view.DateTimePicker2->setDate(QDate(2026, 3, 9));
-    EXPECT_TRUE(f.view.btnApplyDate->isVisible());
+    f.view.endDate()->setDate(QDate(2026, 3, 9));
+    EXPECT_TRUE(f.view.applyDateButton()->isVisible());
     EXPECT_EQ(f.status, twoDays);
     EXPECT_EQ(f.view.Query().dateRange->second, "2026-03-03");
 
-    f.view.btnApplyDateClick();
+    f.view.ApplyDateClicked();
     f.Settle();
     EXPECT_EQ(f.status, Records(f.Count("LOG_DATE BETWEEN '2026-03-02' AND '2026-03-09'")));
-    EXPECT_TRUE(f.view.btnApplyDate->isVisible());  // Apply stays
+    EXPECT_TRUE(f.view.applyDateButton()->isVisible());  // Apply stays
 }
 
 TEST(LogView, ByBytesTransferredShowsTheLargestFirst) {
     ViewFixture f;
-    EXPECT_EQ(f.view.ComboBox1->currentIndex(), -1);
-    f.view.ComboBox1->setCurrentText(QStringLiteral("By Bytes Transferred"));
-    f.view.ComboBox1Change();
+    EXPECT_EQ(f.view.orderBy()->currentIndex(), -1);
+    f.view.orderBy()->setCurrentText(QStringLiteral("By Bytes Transferred"));
+    f.view.OrderByChanged();
     f.Settle();
     const int bytes = LogColumnOf("BYTES_TRANSFERRED");
     const int64_t max = f.db.QueryInt("SELECT MAX(BYTES_TRANSFERRED) FROM LOG").value();
@@ -121,7 +121,7 @@ TEST(LogView, ByBytesTransferredShowsTheLargestFirst) {
 TEST(LogView, KeysAndWheelMoveTheWindowAndStopAtTheEnds) {
     ViewFixture f;
     LogTableModel* m = f.view.tableModel();
-    QTableView* grid = f.view.dxDBGrid1;
+    QTableView* grid = f.view.grid();
     const int64_t n = m->Count();
     const int64_t v = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
     ASSERT_EQ(n, 3000);
@@ -188,7 +188,7 @@ TEST(LogView, GroupRowsCountTheirHits) {
     const int code = LogColumnOf("RESULT_CODE");
     f.view.SetGroups({code});
     f.Settle();
-    EXPECT_TRUE(f.view.groupGrid->isVisible());
+    EXPECT_TRUE(f.view.groupGrid()->isVisible());
     LogGroupModel* m = f.view.groupModel();
     ASSERT_EQ(m->rowCount(), 4);  // 200, 304, 404, 500
     const QModelIndex ok = m->index(0, 0);
@@ -212,7 +212,7 @@ TEST(LogView, GroupRowsCountTheirHits) {
     EXPECT_EQ(sum, n200);
     f.view.SetGroups({});
     f.Settle();
-    EXPECT_TRUE(f.view.dxDBGrid1->isVisible());
+    EXPECT_TRUE(f.view.grid()->isVisible());
 }
 
 // Thousands of groups go into the tree a chunk at a time, each in its own turn of the event
@@ -250,7 +250,7 @@ TEST(LogView, ManyGroupsAreListedAChunkAtATime) {
     EXPECT_TRUE(m->index(2999, 0).data().toString().startsWith(QStringLiteral("Time : ")));
 
     // A group row is drawn across the columns: its caption goes on past a narrow first column.
-    QTreeView* tree = f.view.groupGrid;
+    QTreeView* tree = f.view.groupGrid();
     tree->header()->resizeSection(0, 40);
     tree->scrollToTop();
     f.Settle();
@@ -271,31 +271,29 @@ TEST(LogView, HeadingsShowTheOrder) {
     auto indicator = [&](QHeaderView* h) {
         return std::pair(h->sortIndicatorSection(), h->sortIndicatorOrder());
     };
-    for (QHeaderView* h : {f.view.dxDBGrid1->horizontalHeader(), f.view.groupGrid->header()})
+    for (QHeaderView* h : {f.view.grid()->horizontalHeader(), f.view.groupGrid()->header()})
         EXPECT_EQ(h->sortIndicatorSection(), -1);
     f.view.HeaderClicked(user, false);
     f.Settle();
-    for (QHeaderView* h : {f.view.dxDBGrid1->horizontalHeader(), f.view.groupGrid->header()}) {
+    for (QHeaderView* h : {f.view.grid()->horizontalHeader(), f.view.groupGrid()->header()}) {
         EXPECT_TRUE(h->isSortIndicatorShown());
         EXPECT_EQ(indicator(h), std::pair(user, Qt::AscendingOrder));
     }
     f.view.HeaderClicked(user, false);  // again: the other way
     f.Settle();
-    EXPECT_EQ(indicator(f.view.dxDBGrid1->horizontalHeader()),
-              std::pair(user, Qt::DescendingOrder));
+    EXPECT_EQ(indicator(f.view.grid()->horizontalHeader()), std::pair(user, Qt::DescendingOrder));
     // A second key (Shift) leaves the first one shown.
     f.view.HeaderClicked(bytes, true);
     f.Settle();
-    EXPECT_EQ(indicator(f.view.dxDBGrid1->horizontalHeader()),
-              std::pair(user, Qt::DescendingOrder));
+    EXPECT_EQ(indicator(f.view.grid()->horizontalHeader()), std::pair(user, Qt::DescendingOrder));
     // The order list's choice shows its column too.
-    f.view.ComboBox1->setCurrentText(QStringLiteral("By Bytes Transferred"));
-    f.view.ComboBox1Change();
+    f.view.orderBy()->setCurrentText(QStringLiteral("By Bytes Transferred"));
+    f.view.OrderByChanged();
     f.Settle();
-    EXPECT_EQ(f.view.dxDBGrid1->horizontalHeader()->sortIndicatorSection(), bytes);
+    EXPECT_EQ(f.view.grid()->horizontalHeader()->sortIndicatorSection(), bytes);
     f.view.SetOrder({});
     f.Settle();
-    EXPECT_EQ(f.view.dxDBGrid1->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(f.view.grid()->horizontalHeader()->sortIndicatorSection(), -1);
 }
 
 TEST(LogView, DeletingAsksFirst) {
@@ -308,9 +306,9 @@ TEST(LogView, DeletingAsksFirst) {
         return answer;
     });
     const int64_t record = f.view.tableModel()->RecordNo(2);
-    f.view.dxDBGrid1->selectRow(2);
+    f.view.grid()->selectRow(2);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(f.view.dxDBGrid1, &del);
+    QApplication::sendEvent(f.view.grid(), &del);
     f.Settle();
     EXPECT_EQ(asked, QStringLiteral("Delete record?"));
     EXPECT_EQ(f.Count(), before);
@@ -344,13 +342,13 @@ std::vector<std::string> ReadXlsx(const std::filesystem::path& file) {
 
 TEST(LogView, SaveGridWritesEveryRowOfTheOrderAndFilter) {
     ViewFixture f(2500);
-    f.view.ComboBox1->setCurrentText(QStringLiteral("By Domain"));
-    f.view.ComboBox1Change();
+    f.view.orderBy()->setCurrentText(QStringLiteral("By Domain"));
+    f.view.OrderByChanged();
     f.Settle();
-    f.view.DateTimePicker1->setDate(QDate(2026, 3, 1));
-    f.view.DateTimePicker2->setDate(QDate(2026, 3, 10));
-    f.view.CheckBox1->setChecked(false);
-    f.view.CheckBox1Click();
+    f.view.begDate()->setDate(QDate(2026, 3, 1));
+    f.view.endDate()->setDate(QDate(2026, 3, 10));
+    f.view.showAllData()->setChecked(false);
+    f.view.ShowAllDataClicked();
     f.Settle();
 
     // The rows as the table holds them, in the grid's order.

@@ -67,29 +67,30 @@ TEST_F(MailDialogs, DistributeSendsToTheCheckedRecipients) {
     ReportBuilt();
     TFmDistribute dialog(Window());
     EXPECT_EQ(dialog.windowTitle(), "Distribute Report");
-    ASSERT_EQ(dialog.CheckListBox1->count(), 3);
-    EXPECT_EQ(dialog.CheckListBox1->item(2)->text(), "Cy - Sales - cy@x.example");
-    EXPECT_FALSE(dialog.CheckBox1->isChecked());
-    EXPECT_TRUE(dialog.btnDistribute->isEnabled());
-    for (int i = 0; i < 3; ++i) dialog.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
-    EXPECT_FALSE(dialog.btnDistribute->isEnabled());
-    dialog.CheckListBox1->item(2)->setCheckState(Qt::Checked);
-    dialog.CheckListBox1->item(0)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(dialog.btnDistribute->isEnabled());
+    ASSERT_EQ(dialog.recipients()->count(), 3);
+    EXPECT_EQ(dialog.recipients()->item(2)->text(), "Cy - Sales - cy@x.example");
+    EXPECT_FALSE(dialog.sendAsZip()->isChecked());
+    EXPECT_TRUE(dialog.distributeButton()->isEnabled());
+    for (int i = 0; i < 3; ++i) dialog.recipients()->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(dialog.distributeButton()->isEnabled());
+    dialog.recipients()->item(2)->setCheckState(Qt::Checked);
+    dialog.recipients()->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.distributeButton()->isEnabled());
 
     dialog.DistributeNow();
-    EXPECT_TRUE(LogHas(dialog.Memo1, "Report Sent")) << dialog.Memo1->toPlainText().toStdString();
-    EXPECT_EQ(dialog.ProgressBar1->value(), 100);
+    EXPECT_TRUE(LogHas(dialog.progressLog(), "Report Sent"))
+        << dialog.progressLog()->toPlainText().toStdString();
+    EXPECT_EQ(dialog.progressBar()->value(), 100);
     // The name's own " - " does not cut into the address.
     EXPECT_EQ(smtp.Envelope(1),
               (std::vector<std::string>{"me@shop.example", "ann@x.example", "cy@x.example"}));
     EXPECT_TRUE(HasEvent("cue alert.wav"));
 
     // A second press sends again, here as one zip to Ann only.
-    dialog.CheckListBox1->item(2)->setCheckState(Qt::Unchecked);
-    dialog.CheckBox1->setChecked(true);
+    dialog.recipients()->item(2)->setCheckState(Qt::Unchecked);
+    dialog.sendAsZip()->setChecked(true);
     dialog.DistributeNow();
-    EXPECT_TRUE(LogHas(dialog.Memo1, "2 files compressed"));
+    EXPECT_TRUE(LogHas(dialog.progressLog(), "2 files compressed"));
     EXPECT_EQ(smtp.MessageCount(), 2);
     EXPECT_EQ(smtp.Envelope(2), (std::vector<std::string>{"me@shop.example", "ann@x.example"}));
 }
@@ -102,10 +103,10 @@ TEST_F(MailDialogs, AMailErrorGoesToTheLog) {
     ReportBuilt();
     TFmDistribute dialog(Window());
     dialog.DistributeNow();
-    EXPECT_TRUE(dialog.Memo1->toPlainText().contains("Mail error: "));
-    EXPECT_FALSE(LogHas(dialog.Memo1, "Report Sent"));
+    EXPECT_TRUE(dialog.progressLog()->toPlainText().contains("Mail error: "));
+    EXPECT_FALSE(LogHas(dialog.progressLog(), "Report Sent"));
     EXPECT_TRUE(HasEvent("cue alert.wav"));
-    EXPECT_TRUE(dialog.btnDistribute->isEnabled());
+    EXPECT_TRUE(dialog.distributeButton()->isEnabled());
 }
 
 TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
@@ -113,23 +114,23 @@ TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
     ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {"Ann", "ann@x.example"}).ok());
     TFmDistribution dialog(Window());
     EXPECT_EQ(dialog.windowTitle(), "Report Distribution");
-    ASSERT_EQ(dialog.DBGrid1->rowCount(), 1);
-    EXPECT_EQ(dialog.DBGrid1->horizontalHeaderItem(1)->text(), "Email Address");
+    ASSERT_EQ(dialog.recipients()->rowCount(), 1);
+    EXPECT_EQ(dialog.recipients()->horizontalHeaderItem(1)->text(), "Email Address");
 
     dialog.NewClick();
-    ASSERT_EQ(dialog.DBGrid1->rowCount(), 2);
-    dialog.DBGrid1->item(1, 0)->setText("Ann");
-    dialog.DBGrid1->item(1, 1)->setText("ann@x.example");
+    ASSERT_EQ(dialog.recipients()->rowCount(), 2);
+    dialog.recipients()->item(1, 0)->setText("Ann");
+    dialog.recipients()->item(1, 1)->setText("ann@x.example");
     // A duplicate cannot be stored: the message, and the dialog stays.
     EXPECT_FALSE(dialog.Post());
     ASSERT_FALSE(events().empty());
     EXPECT_EQ(events().back().rfind("warning Database Error: ", 0), 0u) << events().back();
-    dialog.DBGrid1->item(1, 0)->setText("Bob");
-    dialog.DBGrid1->item(1, 1)->setText("bob@x.example");
+    dialog.recipients()->item(1, 0)->setText("Bob");
+    dialog.recipients()->item(1, 1)->setText("bob@x.example");
     EXPECT_TRUE(dialog.Post());
     EXPECT_EQ(reports::LoadRecipients(m_ws->db(), "Shop")->size(), 2u);
 
-    dialog.DBGrid1->setCurrentCell(0, 0);
+    dialog.recipients()->setCurrentCell(0, 0);
     m_prompter->answers = {true};
     dialog.DeleteClick();
     EXPECT_TRUE(HasEvent("ask Delete Ann from the distribution list ?"));
@@ -138,9 +139,9 @@ TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
     EXPECT_EQ(left[0].name, "Bob");
 
     dialog.NewClick();
-    dialog.DBGrid1->item(1, 0)->setText("Cy");
+    dialog.recipients()->item(1, 0)->setText("Cy");
     dialog.CancelEditClick();
-    EXPECT_EQ(dialog.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(dialog.recipients()->rowCount(), 1);
 }
 
 TEST_F(MailDialogs, PublishOptionsShowTheDirectory) {
@@ -148,11 +149,11 @@ TEST_F(MailDialogs, PublishOptionsShowTheDirectory) {
     {
         TFmPublishOptions dialog(Window());
         EXPECT_EQ(dialog.windowTitle(), "Publishing Options");
-        EXPECT_EQ(dialog.lblDirectory->text(), " You have not set the publish to directory");
+        EXPECT_EQ(dialog.directoryLabel()->text(), " You have not set the publish to directory");
     }
     ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
     TFmPublishOptions dialog(Window());
-    EXPECT_EQ(dialog.lblDirectory->text(), "/www");
+    EXPECT_EQ(dialog.directoryLabel()->text(), "/www");
 }
 
 TEST_F(MailDialogs, PublishNeedsADirectoryAndAReport) {
@@ -160,18 +161,18 @@ TEST_F(MailDialogs, PublishNeedsADirectoryAndAReport) {
     {
         TFmPublish dialog(Window());
         EXPECT_EQ(dialog.windowTitle(), "Publish Reports to Web");
-        EXPECT_EQ(dialog.edDirectory->text(), "Not Set (Cannot Publish)");
-        EXPECT_TRUE(LogHas(dialog.Memo1, "No Reports have been generated"));
-        EXPECT_FALSE(dialog.btnPublish->isEnabled());
-        EXPECT_FALSE(dialog.btnCancel->isEnabled());
+        EXPECT_EQ(dialog.directory()->text(), "Not Set (Cannot Publish)");
+        EXPECT_TRUE(LogHas(dialog.progressLog(), "No Reports have been generated"));
+        EXPECT_FALSE(dialog.publishButton()->isEnabled());
+        EXPECT_FALSE(dialog.cancelButton()->isEnabled());
     }
     ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
     ReportBuilt();
     TFmPublish dialog(Window());
-    EXPECT_EQ(dialog.edSite->text(), "Shop");
-    EXPECT_EQ(dialog.edServer->text(), "ftp.shop.example");
-    EXPECT_EQ(dialog.edDirectory->text(), "/www");
-    EXPECT_TRUE(dialog.btnPublish->isEnabled());
+    EXPECT_EQ(dialog.siteName()->text(), "Shop");
+    EXPECT_EQ(dialog.server()->text(), "ftp.shop.example");
+    EXPECT_EQ(dialog.directory()->text(), "/www");
+    EXPECT_TRUE(dialog.publishButton()->isEnabled());
 }
 
 TEST_F(MailDialogs, PublishUploadsTheReport) {
@@ -184,19 +185,19 @@ TEST_F(MailDialogs, PublishUploadsTheReport) {
     ReportBuilt();
     TFmPublish dialog(Window());
     dialog.PublishNow();
-    EXPECT_TRUE(LogHas(dialog.Memo1, "Publish Completed"))
-        << dialog.Memo1->toPlainText().toStdString();
-    EXPECT_TRUE(LogHas(dialog.Memo1, "Uploading map.gif"));
+    EXPECT_TRUE(LogHas(dialog.progressLog(), "Publish Completed"))
+        << dialog.progressLog()->toPlainText().toStdString();
+    EXPECT_TRUE(LogHas(dialog.progressLog(), "Uploading map.gif"));
     EXPECT_TRUE(fs::exists(served / "www" / "map.gif"));
     EXPECT_FALSE(fs::exists(served / "www" / "default.zip"));
-    EXPECT_EQ(dialog.FileGauge->value(), 100);
-    EXPECT_LT(dialog.AllGauge->value(), 100);
-    EXPECT_TRUE(dialog.btnPublish->isEnabled());
-    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+    EXPECT_EQ(dialog.fileGauge()->value(), 100);
+    EXPECT_LT(dialog.allGauge()->value(), 100);
+    EXPECT_TRUE(dialog.publishButton()->isEnabled());
+    EXPECT_FALSE(dialog.cancelButton()->isEnabled());
 
     // A directory the server does not have.
     ClearEvents();
-    dialog.edDirectory->setText("/none");
+    dialog.directory()->setText("/none");
     dialog.PublishNow();
     EXPECT_TRUE(HasEvent("warning The connection failed"));
     EXPECT_EQ(CueBefore("warning The connection failed"), "cue alert.wav");

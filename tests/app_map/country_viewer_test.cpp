@@ -72,34 +72,34 @@ protected:
         auto* viewer = m_main->findChild<TFmCountries*>();
         EXPECT_NE(viewer, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer));
-        viewer->WorldMap1()->repaint();
+        viewer->worldMap()->repaint();
         return *viewer;
     }
     static QPoint Pixel(TFmCountries& v, Place p) {
         int x = 0, y = 0;
-        EXPECT_TRUE(v.WorldMap1()->model().ConvertLatLongtoXYInt(p.lat, p.lon, x, y));
+        EXPECT_TRUE(v.worldMap()->model().ConvertLatLongtoXYInt(p.lat, p.lon, x, y));
         return {x, y};
     }
     static QColor At(TFmCountries& v, Place p) {
-        return v.WorldMap1()->painter().picture().pixelColor(Pixel(v, p));
+        return v.worldMap()->painter().picture().pixelColor(Pixel(v, p));
     }
     static void ClickRow(TFmCountries& v, const QString& country) {
         const int row = v.RowOfCountry(country);
         ASSERT_GE(row, 0);
-        QTableWidget* grid = v.dxDBGrid1();
+        QTableWidget* grid = v.countryList();
         grid->scrollToItem(grid->item(row, 2));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualItemRect(grid->item(row, 2)).center());
     }
     static void ClickMap(TFmCountries& v, Place p) {
-        QTest::mouseClick(v.WorldMap1(), Qt::LeftButton, {}, Pixel(v, p));
+        QTest::mouseClick(v.worldMap(), Qt::LeftButton, {}, Pixel(v, p));
     }
 };
 
 TEST_F(CountryViewerTest, ListsTheCountriesByNameWithTheirFlags) {
     TFmCountries& v = Viewer();
     EXPECT_EQ(v.windowTitle(), "Internet Country / Domains");
-    QTableWidget* grid = v.dxDBGrid1();
+    QTableWidget* grid = v.countryList();
     ASSERT_EQ(grid->rowCount(), 5);
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Domain");
     EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), "Country");
@@ -125,7 +125,7 @@ TEST_F(CountryViewerTest, ListClickPaintsEveryPolygonOfTheCountryRed) {
     EXPECT_EQ(At(v, kLuzon), kRedPixel);
     EXPECT_EQ(At(v, kMindanao), kRedPixel);
     EXPECT_EQ(At(v, kFrance), kSilverPixel);
-    EXPECT_EQ(v.Panel3()->text(), "  Mindanao  ( Philippines )");  // the last of them
+    EXPECT_EQ(v.statusPanel()->text(), "  Mindanao  ( Philippines )");  // the last of them
 
     ClickRow(v, "France");
     EXPECT_EQ(At(v, kLuzon), kSilverPixel);
@@ -137,7 +137,7 @@ TEST_F(CountryViewerTest, ListClickPaintsEveryPolygonOfTheCountryRed) {
     ClickRow(v, "Germany");
     EXPECT_TRUE(v.HighlightedPolygons().empty());
     EXPECT_EQ(At(v, kKazakhstan), kSilverPixel);
-    EXPECT_EQ(v.Panel3()->text(), "    ( Germany )");
+    EXPECT_EQ(v.statusPanel()->text(), "    ( Germany )");
 }
 
 TEST_F(CountryViewerTest, MapClickPaintsYellowAndMovesTheList) {
@@ -145,7 +145,7 @@ TEST_F(CountryViewerTest, MapClickPaintsYellowAndMovesTheList) {
     ClickRow(v, "France");
     ClickMap(v, kLuzon);
     EXPECT_EQ(v.CurrentCountry(), "Philippines");
-    EXPECT_EQ(v.Panel3()->text(), "  Luzon Is., PI  ( Philippines )");
+    EXPECT_EQ(v.statusPanel()->text(), "  Luzon Is., PI  ( Philippines )");
     EXPECT_EQ(At(v, kLuzon), kYellowPixel);
     EXPECT_EQ(At(v, kFrance), kSilverPixel);  // the list's country loses its red
     // Moving the list by a map click paints nothing red.
@@ -159,14 +159,14 @@ TEST_F(CountryViewerTest, MapClickPaintsYellowAndMovesTheList) {
     EXPECT_EQ(At(v, kFrance), kYellowPixel);
 
     ClickMap(v, kAtlantis);
-    EXPECT_EQ(v.Panel3()->text(), "  Atlantis");
+    EXPECT_EQ(v.statusPanel()->text(), "  Atlantis");
     EXPECT_EQ(v.CurrentCountry(), "France");  // the list stays where it was
 }
 
 TEST_F(CountryViewerTest, FullScreenPaintsTheListsCountryAgainAfterAZoom) {
     TFmCountries& v = Viewer();
     ClickRow(v, "Philippines");
-    TWorldMap* map = v.WorldMap1();
+    TWorldMap* map = v.worldMap();
     // A drag with the right button zooms; the new picture has plain land.
     const QPoint from = Pixel(v, {1800, 6000}), to = Pixel(v, {-1800, 9000});
     QTest::mousePress(map, Qt::RightButton, {}, from);
@@ -177,10 +177,10 @@ TEST_F(CountryViewerTest, FullScreenPaintsTheListsCountryAgainAfterAZoom) {
     EXPECT_EQ(At(v, kLuzon), kSilverPixel);
     EXPECT_EQ(v.CurrentCountry(), "Philippines");  // a right click selects nothing
 
-    QTest::mouseClick(v.SpeedButton1(), Qt::LeftButton);
+    QTest::mouseClick(v.fullScreenButton(), Qt::LeftButton);
     EXPECT_TRUE(map->model().edges().IsWholeWorld());
     EXPECT_EQ(At(v, kLuzon), kRedPixel);
-    EXPECT_EQ(v.Panel3()->text(), "  Mindanao  ( Philippines )");
+    EXPECT_EQ(v.statusPanel()->text(), "  Mindanao  ( Philippines )");
 }
 
 TEST_F(CountryViewerTest, ClosingHidesAndTheCommandShowsTheSameWindow) {

@@ -66,8 +66,8 @@ TEST_F(MapPageTest, EscInTheTypeDialogKeepsTheTypeAndDrawsNothing) {
 
     m_page->SetSelectRunner([](TFmSelectMap& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Select Map Type");
-        EXPECT_EQ(dialog.ComboBox1()->itemText(3), "Top Ten (User Sessions)");
-        dialog.ComboBox1()->setCurrentIndex(2);
+        EXPECT_EQ(dialog.mapTypes()->itemText(3), "Top Ten (User Sessions)");
+        dialog.mapTypes()->setCurrentIndex(2);
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
     });
@@ -101,10 +101,10 @@ TEST_F(MapPageTest, BandwidthMapIsBoundedByTheLogViewsDatesUnlessItShowsAllData)
         return shown;
     };
     // The macro asks for January; the log view shows the 3rd to the 31st.
-    view->DateTimePicker1->setDate(QDate(2024, 1, 3));
-    view->DateTimePicker2->setDate(QDate(2024, 1, 31));
-    view->CheckBox1->setChecked(false);
-    view->CheckBox1Click();
+    view->begDate()->setDate(QDate(2024, 1, 3));
+    view->endDate()->setDate(QDate(2024, 1, 31));
+    view->showAllData()->setChecked(false);
+    view->ShowAllDataClicked();
     ASSERT_TRUE(m_page->LogViewRange().has_value());
     EXPECT_EQ(m_page->LogViewRange()->from, "2024-01-03");
     m_page->SetType(map::MapType::kTopBandwidth);
@@ -115,8 +115,8 @@ TEST_F(MapPageTest, BandwidthMapIsBoundedByTheLogViewsDatesUnlessItShowsAllData)
     m_page->Draw();
     EXPECT_EQ(captions(), QStringList({"Cote d'Ivoire", "Germany"}));
 
-    view->CheckBox1->setChecked(true);
-    view->CheckBox1Click();
+    view->showAllData()->setChecked(true);
+    view->ShowAllDataClicked();
     m_page->SetType(map::MapType::kTopBandwidth);
     m_page->Draw();
     EXPECT_EQ(captions(), QStringList({"Germany", "Cote d'Ivoire"}));
@@ -140,10 +140,10 @@ TEST_F(MapPageTest, FunctionKeysRunTheMapCommands) {
     release(Qt::Key_F4);
     EXPECT_TRUE(m_page->MapValid());
     EXPECT_EQ(m_page->Title(), " Hits From All Countries ");
-    m_page->WorldMap1()->ZoomInByFactor(0, 0, 4);
-    ASSERT_FALSE(m_page->WorldMap1()->model().edges().IsWholeWorld());
+    m_page->worldMap()->ZoomInByFactor(0, 0, 4);
+    ASSERT_FALSE(m_page->worldMap()->model().edges().IsWholeWorld());
     release(Qt::Key_F5);
-    EXPECT_TRUE(m_page->WorldMap1()->model().edges().IsWholeWorld());
+    EXPECT_TRUE(m_page->worldMap()->model().edges().IsWholeWorld());
     for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6}) release(key);
     EXPECT_EQ(ran, std::vector<std::string>({"print", "save", "select"}));
 }
@@ -156,7 +156,7 @@ TEST_F(MapPageTest, AltMShowsTheLegendOverTheLowerLeftCornerOfTheMap) {
     QTest::keyPress(m_main.get(), Qt::Key_M, Qt::AltModifier);
     ASSERT_TRUE(m_page->MapLegend()->isVisible());
     EXPECT_FALSE(m_page->HitLegend()->isVisible());
-    const TWorldMap* map = m_page->WorldMap1();
+    const TWorldMap* map = m_page->worldMap();
     const QRect mapOnScreen(map->mapToGlobal(QPoint(0, 0)), map->size());
     const QRect legend = m_page->MapLegend()->frameGeometry();
     EXPECT_EQ(legend.left(), mapOnScreen.left() + 1);

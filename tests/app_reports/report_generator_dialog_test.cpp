@@ -37,14 +37,14 @@ protected:
     }
     static int Checked(const TFmReportGenerator& d) {
         int n = 0;
-        for (int i = 0; i < d.CheckListBox1->count(); ++i)
-            n += d.CheckListBox1->item(i)->checkState() == Qt::Checked;
+        for (int i = 0; i < d.sections()->count(); ++i)
+            n += d.sections()->item(i)->checkState() == Qt::Checked;
         return n;
     }
     static void Check(TFmReportGenerator& d, std::initializer_list<int> items) {
-        for (int i = 0; i < d.CheckListBox1->count(); ++i)
-            d.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
-        for (int i : items) d.CheckListBox1->item(i)->setCheckState(Qt::Checked);
+        for (int i = 0; i < d.sections()->count(); ++i)
+            d.sections()->item(i)->setCheckState(Qt::Unchecked);
+        for (int i : items) d.sections()->item(i)->setCheckState(Qt::Checked);
     }
 };
 
@@ -53,28 +53,28 @@ TEST_F(ReportDialogTest, StoredSelectionAndDates) {
     WriteFile(m_ws->ReportsIniPath(), "[Shop]\nReportsSelected=1010\n");
     TFmReportGenerator dialog(Window());
     EXPECT_EQ(dialog.windowTitle(), "Quillorbit Report Generator");
-    EXPECT_EQ(dialog.CheckListBox1->count(), 27);
-    EXPECT_EQ(dialog.CheckListBox1->item(26)->text(), "Summary Report");
-    EXPECT_EQ(dialog.CheckListBox1->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(dialog.CheckListBox1->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.sections()->count(), 27);
+    EXPECT_EQ(dialog.sections()->item(26)->text(), "Summary Report");
+    EXPECT_EQ(dialog.sections()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.sections()->item(2)->checkState(), Qt::Checked);
     EXPECT_EQ(Checked(dialog), 2);
-    EXPECT_TRUE(dialog.Button1->isEnabled());
-    EXPECT_FALSE(dialog.Button3->isEnabled());
-    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+    EXPECT_TRUE(dialog.buildNowButton()->isEnabled());
+    EXPECT_FALSE(dialog.previewButton()->isEnabled());
+    EXPECT_FALSE(dialog.cancelBuildButton()->isEnabled());
 
     dialog.ExtractDates();
-    EXPECT_EQ(dialog.Label4->text(), "Valid dates are 03/04/2024 through 03/06/2024");
-    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate(2024, 3, 4));
-    EXPECT_EQ(dialog.DateTimePicker2->date(), QDate(2024, 3, 6));
+    EXPECT_EQ(dialog.dateStatus()->text(), "Valid dates are 03/04/2024 through 03/06/2024");
+    EXPECT_EQ(dialog.begDate()->date(), QDate(2024, 3, 4));
+    EXPECT_EQ(dialog.endDate()->date(), QDate(2024, 3, 6));
 
-    dialog.Button5->click();
-    EXPECT_FALSE(dialog.Button1->isEnabled());
-    dialog.CheckListBox1->item(7)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(dialog.Button1->isEnabled());
-    dialog.Button4->click();
+    dialog.deselectAllButton()->click();
+    EXPECT_FALSE(dialog.buildNowButton()->isEnabled());
+    dialog.sections()->item(7)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.buildNowButton()->isEnabled());
+    dialog.selectAllButton()->click();
     EXPECT_EQ(Checked(dialog), 27);
     Check(dialog, {7, 26});
-    dialog.Button2->click();  // Close stores the selection
+    dialog.closeButton()->click();  // Close stores the selection
     EXPECT_NE(m_ws->ReportsIniPath(), std::filesystem::path());
     std::string ini;
     ReadFile(m_ws->ReportsIniPath(), ini);
@@ -85,25 +85,25 @@ TEST_F(ReportDialogTest, WithoutStoredSelectionOrHits) {
     SetUpSite(false);
     TFmReportGenerator dialog(Window());
     EXPECT_EQ(Checked(dialog), 0);
-    EXPECT_FALSE(dialog.Button1->isEnabled());
+    EXPECT_FALSE(dialog.buildNowButton()->isEnabled());
     dialog.ExtractDates();
-    EXPECT_EQ(dialog.Label4->text(), "Log File contains no data");
-    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(dialog.dateStatus()->text(), "Log File contains no data");
+    EXPECT_EQ(dialog.begDate()->date(), QDate::currentDate());
 }
 
 TEST_F(ReportDialogTest, RefusedBuilds) {
     SetUpSite(true);
     TFmReportGenerator dialog(Window());
     Check(dialog, {0, 26});
-    dialog.DateTimePicker1->setDate(QDate(2024, 3, 6));
-    dialog.DateTimePicker2->setDate(QDate(2024, 3, 4));
-    dialog.Button1Click();
+    dialog.begDate()->setDate(QDate(2024, 3, 6));
+    dialog.endDate()->setDate(QDate(2024, 3, 4));
+    dialog.BuildNowClicked();
     EXPECT_TRUE(HasEvent("error The Beginning date is after the ending date !"));
     EXPECT_EQ(CueBefore("error The Beginning date is after the ending date !"), "cue alert.wav");
 
-    dialog.DateTimePicker2->setDate(QDate(2024, 3, 6));
+    dialog.endDate()->setDate(QDate(2024, 3, 6));
     Check(dialog, {26});
-    dialog.Button1Click();
+    dialog.BuildNowClicked();
     EXPECT_TRUE(HasEvent(
         "warning You must select at least one other item in order to generate a summary report"));
     EXPECT_FALSE(dialog.Building());
@@ -117,20 +117,20 @@ TEST_F(ReportDialogTest, BuildAndPreview) {
     TFmReportGenerator dialog(main);
     dialog.ExtractDates();
     Check(dialog, {0, 26});
-    dialog.Button1Click();
+    dialog.BuildNowClicked();
     EXPECT_TRUE(dialog.Building());
-    dialog.Button1Click();  // a second Build Now while one runs does nothing
+    dialog.BuildNowClicked();  // a second Build Now while one runs does nothing
     dialog.WaitForBuild();
     EXPECT_FALSE(dialog.Building());
-    EXPECT_EQ(dialog.Memo1->toPlainText().count("Report Build Complete"), 1);
-    EXPECT_TRUE(dialog.Memo1->toPlainText().contains("Extracting Data for: Hits by Date"));
+    EXPECT_EQ(dialog.buildLog()->toPlainText().count("Report Build Complete"), 1);
+    EXPECT_TRUE(dialog.buildLog()->toPlainText().contains("Extracting Data for: Hits by Date"));
     const std::filesystem::path defaultHtm = m_ws->SiteHtmlDir("Shop") / "default.htm";
     EXPECT_TRUE(FileExists(defaultHtm));
     EXPECT_EQ(main.LastReportPath().toStdString(), defaultHtm.string());
     EXPECT_TRUE(main.IsCommandEnabled(Command::PreviewReport));
-    EXPECT_TRUE(dialog.Button3->isEnabled());
-    EXPECT_FALSE(dialog.btnCancel->isEnabled());
-    dialog.Button3->click();
+    EXPECT_TRUE(dialog.previewButton()->isEnabled());
+    EXPECT_FALSE(dialog.cancelBuildButton()->isEnabled());
+    dialog.previewButton()->click();
     EXPECT_TRUE(HasEvent(
         "open " +
         QUrl::fromLocalFile(QString::fromStdString(defaultHtm.string())).toString().toStdString()));
@@ -148,16 +148,16 @@ TEST_F(ReportDialogTest, CountrySectionsShowTheirMapOnTheMapsPage) {
     TFmReportGenerator dialog(Window());
     dialog.resize(700, 700);
     dialog.show();
-    EXPECT_EQ(dialog.PageControl1->tabText(0), "Maps");
-    EXPECT_EQ(dialog.PageControl1->tabText(1), "Charts");
+    EXPECT_EQ(dialog.imagePages()->tabText(0), "Maps");
+    EXPECT_EQ(dialog.imagePages()->tabText(1), "Charts");
     Check(dialog, {7});
-    dialog.Button1Click();
+    dialog.BuildNowClicked();
     dialog.WaitForBuild();
-    EXPECT_TRUE(dialog.Memo1->toPlainText().contains("Building Map Image for: "));
-    EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.Maps);
-    EXPECT_EQ(dialog.ThisGauge->value(), 100);
+    EXPECT_TRUE(dialog.buildLog()->toPlainText().contains("Building Map Image for: "));
+    EXPECT_EQ(dialog.imagePages()->currentWidget(), dialog.mapsPage());
+    EXPECT_EQ(dialog.sectionGauge()->value(), 100);
     // The page shows the image the report got: the country red on blue water.
-    const QImage shown = dialog.WorldMap1->pixmap().toImage();
+    const QImage shown = dialog.mapView()->pixmap().toImage();
     ASSERT_FALSE(shown.isNull());
     const QImage made(QString::fromStdString((m_ws->SiteHtmlDir("Shop") / "map7.gif").string()));
     ASSERT_FALSE(made.isNull());

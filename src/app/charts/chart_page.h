@@ -42,7 +42,7 @@ public:
     // The chart shown; nullopt until a refresh found rows.
     const std::optional<charts::ChartData>& Shown() const { return m_data; }
     void Show(const charts::ChartData& data);
-    QChartView* Chart1() const { return m_view; }
+    QChartView* chartView() const { return m_view; }
     // The picture of the chart as the page shows it (Save and the clipboard).
     QImage Picture() const;
     // Writes the chart as Save does: GIF for a ".gif" name in any letter case, else a Windows

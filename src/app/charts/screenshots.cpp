@@ -39,7 +39,7 @@ void WriteChartScreenshots(TFmQOMain& main, const QDir& dir) {
     shot(QStringLiteral("chart-type-04-multi"));
 
     TFmSelectChart select(&main);
-    select.chartcombo()->setCurrentIndex(1);
+    select.chartList()->setCurrentIndex(1);
     select.show();
     settle();
     select.grab().save(dir.filePath(QStringLiteral("dialog-select-chart.png")));

@@ -14,9 +14,9 @@ class TFmSelectChart : public QDialog {
     Q_OBJECT
 public:
     explicit TFmSelectChart(QWidget* parent = nullptr);
-    QComboBox* chartcombo() const { return m_combo; }
-    QCheckBox* cbUseMulti() const { return m_multi; }
-    QPushButton* btnOk() const { return m_ok; }
+    QComboBox* chartList() const { return m_combo; }
+    QCheckBox* useMultiSeries() const { return m_multi; }
+    QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     // The chosen chart (-1 while none is chosen) and the box's state.
     int ChartType() const;

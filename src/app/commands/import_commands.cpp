@@ -44,11 +44,11 @@ void StartPickersAtSiteDates(TFmQOMain& main, TLogView* view) {
     store::Workspace& ws = main.workspace();
     const auto range = ws.HasActiveSite() ? SiteDateRange(ws.db()) : std::nullopt;
     const QString text = DateRangeText(range);
-    for (QDateEdit* picker : {view->DateTimePicker1, view->DateTimePicker2}) {
+    for (QDateEdit* picker : {view->begDate(), view->endDate()}) {
         const QSignalBlocker quiet(picker);
-        const QDate date = !range                            ? QDate::currentDate()
-                           : picker == view->DateTimePicker1 ? ToQDate(range->first)
-                                                             : ToQDate(range->second);
+        const QDate date = !range                      ? QDate::currentDate()
+                           : picker == view->begDate() ? ToQDate(range->first)
+                                                       : ToQDate(range->second);
         SetUpDatePicker(picker, date);
         picker->setToolTip(text);
     }
@@ -91,7 +91,7 @@ void InstallImportCommands(TFmQOMain& main) {
                          [&main](const QString& text) { ShowLogStatus(main, text); });
         // The grid reads through connections of its own, made for the site active now.
         auto attach = [&main, &ws, view] {
-            if (view->CheckBox1->isChecked()) StartPickersAtSiteDates(main, view);
+            if (view->showAllData()->isChecked()) StartPickersAtSiteDates(main, view);
             if (!ws.HasActiveSite()) return view->SetDatabase(nullptr, {});
             view->SetDatabase(&ws.db(), [snapshot = ws.Snapshot()] {
                 return store::Workspace::Connect(snapshot);
@@ -120,7 +120,7 @@ void InstallImportCommands(TFmQOMain& main) {
     }
     main.SetHandler(Command::ImportOnly, [&main, view] {
         ImportOnly(main, view);
-        if (view && view->CheckBox1->isChecked()) StartPickersAtSiteDates(main, view);
+        if (view && view->showAllData()->isChecked()) StartPickersAtSiteDates(main, view);
     });
     main.SetHandler(Command::Purge, [&main, view] { PurgeLogData(main, view); });
 }

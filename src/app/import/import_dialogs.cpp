@@ -115,49 +115,56 @@ TFmImportStatus::TFmImportStatus(QWidget* parent)
       m_progress(std::make_unique<Forwarder>(this)) {
     setWindowTitle(tr("File Import Status"));
     setObjectName(QStringLiteral("FmImportStatus"));
-    pnlFileName = Panel(this);
-    pnlCurrent = Panel(this);
-    pnlTotal = Panel(this);
-    pnlCurrent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pnlTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Gauge = new QProgressBar(this);
-    Gauge->setRange(0, 100);
-    Gauge->setValue(0);
-    lblCommit = new QLabel(tr("Commit Updates..."), this);
-    lblCommit->setVisible(false);
-    lblNoCancel = new QLabel(
+    m_fileName = Panel(this);
+    m_fileName->setObjectName(QStringLiteral("pnlFileName"));
+    m_currentRecord = Panel(this);
+    m_currentRecord->setObjectName(QStringLiteral("pnlCurrent"));
+    m_totalRecords = Panel(this);
+    m_totalRecords->setObjectName(QStringLiteral("pnlTotal"));
+    m_currentRecord->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_totalRecords->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_gauge = new QProgressBar(this);
+    m_gauge->setObjectName(QStringLiteral("Gauge"));
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+    m_commitLine = new QLabel(tr("Commit Updates..."), this);
+    m_commitLine->setObjectName(QStringLiteral("lblCommit"));
+    m_commitLine->setVisible(false);
+    m_noCancel = new QLabel(
         tr("The table's indexes are being built. This step cannot be cancelled; the hits "
            "already imported are kept."),
         this);
-    lblNoCancel->setObjectName(QStringLiteral("lblNoCancel"));
-    lblNoCancel->setWordWrap(true);
-    lblNoCancel->setVisible(false);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    Animate1 = new TFileCopyAnimation(this);
+    m_noCancel->setObjectName(QStringLiteral("lblNoCancel"));
+    m_noCancel->setWordWrap(true);
+    m_noCancel->setVisible(false);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_animation = new TFileCopyAnimation(this);
+    m_animation->setObjectName(QStringLiteral("Animate1"));
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Importing:"), pnlFileName);
-    form->addRow(tr("Current Record:"), pnlCurrent);
-    form->addRow(tr("Total Records:"), pnlTotal);
-    form->addRow(tr("Progress:"), Gauge);
+    form->addRow(tr("Importing:"), m_fileName);
+    form->addRow(tr("Current Record:"), m_currentRecord);
+    form->addRow(tr("Total Records:"), m_totalRecords);
+    form->addRow(tr("Progress:"), m_gauge);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Animate1, 0, Qt::AlignHCenter);
+    layout->addWidget(m_animation, 0, Qt::AlignHCenter);
     layout->addLayout(form);
-    layout->addWidget(lblCommit);
-    layout->addWidget(lblNoCancel);
+    layout->addWidget(m_commitLine);
+    layout->addWidget(m_noCancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(m_cancel);
     buttons->addStretch();
     layout->addLayout(buttons);
     // The window grows by the reason line while it shows.
     setMinimumWidth(420);
-    lblNoCancel->setMinimumWidth(400);
+    m_noCancel->setMinimumWidth(400);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // Nothing else runs while files are imported.
     setWindowModality(Qt::ApplicationModal);
 
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_progress->Cancel();
         emit cancelPressed();
     });
@@ -175,46 +182,46 @@ void TFmImportStatus::SetLineHook(std::function<void(int64_t)> hook) {
 
 void TFmImportStatus::ShowFile(const QString& fileName, int64_t totalLines) {
     if (!isVisible()) show();
-    btnCancel->setEnabled(true);
-    lblNoCancel->setVisible(false);
-    pnlFileName->setText(fileName);
-    pnlTotal->setText(Count2(totalLines));
-    pnlCurrent->setText(Count2(0));
-    Gauge->setValue(0);
+    m_cancel->setEnabled(true);
+    m_noCancel->setVisible(false);
+    m_fileName->setText(fileName);
+    m_totalRecords->setText(Count2(totalLines));
+    m_currentRecord->setText(Count2(0));
+    m_gauge->setValue(0);
 }
 
 void TFmImportStatus::ShowLine(int64_t current, int64_t total) {
-    pnlCurrent->setText(Count2(current));
-    Gauge->setValue(total > 0 ? static_cast<int>(current * 100 / total) : 0);
+    m_currentRecord->setText(Count2(current));
+    m_gauge->setValue(total > 0 ? static_cast<int>(current * 100 / total) : 0);
 }
 
 void TFmImportStatus::ShowStatusLine(const QString& text) {
-    lblCommit->setText(text);
-    lblCommit->setVisible(true);
+    m_commitLine->setText(text);
+    m_commitLine->setVisible(true);
     // Building an index is one statement that cannot stop halfway: Cancel is not offered
     // then, and the window says why rather than showing a button that does nothing.
     const bool indexing = text == QStringLiteral("Building Indexes...");
-    btnCancel->setEnabled(!indexing);
-    lblNoCancel->setVisible(indexing);
+    m_cancel->setEnabled(!indexing);
+    m_noCancel->setVisible(indexing);
 }
 
 QString TFmImportStatus::FileName() const {
-    return pnlFileName->text();
+    return m_fileName->text();
 }
 QString TFmImportStatus::CurrentRecord() const {
-    return pnlCurrent->text();
+    return m_currentRecord->text();
 }
 QString TFmImportStatus::TotalRecords() const {
-    return pnlTotal->text();
+    return m_totalRecords->text();
 }
 QString TFmImportStatus::CommitLine() const {
-    return lblCommit->text();
+    return m_commitLine->text();
 }
 bool TFmImportStatus::CommitLineVisible() const {
-    return lblCommit->isVisible();
+    return m_commitLine->isVisible();
 }
 int TFmImportStatus::Percent() const {
-    return Gauge->value();
+    return m_gauge->value();
 }
 
 void TFmImportStatus::closeEvent(QCloseEvent* event) {
@@ -224,7 +231,7 @@ void TFmImportStatus::closeEvent(QCloseEvent* event) {
 
 void TFmImportStatus::reject() {
     // Escape is Cancel.
-    btnCancel->click();
+    m_cancel->click();
 }
 
 // ---- TFmSelectLogType -----------------------------------------------------------------------
@@ -235,38 +242,40 @@ TFmSelectLogType::TFmSelectLogType(QWidget* parent)
     setObjectName(QStringLiteral("FmSelectLogType"));
     auto* group = new QGroupBox(tr("  Log File Format  "), this);
     auto* groupLayout = new QVBoxLayout(group);
-    RadioGroup1 = new QButtonGroup(this);
+    m_formats = new QButtonGroup(this);
+    m_formats->setObjectName(QStringLiteral("RadioGroup1"));
     static const char* kItems[] = {"Common or Extended Common Log Format",
                                    "W3C Extended Log Format", "Windows Log Format",
                                    "Microsoft IIS (Standard or Extended)"};
     for (int i = 0; i < 4; ++i) {
         auto* radio = new QRadioButton(tr(kItems[i]), group);
-        RadioGroup1->addButton(radio, i);
+        m_formats->addButton(radio, i);
         groupLayout->addWidget(radio);
     }
-    RadioGroup1->button(0)->setChecked(true);
-    btnOk = new QPushButton(tr("Ok"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"), this);
+    m_formats->button(0)->setChecked(true);
+    m_ok = new QPushButton(tr("Ok"), this);
+    m_ok->setObjectName(QStringLiteral("btnOk"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
 }
 
 quill::import::LogFormat TFmSelectLogType::Format() const {
     // Item 0..3 is format 1..4.
-    return static_cast<import::LogFormat>(RadioGroup1->checkedId() + 1);
+    return static_cast<import::LogFormat>(m_formats->checkedId() + 1);
 }  // namespace quill::app
 
 void TFmSelectLogType::SetFormat(import::LogFormat format) {
-    RadioGroup1->button(static_cast<int>(format) - 1)->setChecked(true);
+    m_formats->button(static_cast<int>(format) - 1)->setChecked(true);
 }
 
 std::optional<import::LogFormat> TFmSelectLogType::Ask(QWidget* parent) {

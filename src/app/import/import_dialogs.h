@@ -59,14 +59,9 @@ public:
     bool CommitLineVisible() const;
     int Percent() const;
 
-    QLabel* pnlFileName;
-    QLabel* pnlCurrent;
-    QLabel* pnlTotal;
-    QProgressBar* Gauge;
-    QLabel* lblCommit;
-    QLabel* lblNoCancel;  // why Cancel is not offered while indexes are built
-    QPushButton* btnCancel;
-    TFileCopyAnimation* Animate1;
+    // Why Cancel is not offered while indexes are built.
+    QLabel* noCancelNote() const { return m_noCancel; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
 signals:
     void cancelPressed();
@@ -77,6 +72,15 @@ protected:
 
 private:
     class Forwarder;
+
+    QLabel* m_fileName;
+    QLabel* m_currentRecord;
+    QLabel* m_totalRecords;
+    QProgressBar* m_gauge;
+    QLabel* m_commitLine;
+    QLabel* m_noCancel;
+    QPushButton* m_cancel;
+    TFileCopyAnimation* m_animation;
     std::unique_ptr<Forwarder> m_progress;
 };
 
@@ -90,9 +94,13 @@ public:
     // Shows the prompt modally: the chosen format, or nullopt for Cancel.
     static std::optional<import::LogFormat> Ask(QWidget* parent);
 
-    QButtonGroup* RadioGroup1;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
+    // The formats' radio buttons, by id from 0 (the first format) on.
+    QButtonGroup* formats() const { return m_formats; }
+
+private:
+    QButtonGroup* m_formats;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
 };
 
 }  // namespace quill::app

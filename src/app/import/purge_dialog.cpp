@@ -20,14 +20,14 @@ namespace quill::app {
 
 void TFmPurge::Forwarder::SetPercent(int percent) {
     QMetaObject::invokeMethod(
-        m_dialog, [d = m_dialog, percent] { d->Gauge->setValue(percent); }, Qt::QueuedConnection);
+        m_dialog, [d = m_dialog, percent] { d->m_gauge->setValue(percent); }, Qt::QueuedConnection);
 }
 
 void TFmPurge::Forwarder::Log(const std::string& line) {
     QMetaObject::invokeMethod(
         m_dialog,
         [d = m_dialog, text = QString::fromStdString(line)] {
-            d->lblProgress->setText(text);
+            d->m_progressLine->setText(text);
             // The busy cursor while a batch is committed.
             if (text == QStringLiteral("Committing..."))
                 d->setCursor(Qt::BusyCursor);
@@ -47,48 +47,55 @@ TFmPurge::TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent)
     setObjectName(QStringLiteral("FmPurge"));
     // The pickers start at the site's first and last hit, whose range is shown beside them.
     const auto range = SiteDateRange(main.workspace().db());
-    dtBegin = new QDateEdit(this);
-    dtEnd = new QDateEdit(this);
-    SetUpDatePicker(dtBegin, range ? ToQDate(range->first) : QDate::currentDate());
-    SetUpDatePicker(dtEnd, range ? ToQDate(range->second) : QDate::currentDate());
-    lblRange = new QLabel(DateRangeText(range), this);
-    lblRange->setObjectName(QStringLiteral("SiteDateRange"));
-    CheckBox1 = new QCheckBox(tr("&Purge All Records from Log File"), this);
-    lblProgress = new QLabel(tr("Purging:"), this);
-    lblProgress->setVisible(false);
-    Gauge = new QProgressBar(this);
-    Gauge->setRange(0, 100);
-    Gauge->setValue(0);
-    Gauge->setVisible(false);
-    btnPurgeNow = new QPushButton(tr("Purge Now"), this);
-    btnPurgeNow->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    btnCancel->setEnabled(false);
+    m_begDate = new QDateEdit(this);
+    m_begDate->setObjectName(QStringLiteral("dtBegin"));
+    m_endDate = new QDateEdit(this);
+    m_endDate->setObjectName(QStringLiteral("dtEnd"));
+    SetUpDatePicker(m_begDate, range ? ToQDate(range->first) : QDate::currentDate());
+    SetUpDatePicker(m_endDate, range ? ToQDate(range->second) : QDate::currentDate());
+    m_siteRange = new QLabel(DateRangeText(range), this);
+    m_siteRange->setObjectName(QStringLiteral("SiteDateRange"));
+    m_purgeAll = new QCheckBox(tr("&Purge All Records from Log File"), this);
+    m_purgeAll->setObjectName(QStringLiteral("CheckBox1"));
+    m_progressLine = new QLabel(tr("Purging:"), this);
+    m_progressLine->setObjectName(QStringLiteral("lblProgress"));
+    m_progressLine->setVisible(false);
+    m_gauge = new QProgressBar(this);
+    m_gauge->setObjectName(QStringLiteral("Gauge"));
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+    m_gauge->setVisible(false);
+    m_purgeNow = new QPushButton(tr("Purge Now"), this);
+    m_purgeNow->setObjectName(QStringLiteral("btnPurgeNow"));
+    m_purgeNow->setDefault(true);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_cancel->setEnabled(false);
 
     auto* form = new QFormLayout;
-    form->addRow(tr("&Beginning Date:"), dtBegin);
-    form->addRow(tr("&Ending Date:"), dtEnd);
-    form->addRow(QString(), lblRange);
+    form->addRow(tr("&Beginning Date:"), m_begDate);
+    form->addRow(tr("&Ending Date:"), m_endDate);
+    form->addRow(QString(), m_siteRange);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnPurgeNow);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(m_purgeNow);
+    buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(CheckBox1);
-    layout->addWidget(lblProgress);
-    layout->addWidget(Gauge);
+    layout->addWidget(m_purgeAll);
+    layout->addWidget(m_progressLine);
+    layout->addWidget(m_gauge);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(btnPurgeNow, &QPushButton::clicked, this, [this] { btnPurgeNowClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_progress.Cancel(); });
+    connect(m_purgeAll, &QCheckBox::clicked, this, [this] { PurgeAllClicked(); });
+    connect(m_purgeNow, &QPushButton::clicked, this, [this] { PurgeNowClicked(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_progress.Cancel(); });
 }
 
-void TFmPurge::CheckBox1Click() {
-    dtBegin->setEnabled(!CheckBox1->isChecked());
-    dtEnd->setEnabled(!CheckBox1->isChecked());
+void TFmPurge::PurgeAllClicked() {
+    m_begDate->setEnabled(!m_purgeAll->isChecked());
+    m_endDate->setEnabled(!m_purgeAll->isChecked());
 }
 
 void TFmPurge::reject() {
@@ -102,21 +109,22 @@ void TFmPurge::reject() {
 
 void TFmPurge::SetRunning(bool running) {
     m_running = running;
-    btnPurgeNow->setEnabled(!running);
-    btnCancel->setEnabled(running);
+    m_purgeNow->setEnabled(!running);
+    m_cancel->setEnabled(running);
 }
 
-void TFmPurge::btnPurgeNowClick() {
+void TFmPurge::PurgeNowClicked() {
     m_progress.ResetCancel();
-    const QString from = ShowDate(dtBegin->date());
-    const QString to = ShowDate(dtEnd->date());
+    const QString from = ShowDate(m_begDate->date());
+    const QString to = ShowDate(m_endDate->date());
     // The dates are checked also when everything is purged.
-    if (Status s = maint::ValidatePurgeRange(FromQDate(dtBegin->date()), FromQDate(dtEnd->date()));
+    if (Status s =
+            maint::ValidatePurgeRange(FromQDate(m_begDate->date()), FromQDate(m_endDate->date()));
         !s.ok()) {
         m_main.ShowError(QStringLiteral("alert.wav"), QString::fromStdString(s.message()), this);
         return;
     }
-    const bool all = CheckBox1->isChecked();
+    const bool all = m_purgeAll->isChecked();
     const QString question =
         all ? QStringLiteral("Purge all records from log file.  Are you sure ?")
             : QStringLiteral("Purge All Log Records from ") + from + QStringLiteral(" through ") +
@@ -129,14 +137,14 @@ void TFmPurge::btnPurgeNowClick() {
     }
 
     SetRunning(true);
-    Gauge->setValue(0);
-    Gauge->setVisible(true);
-    lblProgress->setText(QStringLiteral("Purging:"));
-    lblProgress->setVisible(true);
+    m_gauge->setValue(0);
+    m_gauge->setVisible(true);
+    m_progressLine->setText(QStringLiteral("Purging:"));
+    m_progressLine->setVisible(true);
     if (m_view) m_view->Detach();
     const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
-    const Date begin = FromQDate(dtBegin->date());
-    const Date end = FromQDate(dtEnd->date());
+    const Date begin = FromQDate(m_begDate->date());
+    const Date end = FromQDate(m_endDate->date());
     Result<maint::PurgeResult> result = Status::Internal("not run");
     try {
         result = RunInBackground([&]() -> Result<maint::PurgeResult> {
@@ -150,7 +158,7 @@ void TFmPurge::btnPurgeNowClick() {
     }
     // In every case: the table is read again and the controls come back.
     unsetCursor();
-    lblProgress->setVisible(true);
+    m_progressLine->setVisible(true);
     if (m_view) m_view->Attach();
     m_main.RefreshLogStatus();
     SetRunning(false);

@@ -26,8 +26,8 @@ public:
     // `view` (may be null) lets go of LOG while the purge runs and reads it again after.
     TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent = nullptr);
 
-    void btnPurgeNowClick();
-    void CheckBox1Click();
+    void PurgeNowClicked();
+    void PurgeAllClicked();
     // Called on the worker thread after every progress report of a range purge (tests
     // cancel from here).
     void SetProgressHook(std::function<void(TFmPurge&, int64_t deleted)> hook) {
@@ -38,14 +38,14 @@ public:
     int64_t Deleted() const { return m_deleted; }
     bool Ran() const { return m_ran; }
 
-    QDateEdit* dtBegin;
-    QDateEdit* dtEnd;
-    QCheckBox* CheckBox1;
-    QLabel* lblProgress;
-    QLabel* lblRange;  // the site's first and last hit date
-    QProgressBar* Gauge;
-    QPushButton* btnPurgeNow;
-    QPushButton* btnCancel;
+    QDateEdit* begDate() const { return m_begDate; }
+    QDateEdit* endDate() const { return m_endDate; }
+    QCheckBox* purgeAll() const { return m_purgeAll; }
+    QLabel* progressLine() const { return m_progressLine; }
+    QLabel* siteRange() const { return m_siteRange; }  // the site's first and last hit date
+    QProgressBar* gauge() const { return m_gauge; }
+    QPushButton* purgeNowButton() const { return m_purgeNow; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     void reject() override;
@@ -63,6 +63,15 @@ private:
     };
 
     void SetRunning(bool running);
+
+    QDateEdit* m_begDate;
+    QDateEdit* m_endDate;
+    QCheckBox* m_purgeAll;
+    QLabel* m_progressLine;
+    QLabel* m_siteRange;
+    QProgressBar* m_gauge;
+    QPushButton* m_purgeNow;
+    QPushButton* m_cancel;
 
     TFmQOMain& m_main;
     TLogView* m_view;

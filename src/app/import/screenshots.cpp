@@ -56,12 +56,12 @@ void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
     {
         TFmPurge purge(main, nullptr);
         Save(purge, dir, QStringLiteral("dialog-purge"));
-        purge.lblProgress->setText(QStringLiteral("Purging: 12,003 of 48,211 Records"));
-        purge.lblProgress->setVisible(true);
-        purge.Gauge->setValue(24);
-        purge.Gauge->setVisible(true);
-        purge.btnPurgeNow->setEnabled(false);
-        purge.btnCancel->setEnabled(true);
+        purge.progressLine()->setText(QStringLiteral("Purging: 12,003 of 48,211 Records"));
+        purge.progressLine()->setVisible(true);
+        purge.gauge()->setValue(24);
+        purge.gauge()->setVisible(true);
+        purge.purgeNowButton()->setEnabled(false);
+        purge.cancelButton()->setEnabled(true);
         Save(purge, dir, QStringLiteral("dialog-purge-running"));
     }
 }

@@ -42,115 +42,123 @@ QString Iso(const QDate& d) {
 TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("logView"));
     auto* top = new QHBoxLayout;
-    btnSaveLayout = new QPushButton(tr("Save Layout..."), this);
-    SpeedButton2 = new QPushButton(tr("Load Layout..."), this);
-    SpeedButton1 = new QPushButton(tr("Save Grid..."), this);
-    top->addWidget(btnSaveLayout);
-    top->addWidget(SpeedButton2);
-    top->addWidget(SpeedButton1);
+    m_saveLayout = new QPushButton(tr("Save Layout..."), this);
+    m_saveLayout->setObjectName(QStringLiteral("btnSaveLayout"));
+    m_loadLayout = new QPushButton(tr("Load Layout..."), this);
+    m_loadLayout->setObjectName(QStringLiteral("SpeedButton2"));
+    m_saveGrid = new QPushButton(tr("Save Grid..."), this);
+    m_saveGrid->setObjectName(QStringLiteral("SpeedButton1"));
+    top->addWidget(m_saveLayout);
+    top->addWidget(m_loadLayout);
+    top->addWidget(m_saveGrid);
     top->addSpacing(16);
 
     auto* orderLabel = new QLabel(tr("Order By:"), this);
-    ComboBox1 = new QComboBox(this);
-    for (const OrderChoice& c : OrderChoices()) ComboBox1->addItem(QString::fromLatin1(c.item));
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setMinimumContentsLength(18);
-    orderLabel->setBuddy(ComboBox1);
+    m_orderBy = new QComboBox(this);
+    m_orderBy->setObjectName(QStringLiteral("ComboBox1"));
+    for (const OrderChoice& c : OrderChoices()) m_orderBy->addItem(QString::fromLatin1(c.item));
+    m_orderBy->setCurrentIndex(-1);
+    m_orderBy->setMinimumContentsLength(18);
+    orderLabel->setBuddy(m_orderBy);
     top->addWidget(orderLabel);
-    top->addWidget(ComboBox1);
+    top->addWidget(m_orderBy);
     top->addSpacing(16);
 
-    CheckBox1 = new QCheckBox(tr("Show &All Data"), this);
-    CheckBox1->setChecked(true);
-    top->addWidget(CheckBox1);
+    m_showAllData = new QCheckBox(tr("Show &All Data"), this);
+    m_showAllData->setObjectName(QStringLiteral("CheckBox1"));
+    m_showAllData->setChecked(true);
+    top->addWidget(m_showAllData);
     auto* begLabel = new QLabel(tr("&Beg. Date:"), this);
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
+    m_begDate = new QDateEdit(QDate::currentDate(), this);
+    m_begDate->setObjectName(QStringLiteral("DateTimePicker1"));
     // Alt+E belongs to the Settings menu; the label's letter is N.
     auto* endLabel = new QLabel(tr("E&nd Date:"), this);
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
+    m_endDate = new QDateEdit(QDate::currentDate(), this);
+    m_endDate->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit* picker : {m_begDate, m_endDate}) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setEnabled(false);
     }
-    begLabel->setBuddy(DateTimePicker1);
-    endLabel->setBuddy(DateTimePicker2);
+    begLabel->setBuddy(m_begDate);
+    endLabel->setBuddy(m_endDate);
     top->addWidget(begLabel);
-    top->addWidget(DateTimePicker1);
+    top->addWidget(m_begDate);
     top->addWidget(endLabel);
-    top->addWidget(DateTimePicker2);
-    btnApplyDate = new QToolButton(this);
-    btnApplyDate->setText(tr("Apply"));
-    btnApplyDate->setToolTip(tr("Apply Date Change"));
-    btnApplyDate->setVisible(false);
-    top->addWidget(btnApplyDate);
+    top->addWidget(m_endDate);
+    m_applyDate = new QToolButton(this);
+    m_applyDate->setObjectName(QStringLiteral("btnApplyDate"));
+    m_applyDate->setText(tr("Apply"));
+    m_applyDate->setToolTip(tr("Apply Date Change"));
+    m_applyDate->setVisible(false);
+    top->addWidget(m_applyDate);
     top->addStretch();
 
-    groupPanel = new TGroupPanel(this);
+    m_groupPanel = new TGroupPanel(this);
 
     m_table = new LogTableModel(this);
     m_groupModel = new LogGroupModel(this);
 
-    dxDBGrid1 = new QTableView(this);
-    dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
-    dxDBGrid1->setHorizontalHeader(new TDragOutHeader(dxDBGrid1));
-    dxDBGrid1->setModel(m_table);
-    dxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dxDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    dxDBGrid1->setWordWrap(false);
-    dxDBGrid1->verticalHeader()->setVisible(false);
-    dxDBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    dxDBGrid1->verticalHeader()->setDefaultSectionSize(dxDBGrid1->fontMetrics().height() + 6);
-    dxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dxDBGrid1->installEventFilter(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("dxDBGrid1"));
+    m_grid->setHorizontalHeader(new TDragOutHeader(m_grid));
+    m_grid->setModel(m_table);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->installEventFilter(this);
     auto* vscroll = new QScrollBar(Qt::Vertical, this);
-    m_scroller = new GridScroller(dxDBGrid1, m_table, vscroll, this);
+    m_scroller = new GridScroller(m_grid, m_table, vscroll, this);
 
-    groupGrid = new TGroupTree(
+    m_groupGrid = new TGroupTree(
         [this](const QModelIndex& index) { return m_groupModel->IsGroupRow(index); }, this);
-    groupGrid->setObjectName(QStringLiteral("groupGrid"));
-    groupGrid->setHeader(new TDragOutHeader(groupGrid));
-    groupGrid->setModel(m_groupModel);
-    groupGrid->setUniformRowHeights(true);
-    groupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    groupGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    groupGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    groupGrid->installEventFilter(this);
+    m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
+    m_groupGrid->setHeader(new TDragOutHeader(m_groupGrid));
+    m_groupGrid->setModel(m_groupModel);
+    m_groupGrid->setUniformRowHeights(true);
+    m_groupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_groupGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_groupGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_groupGrid->installEventFilter(this);
 
     auto* flat = new QWidget(this);
     auto* flatLayout = new QHBoxLayout(flat);
     flatLayout->setContentsMargins(0, 0, 0, 0);
     flatLayout->setSpacing(0);
-    flatLayout->addWidget(dxDBGrid1);
+    flatLayout->addWidget(m_grid);
     flatLayout->addWidget(vscroll);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(flat);
-    m_stack->addWidget(groupGrid);
+    m_stack->addWidget(m_groupGrid);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addLayout(top);
-    layout->addWidget(groupPanel);
+    layout->addWidget(m_groupPanel);
     layout->addWidget(m_stack, 1);
 
     // Default widths that fit the usual contents.
     static const int kWidths[] = {150, 60, 110, 80, 70, 220, 70, 90, 50, 220, 90};
     for (int i = 0; i < static_cast<int>(LogColumns().size()); ++i) {
-        dxDBGrid1->horizontalHeader()->resizeSection(i, kWidths[i]);
-        groupGrid->header()->resizeSection(i, kWidths[i]);
+        m_grid->horizontalHeader()->resizeSection(i, kWidths[i]);
+        m_groupGrid->header()->resizeSection(i, kWidths[i]);
     }
 
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { DateChange(); });
-    connect(DateTimePicker2, &QDateEdit::dateChanged, this, [this] { DateChange(); });
-    connect(btnApplyDate, &QToolButton::clicked, this, [this] { btnApplyDateClick(); });
-    connect(btnSaveLayout, &QPushButton::clicked, this, [this] { btnSaveLayoutClick(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(groupPanel, &TGroupPanel::groupsChanged, this,
+    connect(m_orderBy, &QComboBox::activated, this, [this] { OrderByChanged(); });
+    connect(m_showAllData, &QCheckBox::clicked, this, [this] { ShowAllDataClicked(); });
+    connect(m_begDate, &QDateEdit::dateChanged, this, [this] { DateChanged(); });
+    connect(m_endDate, &QDateEdit::dateChanged, this, [this] { DateChanged(); });
+    connect(m_applyDate, &QToolButton::clicked, this, [this] { ApplyDateClicked(); });
+    connect(m_saveLayout, &QPushButton::clicked, this, [this] { SaveLayoutClicked(); });
+    connect(m_loadLayout, &QPushButton::clicked, this, [this] { LoadLayoutClicked(); });
+    connect(m_saveGrid, &QPushButton::clicked, this, [this] { SaveGridClicked(); });
+    connect(m_groupPanel, &TGroupPanel::groupsChanged, this,
             [this](const std::vector<int>& groups) { SetGroups(groups); });
-    for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()})
+    for (QHeaderView* header : {m_grid->horizontalHeader(), m_groupGrid->header()})
         connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
             HeaderClicked(column, QApplication::keyboardModifiers() & Qt::ShiftModifier);
         });
@@ -198,11 +206,11 @@ void TLogView::SetDatabase(store::Database* db, logview::LogReader::Connector co
     m_table->SetConnector(db ? connect : nullptr);
     m_groupModel->SetConnector(db ? std::move(connect) : nullptr);
     m_query = LogQuery{};
-    ComboBox1->setCurrentIndex(-1);
-    CheckBox1->setChecked(true);
-    DateTimePicker1->setEnabled(false);
-    DateTimePicker2->setEnabled(false);
-    btnApplyDate->setVisible(false);
+    m_orderBy->setCurrentIndex(-1);
+    m_showAllData->setChecked(true);
+    m_begDate->setEnabled(false);
+    m_endDate->setEnabled(false);
+    m_applyDate->setVisible(false);
     Reopen();
 }
 
@@ -230,8 +238,8 @@ void TLogView::Reopen(bool keepPlace) {
     // The grid that comes up takes the columns as the user left them in the other.
     const int page = m_groups.empty() ? 0 : 1;
     if (m_stack->currentIndex() != page) {
-        QHeaderView* from = page ? dxDBGrid1->horizontalHeader() : groupGrid->header();
-        QHeaderView* to = page ? groupGrid->header() : dxDBGrid1->horizontalHeader();
+        QHeaderView* from = page ? m_grid->horizontalHeader() : m_groupGrid->header();
+        QHeaderView* to = page ? m_groupGrid->header() : m_grid->horizontalHeader();
         to->restoreState(from->saveState());
     }
     if (m_detached || !m_db) {
@@ -273,7 +281,7 @@ void TLogView::ScrollTo(int64_t offset) {
 bool TLogView::eventFilter(QObject* watched, QEvent* event) {
     // Delete in either grid deletes the selected hits; the flat grid's moving keys are the
     // scroller's (GridScroller).
-    if ((watched == dxDBGrid1 || watched == groupGrid) && event->type() == QEvent::KeyPress &&
+    if ((watched == m_grid || watched == m_groupGrid) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         DeleteSelected();
         return true;
@@ -283,8 +291,8 @@ bool TLogView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- order, date filter, groups -------------------------------------------------------------
 
-void TLogView::ComboBox1Change() {
-    const int i = ComboBox1->currentIndex();
+void TLogView::OrderByChanged() {
+    const int i = m_orderBy->currentIndex();
     if (i < 0) return;
     const OrderChoice& choice = OrderChoices()[static_cast<size_t>(i)];
     const LogColumn& col = LogColumns()[choice.column];
@@ -300,7 +308,7 @@ void TLogView::SetOrder(const std::vector<SortKey>& order) {
             if (OrderChoices()[i].column == order[0].column &&
                 LogColumns()[order[0].column].descending == order[0].descending)
                 choice = static_cast<int>(i);
-    ComboBox1->setCurrentIndex(choice);
+    m_orderBy->setCurrentIndex(choice);
     Reopen();
 }
 
@@ -316,7 +324,7 @@ void TLogView::HeaderClicked(int column, bool addKey) {
 }
 
 void TLogView::ShowSortIndicator() {
-    for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()}) {
+    for (QHeaderView* header : {m_grid->horizontalHeader(), m_groupGrid->header()}) {
         // The views turn the indicator off when they take a header (their own sorting is off:
         // the order is the query's).
         header->setSortIndicatorShown(true);
@@ -329,42 +337,42 @@ void TLogView::ShowSortIndicator() {
     }
 }
 
-void TLogView::CheckBox1Click() {
-    const bool all = CheckBox1->isChecked();
-    DateTimePicker1->setEnabled(!all);
-    DateTimePicker2->setEnabled(!all);
+void TLogView::ShowAllDataClicked() {
+    const bool all = m_showAllData->isChecked();
+    m_begDate->setEnabled(!all);
+    m_endDate->setEnabled(!all);
     if (all) {
         m_query.dateRange.reset();
-        btnApplyDate->setVisible(false);
+        m_applyDate->setVisible(false);
     } else {
-        m_query.dateRange = {Iso(DateTimePicker1->date()).toStdString(),
-                             Iso(DateTimePicker2->date()).toStdString()};
-        btnApplyDate->setVisible(true);
+        m_query.dateRange = {Iso(m_begDate->date()).toStdString(),
+                             Iso(m_endDate->date()).toStdString()};
+        m_applyDate->setVisible(true);
     }
     Reopen();
 }
 
-void TLogView::DateChange() {
-    btnApplyDate->setVisible(true);
+void TLogView::DateChanged() {
+    m_applyDate->setVisible(true);
 }
 
-void TLogView::btnApplyDateClick() {
-    m_query.dateRange = {Iso(DateTimePicker1->date()).toStdString(),
-                         Iso(DateTimePicker2->date()).toStdString()};
+void TLogView::ApplyDateClicked() {
+    m_query.dateRange = {Iso(m_begDate->date()).toStdString(),
+                         Iso(m_endDate->date()).toStdString()};
     Reopen();
 }
 
 void TLogView::SetGroups(const std::vector<int>& groups) {
     // The hourglass stays until the groups are rebuilt.
     m_groups = groups;
-    groupPanel->SetGroups(groups);
+    m_groupPanel->SetGroups(groups);
     Reopen();
 }
 
 // ---- layouts --------------------------------------------------------------------------------
 
 QHeaderView* TLogView::ActiveHeader() const {
-    return m_groups.empty() ? dxDBGrid1->horizontalHeader() : groupGrid->header();
+    return m_groups.empty() ? m_grid->horizontalHeader() : m_groupGrid->header();
 }
 
 std::vector<int> TLogView::VisibleColumns() const {
@@ -391,7 +399,7 @@ GridLayout TLogView::CurrentLayout() const {
 }
 
 void TLogView::ApplyLayout(const GridLayout& layout) {
-    for (QHeaderView* header : {dxDBGrid1->horizontalHeader(), groupGrid->header()}) {
+    for (QHeaderView* header : {m_grid->horizontalHeader(), m_groupGrid->header()}) {
         for (size_t v = 0; v < layout.columns.size(); ++v) {
             const GridLayout::Column& c = layout.columns[v];
             header->moveSection(header->visualIndex(c.column), static_cast<int>(v));
@@ -400,7 +408,7 @@ void TLogView::ApplyLayout(const GridLayout& layout) {
         }
     }
     m_groups = layout.groups;
-    groupPanel->SetGroups(m_groups);
+    m_groupPanel->SetGroups(m_groups);
     SetOrder(layout.sort);
 }
 
@@ -419,7 +427,7 @@ Status TLogView::LoadLayoutFrom(const QString& fileName) {
     return Status::Ok();
 }
 
-void TLogView::btnSaveLayoutClick() {
+void TLogView::SaveLayoutClicked() {
     const QString filter = tr("Grid Layout Files (*.glf)");
     QString name = QFileDialog::getSaveFileName(this, tr("Save Layout"), QString(), filter);
     if (name.isEmpty()) return;
@@ -427,7 +435,7 @@ void TLogView::btnSaveLayoutClick() {
     if (!s.ok()) Fail(QString::fromStdString(s.message()));
 }
 
-void TLogView::SpeedButton2Click() {
+void TLogView::LoadLayoutClicked() {
     const QString filter = tr("Grid Layout Files (*.glf)");
     QString name = QFileDialog::getOpenFileName(this, tr("Load Layout"), QString(), filter);
     if (name.isEmpty()) return;
@@ -454,7 +462,7 @@ Result<int64_t> TLogView::SaveGridTo(const QString& fileName) {
     return work(*m_db, progress);
 }
 
-void TLogView::SpeedButton1Click() {
+void TLogView::SaveGridClicked() {
     const QString filters = tr("Excel Files (*.xlsx);;Html Files (*.htm *.html)");
     QString name = QFileDialog::getSaveFileName(this, tr("Save Grid to Excel or Html File"),
                                                 QString(), filters);
@@ -473,10 +481,10 @@ void TLogView::DeleteSelected() {
     if (!m_db) return;
     std::set<int64_t> records;
     if (m_groups.empty()) {
-        for (const QModelIndex& i : dxDBGrid1->selectionModel()->selectedRows())
+        for (const QModelIndex& i : m_grid->selectionModel()->selectedRows())
             if (int64_t r = m_table->RecordNo(i.row()); r >= 0) records.insert(r);
     } else {
-        for (const QModelIndex& i : groupGrid->selectionModel()->selectedRows())
+        for (const QModelIndex& i : m_groupGrid->selectionModel()->selectedRows())
             if (int64_t r = m_groupModel->RecordNo(i); r >= 0) records.insert(r);
     }
     if (records.empty()) return;

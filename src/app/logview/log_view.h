@@ -69,16 +69,16 @@ public:
     const LogQuery& Query() const { return m_query; }
 
     // Commands (the widgets' handlers; tests call them).
-    void ComboBox1Change();
-    void CheckBox1Click();
-    void DateChange();
-    void btnApplyDateClick();
+    void OrderByChanged();
+    void ShowAllDataClicked();
+    void DateChanged();
+    void ApplyDateClicked();
     void SetOrder(const std::vector<SortKey>& order);
     void SetGroups(const std::vector<int>& groups);
     void HeaderClicked(int column, bool addKey);
-    void btnSaveLayoutClick();
-    void SpeedButton2Click();
-    void SpeedButton1Click();
+    void SaveLayoutClicked();
+    void LoadLayoutClicked();
+    void SaveGridClicked();
     // The layout of the grid, and its restoration.
     GridLayout CurrentLayout() const;
     void ApplyLayout(const GridLayout& layout);
@@ -94,17 +94,15 @@ public:
     int64_t FirstRowShown() const { return m_table->Offset(); }
     void ScrollTo(int64_t offset);
 
-    QComboBox* ComboBox1;
-    QCheckBox* CheckBox1;
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
-    QToolButton* btnApplyDate;
-    QPushButton* btnSaveLayout;
-    QPushButton* SpeedButton2;
-    QPushButton* SpeedButton1;
-    TGroupPanel* groupPanel;
-    QTableView* dxDBGrid1;
-    QTreeView* groupGrid;
+    // The widgets tests and commands drive ("Order By:", "Show &All Data", the two date
+    // pickers, Apply, the flat grid and the grouped one).
+    QComboBox* orderBy() const { return m_orderBy; }
+    QCheckBox* showAllData() const { return m_showAllData; }
+    QDateEdit* begDate() const { return m_begDate; }
+    QDateEdit* endDate() const { return m_endDate; }
+    QToolButton* applyDateButton() const { return m_applyDate; }
+    QTableView* grid() const { return m_grid; }
+    QTreeView* groupGrid() const { return m_groupGrid; }
     LogTableModel* tableModel() const { return m_table; }
     LogGroupModel* groupModel() const { return m_groupModel; }
 
@@ -122,6 +120,18 @@ private:
     void ShowSortIndicator();
     QHeaderView* ActiveHeader() const;
     void Fail(const QString& text);
+
+    QComboBox* m_orderBy;
+    QCheckBox* m_showAllData;
+    QDateEdit* m_begDate;
+    QDateEdit* m_endDate;
+    QToolButton* m_applyDate;
+    QPushButton* m_saveLayout;
+    QPushButton* m_loadLayout;
+    QPushButton* m_saveGrid;
+    TGroupPanel* m_groupPanel;
+    QTableView* m_grid;
+    QTreeView* m_groupGrid;
 
     store::Database* m_db = nullptr;
     bool m_detached = false;

@@ -21,29 +21,30 @@ TFmDistribute::TFmDistribute(TFmQOMain& main, QWidget* parent)
     setWindowTitle(QStringLiteral("Distribute Report"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel(QStringLiteral("Distribution List"), this));
-    CheckListBox1 = new QListWidget(this);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
-    v->addWidget(CheckListBox1, 1);
-    CheckBox1 = new QCheckBox(QStringLiteral("Send as &Zip file attachment"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    v->addWidget(CheckBox1);
+    m_recipients = new QListWidget(this);
+    m_recipients->setObjectName(QStringLiteral("CheckListBox1"));
+    v->addWidget(m_recipients, 1);
+    m_sendAsZip = new QCheckBox(QStringLiteral("Send as &Zip file attachment"), this);
+    m_sendAsZip->setObjectName(QStringLiteral("CheckBox1"));
+    v->addWidget(m_sendAsZip);
     v->addWidget(new QLabel(QStringLiteral("Distribution Progress"), this));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    v->addWidget(Memo1, 1);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    v->addWidget(ProgressBar1);
+    m_progressLog = new QPlainTextEdit(this);
+    m_progressLog->setObjectName(QStringLiteral("Memo1"));
+    m_progressLog->setReadOnly(true);
+    v->addWidget(m_progressLog, 1);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    v->addWidget(m_progressBar);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnDistribute = new QPushButton(QStringLiteral("Distribute Now"), this);
-    btnDistribute->setObjectName(QStringLiteral("btnDistribute"));
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnDistribute);
-    buttons->addWidget(btnCancel);
+    m_distribute = new QPushButton(QStringLiteral("Distribute Now"), this);
+    m_distribute->setObjectName(QStringLiteral("btnDistribute"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(m_distribute);
+    buttons->addWidget(m_cancel);
     v->addLayout(buttons);
     resize(460, 420);
 
@@ -53,16 +54,16 @@ TFmDistribute::TFmDistribute(TFmQOMain& main, QWidget* parent)
     if (recipients) {
         for (const auto& r : *recipients) {
             auto* item = new QListWidgetItem(QString::fromStdString(reports::RecipientEntry(r)),
-                                             CheckListBox1);
+                                             m_recipients);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
     } else {
-        Memo1->appendPlainText(QString::fromStdString(recipients.status().message()));
+        m_progressLog->appendPlainText(QString::fromStdString(recipients.status().message()));
     }
-    connect(CheckListBox1, &QListWidget::itemChanged, this, [this] { UpdateDistributeButton(); });
-    connect(btnDistribute, &QPushButton::clicked, this, [this] { DistributeNow(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_recipients, &QListWidget::itemChanged, this, [this] { UpdateDistributeButton(); });
+    connect(m_distribute, &QPushButton::clicked, this, [this] { DistributeNow(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
     UpdateDistributeButton();
 }
 
@@ -70,9 +71,9 @@ TFmDistribute::~TFmDistribute() = default;
 
 void TFmDistribute::UpdateDistributeButton() {
     bool any = false;
-    for (int i = 0; i < CheckListBox1->count(); ++i)
-        any = any || CheckListBox1->item(i)->checkState() == Qt::Checked;
-    btnDistribute->setEnabled(any && !m_sending);
+    for (int i = 0; i < m_recipients->count(); ++i)
+        any = any || m_recipients->item(i)->checkState() == Qt::Checked;
+    m_distribute->setEnabled(any && !m_sending);
 }
 
 void TFmDistribute::reject() {
@@ -90,18 +91,18 @@ void TFmDistribute::DistributeNow() {
     reports::DistributeRequest request;
     request.reportPage = m_main.LastReportPath().toStdString();
     request.siteName = ws.active().name;
-    request.zip = CheckBox1->isChecked();
-    for (int i = 0; i < CheckListBox1->count(); ++i)
-        if (CheckListBox1->item(i)->checkState() == Qt::Checked)
+    request.zip = m_sendAsZip->isChecked();
+    for (int i = 0; i < m_recipients->count(); ++i)
+        if (m_recipients->item(i)->checkState() == Qt::Checked)
             request.addresses.push_back(
-                reports::AddressOfEntry(CheckListBox1->item(i)->text().toStdString()));
+                reports::AddressOfEntry(m_recipients->item(i)->text().toStdString()));
     request.account = reports::MailAccountOf(ws);
-    if (request.zip) Memo1->clear();
-    ProgressBar1->setValue(0);
+    if (request.zip) m_progressLog->clear();
+    m_progressBar->setValue(0);
     m_sending = true;
     UpdateDistributeButton();
-    CheckListBox1->setEnabled(false);
-    CheckBox1->setEnabled(false);
+    m_recipients->setEnabled(false);
+    m_sendAsZip->setEnabled(false);
 
     Status status;
     try {
@@ -110,8 +111,8 @@ void TFmDistribute::DistributeNow() {
             [this](BackgroundJob& job) {
                 m_job = &job;
                 ProgressSink sink;
-                sink.log = [this](const QString& line) { Memo1->appendPlainText(line); };
-                sink.percent = [this](int percent) { ProgressBar1->setValue(percent); };
+                sink.log = [this](const QString& line) { m_progressLog->appendPlainText(line); };
+                sink.percent = [this](int percent) { m_progressBar->setValue(percent); };
                 job.SetSink(std::move(sink));
             });
     } catch (const std::exception& e) {
@@ -119,11 +120,11 @@ void TFmDistribute::DistributeNow() {
     }
     m_job = nullptr;
     if (!status.ok())
-        Memo1->appendPlainText(QStringLiteral("Mail error: ") +
-                               QString::fromStdString(status.message()));
+        m_progressLog->appendPlainText(QStringLiteral("Mail error: ") +
+                                       QString::fromStdString(status.message()));
     m_sending = false;
-    CheckListBox1->setEnabled(true);
-    CheckBox1->setEnabled(true);
+    m_recipients->setEnabled(true);
+    m_sendAsZip->setEnabled(true);
     UpdateDistributeButton();
     m_main.PlayCue(QStringLiteral("alert.wav"));
 }

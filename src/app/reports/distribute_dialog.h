@@ -23,12 +23,12 @@ public:
     explicit TFmDistribute(TFmQOMain& main, QWidget* parent = nullptr);
     ~TFmDistribute() override;
 
-    QListWidget* CheckListBox1 = nullptr;  // "Distribution List"
-    QCheckBox* CheckBox1 = nullptr;        // "Send as &Zip file attachment"
-    QPushButton* btnDistribute = nullptr;  // "Distribute Now"
-    QPushButton* btnCancel = nullptr;      // "Cancel"
-    QPlainTextEdit* Memo1 = nullptr;       // "Distribution Progress"
-    QProgressBar* ProgressBar1 = nullptr;
+    QListWidget* recipients() const { return m_recipients; }  // "Distribution List"
+    QCheckBox* sendAsZip() const { return m_sendAsZip; }      // "Send as &Zip file attachment"
+    QPushButton* distributeButton() const { return m_distribute; }  // "Distribute Now"
+    QPushButton* cancelButton() const { return m_cancel; }          // "Cancel"
+    QPlainTextEdit* progressLog() const { return m_progressLog; }   // "Distribution Progress"
+    QProgressBar* progressBar() const { return m_progressBar; }
 
     // Distribute Now; returns when the message has been sent or has failed.
     void DistributeNow();
@@ -39,6 +39,13 @@ protected:
 
 private:
     void UpdateDistributeButton();
+
+    QListWidget* m_recipients;
+    QCheckBox* m_sendAsZip;
+    QPushButton* m_distribute;
+    QPushButton* m_cancel;
+    QPlainTextEdit* m_progressLog;
+    QProgressBar* m_progressBar;
 
     TFmQOMain& m_main;
     BackgroundJob* m_job = nullptr;

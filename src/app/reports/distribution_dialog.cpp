@@ -37,34 +37,39 @@ TFmDistribution::TFmDistribution(TFmQOMain& main, QWidget* parent)
     : QDialog(parent ? parent : &main), m_main(main), m_site(main.workspace().active().name) {
     setWindowTitle(QStringLiteral("Report Distribution"));
     auto* v = new QVBoxLayout(this);
-    DBGrid1 = new QTableWidget(0, 2, this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Email Address")});
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setColumnWidth(0, 160);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->addWidget(DBGrid1, 1);
+    m_recipients = new QTableWidget(0, 2, this);
+    m_recipients->setObjectName(QStringLiteral("DBGrid1"));
+    m_recipients->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Email Address")});
+    m_recipients->horizontalHeader()->setStretchLastSection(true);
+    m_recipients->setColumnWidth(0, 160);
+    m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_recipients->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->addWidget(m_recipients, 1);
     auto* buttons = new QHBoxLayout;
-    btnNew = new QPushButton(QStringLiteral("&New"), this);
-    btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
-    btnCancelEdit = new QPushButton(QStringLiteral("&Cancel Edit"), this);
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    for (QPushButton* b : {btnNew, btnDelete, btnCancelEdit, btnClose}) {
+    m_new = new QPushButton(QStringLiteral("&New"), this);
+    m_new->setObjectName(QStringLiteral("btnNew"));
+    m_delete = new QPushButton(QStringLiteral("&Delete"), this);
+    m_delete->setObjectName(QStringLiteral("btnDelete"));
+    m_cancelEdit = new QPushButton(QStringLiteral("&Cancel Edit"), this);
+    m_cancelEdit->setObjectName(QStringLiteral("btnCancelEdit"));
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* b : {m_new, m_delete, m_cancelEdit, m_close}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     v->addLayout(buttons);
     resize(440, 320);
-    connect(btnNew, &QPushButton::clicked, this, [this] { NewClick(); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteClick(); });
-    connect(btnCancelEdit, &QPushButton::clicked, this, [this] { CancelEditClick(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_new, &QPushButton::clicked, this, [this] { NewClick(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteClick(); });
+    connect(m_cancelEdit, &QPushButton::clicked, this, [this] { CancelEditClick(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
     Load();
 }
 
 void TFmDistribution::Load() {
-    DBGrid1->setRowCount(0);
+    m_recipients->setRowCount(0);
     Result<std::vector<reports::Recipient>> rows =
         reports::LoadRecipients(m_main.workspace().db(), m_site);
     if (!rows) {
@@ -79,30 +84,30 @@ void TFmDistribution::Load() {
 }
 
 int TFmDistribution::AppendRow(const QString& name, const QString& email, bool stored) {
-    const int row = DBGrid1->rowCount();
-    DBGrid1->insertRow(row);
+    const int row = m_recipients->rowCount();
+    m_recipients->insertRow(row);
     for (int col = 0; col < 2; ++col) {
         auto* item = new QTableWidgetItem(col == 0 ? name : email);
         item->setData(kStoredRole, col == 0 ? name : email);
         item->setData(kIsStoredRole, stored);
-        DBGrid1->setItem(row, col, item);
+        m_recipients->setItem(row, col, item);
     }
     return row;
 }
 
 bool TFmDistribution::Post() {
     // An open editor holds the last keystrokes: leaving its cell commits them.
-    DBGrid1->setCurrentIndex(QModelIndex());
+    m_recipients->setCurrentIndex(QModelIndex());
     store::Database& db = m_main.workspace().db();
-    for (int row = 0; row < DBGrid1->rowCount(); ++row) {
-        const reports::Recipient shown = Shown(DBGrid1, row);
-        const reports::Recipient stored = Stored(DBGrid1, row);
-        const bool isStored = IsStored(DBGrid1, row);
+    for (int row = 0; row < m_recipients->rowCount(); ++row) {
+        const reports::Recipient shown = Shown(m_recipients, row);
+        const reports::Recipient stored = Stored(m_recipients, row);
+        const bool isStored = IsStored(m_recipients, row);
         if (isStored && shown.name == stored.name && shown.email == stored.email) continue;
         Status s = isStored ? reports::UpdateRecipient(db, m_site, stored, shown)
                             : reports::AddRecipient(db, m_site, shown);
         if (!s.ok()) {
-            DBGrid1->setCurrentCell(row, 0);
+            m_recipients->setCurrentCell(row, 0);
             m_main.Warn(QString(),
                         QStringLiteral("Database Error: ") + QString::fromStdString(s.message()),
                         this);
@@ -116,18 +121,18 @@ bool TFmDistribution::Post() {
 void TFmDistribution::NewClick() {
     if (!Post()) return;
     const int row = AppendRow(QString(), QString(), false);
-    DBGrid1->setCurrentCell(row, 0);
-    DBGrid1->editItem(DBGrid1->item(row, 0));
+    m_recipients->setCurrentCell(row, 0);
+    m_recipients->editItem(m_recipients->item(row, 0));
 }
 
 void TFmDistribution::DeleteClick() {
-    const int row = DBGrid1->currentRow();
+    const int row = m_recipients->currentRow();
     if (row < 0) return;
-    if (!IsStored(DBGrid1, row)) {
-        DBGrid1->removeRow(row);
+    if (!IsStored(m_recipients, row)) {
+        m_recipients->removeRow(row);
         return;
     }
-    const reports::Recipient stored = Stored(DBGrid1, row);
+    const reports::Recipient stored = Stored(m_recipients, row);
     if (!m_main.AskDestructive(QString(),
                                QStringLiteral("Delete ") + QString::fromStdString(stored.name) +
                                    QStringLiteral(" from the distribution list ?"),
@@ -139,7 +144,7 @@ void TFmDistribution::DeleteClick() {
                     QStringLiteral("Database Error: ") + QString::fromStdString(s.message()), this);
         return;
     }
-    DBGrid1->removeRow(row);
+    m_recipients->removeRow(row);
 }
 
 void TFmDistribution::CancelEditClick() {

@@ -17,11 +17,11 @@ class TFmDistribution : public QDialog {
 public:
     explicit TFmDistribution(TFmQOMain& main, QWidget* parent = nullptr);
 
-    QTableWidget* DBGrid1 = nullptr;  // "Name", "Email Address"
-    QPushButton* btnNew = nullptr;
-    QPushButton* btnDelete = nullptr;
-    QPushButton* btnCancelEdit = nullptr;
-    QPushButton* btnClose = nullptr;
+    QTableWidget* recipients() const { return m_recipients; }  // "Name", "Email Address"
+    QPushButton* newButton() const { return m_new; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* cancelEditButton() const { return m_cancelEdit; }
+    QPushButton* closeButton() const { return m_close; }
 
     void NewClick();
     void DeleteClick();
@@ -35,6 +35,12 @@ protected:
 private:
     void Load();
     int AppendRow(const QString& name, const QString& email, bool stored);
+
+    QTableWidget* m_recipients;
+    QPushButton* m_new;
+    QPushButton* m_delete;
+    QPushButton* m_cancelEdit;
+    QPushButton* m_close;
 
     TFmQOMain& m_main;
     std::string m_site;

@@ -46,11 +46,11 @@ TFmPublishOptions::TFmPublishOptions(TFmQOMain& main, QWidget* parent)
     store::Workspace& ws = main.workspace();
     const std::string dir = reports::PublishDirectory(ws.SettingsPath(), ws.active().name);
     auto* v = new QVBoxLayout(this);
-    lblDirectory = new QLabel(
+    m_directoryLabel = new QLabel(
         dir.empty() ? QStringLiteral(" You have not set the publish to directory") : ToQ(dir),
         this);
-    lblDirectory->setObjectName(QStringLiteral("lblDirectory"));
-    v->addWidget(lblDirectory);
+    m_directoryLabel->setObjectName(QStringLiteral("lblDirectory"));
+    v->addWidget(m_directoryLabel);
     auto* help = new QLabel(
         QStringLiteral("To change the publish to directory, go to the Web Server tab and connect "
                        "to your server.  Navigate to the desired directory and click the right "
@@ -72,56 +72,64 @@ TFmPublish::TFmPublish(TFmQOMain& main, QWidget* parent)
     setWindowTitle(QStringLiteral("Publish Reports to Web"));
     auto* v = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    edSite = new QLineEdit(this);
-    edServer = new QLineEdit(this);
-    edDirectory = new QLineEdit(this);
-    for (QLineEdit* e : {edSite, edServer, edDirectory}) e->setReadOnly(true);
-    form->addRow(QStringLiteral("Web Site:"), edSite);
-    form->addRow(QStringLiteral("Server:"), edServer);
-    form->addRow(QStringLiteral("Publish to Directory:"), edDirectory);
+    m_siteName = new QLineEdit(this);
+    m_siteName->setObjectName(QStringLiteral("edSite"));
+    m_server = new QLineEdit(this);
+    m_server->setObjectName(QStringLiteral("edServer"));
+    m_directory = new QLineEdit(this);
+    m_directory->setObjectName(QStringLiteral("edDirectory"));
+    for (QLineEdit* e : {m_siteName, m_server, m_directory}) e->setReadOnly(true);
+    form->addRow(QStringLiteral("Web Site:"), m_siteName);
+    form->addRow(QStringLiteral("Server:"), m_server);
+    form->addRow(QStringLiteral("Publish to Directory:"), m_directory);
     v->addLayout(form);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    v->addWidget(Memo1, 1);
-    FileGauge = new QProgressBar(this);
-    AllGauge = new QProgressBar(this);
-    for (QProgressBar* b : {FileGauge, AllGauge}) {
+    m_progressLog = new QPlainTextEdit(this);
+    m_progressLog->setObjectName(QStringLiteral("Memo1"));
+    m_progressLog->setReadOnly(true);
+    v->addWidget(m_progressLog, 1);
+    m_fileGauge = new QProgressBar(this);
+    m_fileGauge->setObjectName(QStringLiteral("FileGauge"));
+    m_allGauge = new QProgressBar(this);
+    m_allGauge->setObjectName(QStringLiteral("AllGauge"));
+    for (QProgressBar* b : {m_fileGauge, m_allGauge}) {
         b->setRange(0, 100);
         b->setValue(0);
     }
     v->addWidget(new QLabel(QStringLiteral("Progress This File"), this));
-    v->addWidget(FileGauge);
+    v->addWidget(m_fileGauge);
     v->addWidget(new QLabel(QStringLiteral("Progress All Files"), this));
-    v->addWidget(AllGauge);
+    v->addWidget(m_allGauge);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnPublish = new QPushButton(QStringLiteral("Publish Now"), this);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    for (QPushButton* b : {btnPublish, btnCancel, btnClose}) {
+    m_publish = new QPushButton(QStringLiteral("Publish Now"), this);
+    m_publish->setObjectName(QStringLiteral("btnPublish"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* b : {m_publish, m_cancel, m_close}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    btnCancel->setEnabled(false);
+    m_cancel->setEnabled(false);
     v->addLayout(buttons);
     resize(480, 440);
-    connect(btnPublish, &QPushButton::clicked, this, [this] { PublishNow(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_publish, &QPushButton::clicked, this, [this] { PublishNow(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
 
     store::Workspace& ws = main.workspace();
     const std::string site = ws.active().name;
     (void)ws.LoadSiteSettings(site);
     const std::string dir = reports::PublishDirectory(ws.SettingsPath(), site);
-    edSite->setText(ToQ(site));
-    edServer->setText(ToQ(ws.active().ftpAddress));
-    edDirectory->setText(dir.empty() ? QString::fromUtf8(reports::kPublishNotSet) : ToQ(dir));
-    btnPublish->setEnabled(!dir.empty());
+    m_siteName->setText(ToQ(site));
+    m_server->setText(ToQ(ws.active().ftpAddress));
+    m_directory->setText(dir.empty() ? QString::fromUtf8(reports::kPublishNotSet) : ToQ(dir));
+    m_publish->setEnabled(!dir.empty());
     const QString report = main.LastReportPath();
     if (report.isEmpty() || !QFileInfo::exists(report)) {
-        Memo1->appendPlainText(QString::fromUtf8(reports::kNoReports));
-        btnPublish->setEnabled(false);
+        m_progressLog->appendPlainText(QString::fromUtf8(reports::kNoReports));
+        m_publish->setEnabled(false);
     }
 }
 
@@ -145,14 +153,14 @@ void TFmPublish::PublishNow() {
     (void)ws.LoadSiteSettings(ws.active().name);
     reports::PublishRequest request;
     request.reportDir = QFileInfo(m_main.LastReportPath()).absolutePath().toStdString();
-    request.publishDir = edDirectory->text().toStdString();
+    request.publishDir = m_directory->text().toStdString();
     request.session = server::ActiveSiteSessionOptions(ws);
     m_publishing = true;
-    btnPublish->setEnabled(false);
-    btnCancel->setEnabled(true);
-    FileGauge->setValue(0);
-    AllGauge->setValue(0);
-    Memo1->clear();
+    m_publish->setEnabled(false);
+    m_cancel->setEnabled(true);
+    m_fileGauge->setValue(0);
+    m_allGauge->setValue(0);
+    m_progressLog->clear();
 
     Result<reports::PublishOutcome> outcome = Status::Internal("not run");
     try {
@@ -164,10 +172,10 @@ void TFmPublish::PublishNow() {
             [this](BackgroundJob& job) {
                 m_job = &job;
                 ProgressSink sink;
-                sink.log = [this](const QString& line) { Memo1->appendPlainText(line); };
-                sink.percent = [this](int percent) { AllGauge->setValue(percent); };
+                sink.log = [this](const QString& line) { m_progressLog->appendPlainText(line); };
+                sink.percent = [this](int percent) { m_allGauge->setValue(percent); };
                 sink.count = [this](int64_t done, int64_t) {
-                    FileGauge->setValue(static_cast<int>(done));
+                    m_fileGauge->setValue(static_cast<int>(done));
                 };
                 job.SetSink(std::move(sink));
             });
@@ -176,10 +184,10 @@ void TFmPublish::PublishNow() {
     }
     m_job = nullptr;
     m_publishing = false;
-    btnCancel->setEnabled(false);
-    btnPublish->setEnabled(true);
+    m_cancel->setEnabled(false);
+    m_publish->setEnabled(true);
     if (!outcome) {
-        Memo1->appendPlainText(QString::fromStdString(outcome.status().message()));
+        m_progressLog->appendPlainText(QString::fromStdString(outcome.status().message()));
         m_main.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(reports::kConnectionFailed),
                     this);
     } else if (!outcome->cancelled) {

@@ -21,7 +21,10 @@ class TFmPublishOptions : public QDialog {
     Q_OBJECT
 public:
     explicit TFmPublishOptions(TFmQOMain& main, QWidget* parent = nullptr);
-    QLabel* lblDirectory = nullptr;
+    QLabel* directoryLabel() const { return m_directoryLabel; }
+
+private:
+    QLabel* m_directoryLabel;
 };
 
 class TFmPublish : public QDialog {
@@ -29,15 +32,15 @@ class TFmPublish : public QDialog {
 public:
     explicit TFmPublish(TFmQOMain& main, QWidget* parent = nullptr);
 
-    QLineEdit* edSite = nullptr;       // "Web Site:"
-    QLineEdit* edServer = nullptr;     // "Server:"
-    QLineEdit* edDirectory = nullptr;  // "Publish to Directory:"
-    QPlainTextEdit* Memo1 = nullptr;
-    QProgressBar* FileGauge = nullptr;  // "Progress This File"
-    QProgressBar* AllGauge = nullptr;   // "Progress All Files"
-    QPushButton* btnPublish = nullptr;  // "Publish Now"
-    QPushButton* btnCancel = nullptr;   // "Cancel"
-    QPushButton* btnClose = nullptr;    // "Close"
+    QLineEdit* siteName() const { return m_siteName; }    // "Web Site:"
+    QLineEdit* server() const { return m_server; }        // "Server:"
+    QLineEdit* directory() const { return m_directory; }  // "Publish to Directory:"
+    QPlainTextEdit* progressLog() const { return m_progressLog; }
+    QProgressBar* fileGauge() const { return m_fileGauge; }   // "Progress This File"
+    QProgressBar* allGauge() const { return m_allGauge; }     // "Progress All Files"
+    QPushButton* publishButton() const { return m_publish; }  // "Publish Now"
+    QPushButton* cancelButton() const { return m_cancel; }    // "Cancel"
+    QPushButton* closeButton() const { return m_close; }      // "Close"
 
     // Publish Now; returns when the upload has ended.
     void PublishNow();
@@ -49,6 +52,16 @@ protected:
     void reject() override;
 
 private:
+    QLineEdit* m_siteName;
+    QLineEdit* m_server;
+    QLineEdit* m_directory;
+    QPlainTextEdit* m_progressLog;
+    QProgressBar* m_fileGauge;
+    QProgressBar* m_allGauge;
+    QPushButton* m_publish;
+    QPushButton* m_cancel;
+    QPushButton* m_close;
+
     TFmQOMain& m_main;
     BackgroundJob* m_job = nullptr;
     bool m_publishing = false;

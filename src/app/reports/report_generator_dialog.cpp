@@ -35,23 +35,23 @@ public:
     Progress(TFmReportGenerator* dialog, JobProgress& job) : m_dialog(dialog), m_job(job) {}
     void Log(const std::string& line) override {
         Post([line](TFmReportGenerator& d) {
-            d.Memo1->appendPlainText(QString::fromStdString(line));
+            d.m_buildLog->appendPlainText(QString::fromStdString(line));
         });
     }
     void SetPercent(int percent) override {
-        Post([percent](TFmReportGenerator& d) { d.AllGauge->setValue(percent); });
+        Post([percent](TFmReportGenerator& d) { d.m_buildGauge->setValue(percent); });
     }
     void SetSectionPercent(int percent) override {
-        Post([percent](TFmReportGenerator& d) { d.ThisGauge->setValue(percent); });
+        Post([percent](TFmReportGenerator& d) { d.m_sectionGauge->setValue(percent); });
     }
     void SectionStarted(int section, int, int) override {
         Post([section](TFmReportGenerator& d) {
-            d.CheckListBox1->setCurrentRow(section);
-            d.CheckListBox1->scrollToItem(d.CheckListBox1->item(section));
+            d.m_sections->setCurrentRow(section);
+            d.m_sections->scrollToItem(d.m_sections->item(section));
             // A country section draws its map on the page "Maps" while the gauge runs.
             if (reports::SectionImageKind(section) == reports::SectionImage::Map) {
-                d.ThisGauge->setValue(0);
-                d.PageControl1->setCurrentWidget(d.Maps);
+                d.m_sectionGauge->setValue(0);
+                d.m_imagePages->setCurrentWidget(d.m_mapsPage);
             }
         });
     }
@@ -76,108 +76,121 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont("Arial", 8));
 
-    Label4 = new QLabel(this);
+    m_dateStatus = new QLabel(this);
+    m_dateStatus->setObjectName("Label4");
     auto* label2 = new QLabel("Beginning Date", this);
     auto* label3 = new QLabel("Ending Date", this);
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2})
-        SetUpDatePicker(picker, QDate::currentDate());
+    m_begDate = new QDateEdit(QDate::currentDate(), this);
+    m_begDate->setObjectName("DateTimePicker1");
+    m_endDate = new QDateEdit(QDate::currentDate(), this);
+    m_endDate->setObjectName("DateTimePicker2");
+    for (QDateEdit* picker : {m_begDate, m_endDate}) SetUpDatePicker(picker, QDate::currentDate());
     auto* label1 = new QLabel("Reports to Include", this);
-    CheckListBox1 = new QListWidget(this);
-    Button1 = new QPushButton("Build Now", this);
-    Button3 = new QPushButton("Preview", this);
-    btnCancel = new QPushButton("Cancel Build", this);
-    Button2 = new QPushButton("Close", this);
-    Button4 = new QPushButton("Select All", this);
-    Button5 = new QPushButton("Deselect All", this);
-    ThisGauge = new QProgressBar(this);
-    AllGauge = new QProgressBar(this);
-    ThisGauge->setFormat("This %p%");
-    AllGauge->setFormat("All %p%");
-    ThisGauge->setStyleSheet("QProgressBar::chunk { background: red; }");
-    AllGauge->setStyleSheet("QProgressBar::chunk { background: blue; }");
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (QPushButton* b : {Button1, Button3, btnCancel}) b->setEnabled(false);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName("PageControl1");
-    Maps = new QWidget;
-    Maps->setObjectName("Maps");
-    auto* mapsLayout = new QVBoxLayout(Maps);
+    m_sections = new QListWidget(this);
+    m_sections->setObjectName("CheckListBox1");
+    m_buildNow = new QPushButton("Build Now", this);
+    m_buildNow->setObjectName("Button1");
+    m_preview = new QPushButton("Preview", this);
+    m_preview->setObjectName("Button3");
+    m_cancelBuild = new QPushButton("Cancel Build", this);
+    m_cancelBuild->setObjectName("btnCancel");
+    m_close = new QPushButton("Close", this);
+    m_close->setObjectName("Button2");
+    m_selectAll = new QPushButton("Select All", this);
+    m_selectAll->setObjectName("Button4");
+    m_deselectAll = new QPushButton("Deselect All", this);
+    m_deselectAll->setObjectName("Button5");
+    m_sectionGauge = new QProgressBar(this);
+    m_sectionGauge->setObjectName("ThisGauge");
+    m_buildGauge = new QProgressBar(this);
+    m_buildGauge->setObjectName("AllGauge");
+    m_sectionGauge->setFormat("This %p%");
+    m_buildGauge->setFormat("All %p%");
+    m_sectionGauge->setStyleSheet("QProgressBar::chunk { background: red; }");
+    m_buildGauge->setStyleSheet("QProgressBar::chunk { background: blue; }");
+    m_buildLog = new QPlainTextEdit(this);
+    m_buildLog->setObjectName("Memo1");
+    m_buildLog->setReadOnly(true);
+    m_buildLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_buildLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (QPushButton* b : {m_buildNow, m_preview, m_cancelBuild}) b->setEnabled(false);
+    m_imagePages = new QTabWidget(this);
+    m_imagePages->setObjectName("PageControl1");
+    m_mapsPage = new QWidget;
+    m_mapsPage->setObjectName("Maps");
+    auto* mapsLayout = new QVBoxLayout(m_mapsPage);
     mapsLayout->setContentsMargins(0, 0, 0, 0);
-    WorldMap1 = new QLabel(Maps);
-    WorldMap1->setObjectName("WorldMap1");
-    WorldMap1->setAlignment(Qt::AlignCenter);
-    WorldMap1->setMinimumSize(1, 1);
-    WorldMap1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    mapsLayout->addWidget(WorldMap1);
-    PageControl1->addTab(Maps, "Maps");
-    Chart1 = new QChartView;
-    Chart1->setObjectName("Chart1");
-    Chart1->setRenderHint(QPainter::Antialiasing);
-    Chart1->chart()->legend()->hide();
-    PageControl1->addTab(Chart1, "Charts");
-    PageControl1->setMinimumHeight(260);
-    Button1->setAutoDefault(false);
+    m_mapView = new QLabel(m_mapsPage);
+    m_mapView->setObjectName("WorldMap1");
+    m_mapView->setAlignment(Qt::AlignCenter);
+    m_mapView->setMinimumSize(1, 1);
+    m_mapView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    mapsLayout->addWidget(m_mapView);
+    m_imagePages->addTab(m_mapsPage, "Maps");
+    m_chartView = new QChartView;
+    m_chartView->setObjectName("Chart1");
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->chart()->legend()->hide();
+    m_imagePages->addTab(m_chartView, "Charts");
+    m_imagePages->setMinimumHeight(260);
+    m_buildNow->setAutoDefault(false);
 
     // The stored selection of the site.
     const reports::SectionSelection stored =
         reports::LoadReportSelection(main.workspace().ReportsIniPath(), m_site);
     for (int n = 0; n < reports::kSectionCount; ++n) {
-        auto* item = new QListWidgetItem(reports::SectionItemText(n), CheckListBox1);
+        auto* item = new QListWidgetItem(reports::SectionItemText(n), m_sections);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(stored[static_cast<size_t>(n)] ? Qt::Checked : Qt::Unchecked);
     }
     UpdateBuildNow();
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Label4, 0, 0, 1, 2);
+    grid->addWidget(m_dateStatus, 0, 0, 1, 2);
     grid->addWidget(label2, 1, 0);
-    grid->addWidget(DateTimePicker1, 1, 1);
+    grid->addWidget(m_begDate, 1, 1);
     grid->addWidget(label3, 2, 0);
-    grid->addWidget(DateTimePicker2, 2, 1);
+    grid->addWidget(m_endDate, 2, 1);
     grid->addWidget(label1, 3, 0, 1, 2);
-    grid->addWidget(CheckListBox1, 4, 0, 1, 2);
+    grid->addWidget(m_sections, 4, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Button4, Button5, Button1, Button3, btnCancel, Button2})
+    for (QPushButton* b :
+         {m_selectAll, m_deselectAll, m_buildNow, m_preview, m_cancelBuild, m_close})
         buttons->addWidget(b);
     auto* gauges = new QHBoxLayout;
-    gauges->addWidget(ThisGauge);
-    gauges->addWidget(AllGauge);
+    gauges->addWidget(m_sectionGauge);
+    gauges->addWidget(m_buildGauge);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(gauges);
-    layout->addWidget(PageControl1, 2);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(m_imagePages, 2);
+    layout->addWidget(m_buildLog, 1);
     layout->addLayout(buttons);
 
-    connect(CheckListBox1, &QListWidget::itemChanged, this, [this] { UpdateBuildNow(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { SetAll(true); });
-    connect(Button5, &QPushButton::clicked, this, [this] { SetAll(false); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_job.Cancel(); });
-    connect(Button3, &QPushButton::clicked, this, [this] {
+    connect(m_sections, &QListWidget::itemChanged, this, [this] { UpdateBuildNow(); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { SetAll(true); });
+    connect(m_deselectAll, &QPushButton::clicked, this, [this] { SetAll(false); });
+    connect(m_buildNow, &QPushButton::clicked, this, [this] { BuildNowClicked(); });
+    connect(m_cancelBuild, &QPushButton::clicked, this, [this] { m_job.Cancel(); });
+    connect(m_preview, &QPushButton::clicked, this, [this] {
         if (!m_main.LastReportPath().isEmpty())
             m_main.OpenUrl(QUrl::fromLocalFile(m_main.LastReportPath()));
     });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFmReportGenerator::~TFmReportGenerator() = default;
 
 void TFmReportGenerator::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (Label4->text().isEmpty()) ExtractDates();
+    if (m_dateStatus->text().isEmpty()) ExtractDates();
 }
 
 void TFmReportGenerator::ShowMap(const QImage& image) {
     m_map = image;
-    PageControl1->setCurrentWidget(Maps);
-    WorldMap1->setPixmap(QPixmap::fromImage(
-        m_map.scaled(WorldMap1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_imagePages->setCurrentWidget(m_mapsPage);
+    m_mapView->setPixmap(QPixmap::fromImage(
+        m_map.scaled(m_mapView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TFmReportGenerator::resizeEvent(QResizeEvent* event) {
@@ -186,42 +199,41 @@ void TFmReportGenerator::resizeEvent(QResizeEvent* event) {
 }
 
 void TFmReportGenerator::ExtractDates() {
-    Label4->setText("Extracting date parameters...");
+    m_dateStatus->setText("Extracting date parameters...");
     auto range = reports::ExtractDateRange(m_main.workspace().db());
     if (!range) {
-        Label4->setText("Log File contains no data");
+        m_dateStatus->setText("Log File contains no data");
         return;
     }
-    Label4->setText(QString::fromStdString(reports::DateRangeLabel(*range)));
+    m_dateStatus->setText(QString::fromStdString(reports::DateRangeLabel(*range)));
     if (*range) {
-        DateTimePicker1->setDate(ToQDate((*range)->first));
-        DateTimePicker2->setDate(ToQDate((*range)->second));
+        m_begDate->setDate(ToQDate((*range)->first));
+        m_endDate->setDate(ToQDate((*range)->second));
     }
 }
 
 void TFmReportGenerator::UpdateBuildNow() {
     bool any = false;
-    for (int i = 0; i < CheckListBox1->count(); ++i)
-        any |= CheckListBox1->item(i)->checkState() == Qt::Checked;
-    Button1->setEnabled(any);
+    for (int i = 0; i < m_sections->count(); ++i)
+        any |= m_sections->item(i)->checkState() == Qt::Checked;
+    m_buildNow->setEnabled(any);
 }
 
 void TFmReportGenerator::SetAll(bool checked) {
-    for (int i = 0; i < CheckListBox1->count(); ++i)
-        CheckListBox1->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    Button1->setEnabled(checked);
+    for (int i = 0; i < m_sections->count(); ++i)
+        m_sections->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    m_buildNow->setEnabled(checked);
 }
 
-void TFmReportGenerator::Button1Click() {
+void TFmReportGenerator::BuildNowClicked() {
     if (m_building) return;  // one build at a time
     store::Workspace& ws = m_main.workspace();
     reports::ReportRequest request;
     request.siteName = m_site;
-    request.from = FromQDate(DateTimePicker1->date());
-    request.to = FromQDate(DateTimePicker2->date());
+    request.from = FromQDate(m_begDate->date());
+    request.to = FromQDate(m_endDate->date());
     for (int n = 0; n < reports::kSectionCount; ++n)
-        request.sections[static_cast<size_t>(n)] =
-            CheckListBox1->item(n)->checkState() == Qt::Checked;
+        request.sections[static_cast<size_t>(n)] = m_sections->item(n)->checkState() == Qt::Checked;
     request.outputDir = ws.SiteHtmlDir(m_site);
     request.tempDir = ws.TempDir();
     request.enginesIni = ws.EnginesIniPath();
@@ -232,8 +244,8 @@ void TFmReportGenerator::Button1Click() {
         ws.MapDataDir() / "wrldcmpl.dat",
         reports::ChartImageMaker([self](const charts::ChartData& data, const QImage& image) {
             if (!self) return;
-            self->PageControl1->setCurrentWidget(self->Chart1);
-            charts::ShowInView(*self->Chart1, data, QSizeF(self->Chart1->size()));
+            self->m_imagePages->setCurrentWidget(self->m_chartView);
+            charts::ShowInView(*self->m_chartView, data, QSizeF(self->m_chartView->size()));
             QGuiApplication::clipboard()->setImage(image);
         }),
         [](int, const QImage& image, reports::ReportProgress& progress) {
@@ -243,15 +255,15 @@ void TFmReportGenerator::Button1Click() {
         m_main.ShowError("alert.wav", reports::kReversedDatesMessage, this);
         return;
     }
-    btnCancel->setEnabled(true);
+    m_cancelBuild->setEnabled(true);
     if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
         m_main.Warn("alert.wav", QString::fromStdString(valid.message()), this);
-        btnCancel->setEnabled(false);
+        m_cancelBuild->setEnabled(false);
         return;
     }
-    AllGauge->setValue(0);
-    ThisGauge->setValue(0);
-    Memo1->clear();
+    m_buildGauge->setValue(0);
+    m_sectionGauge->setValue(0);
+    m_buildLog->clear();
     m_building = true;
     store::WorkspaceSnapshot snapshot = ws.Snapshot();
     auto outcome = std::make_shared<Result<reports::ReportOutcome>>(Status::Internal("not run"));
@@ -286,11 +298,11 @@ void TFmReportGenerator::Button1Click() {
 void TFmReportGenerator::Finish(bool ok, const QString& error, const QString& defaultHtm,
                                 bool previewAvailable) {
     m_building = false;
-    btnCancel->setEnabled(false);
+    m_cancelBuild->setEnabled(false);
     if (ok) {
         m_main.SetLastReportPath(defaultHtm);
         m_main.SetCommandEnabled(Command::PreviewReport, true);
-        Button3->setEnabled(previewAvailable);
+        m_preview->setEnabled(previewAvailable);
         m_main.PlayCue("alert.wav");
     } else {
         m_main.ShowError("error.wav", error, this);
@@ -311,7 +323,7 @@ void TFmReportGenerator::done(int result) {
     }
     reports::SectionSelection selection{};
     for (int n = 0; n < reports::kSectionCount; ++n)
-        selection[static_cast<size_t>(n)] = CheckListBox1->item(n)->checkState() == Qt::Checked;
+        selection[static_cast<size_t>(n)] = m_sections->item(n)->checkState() == Qt::Checked;
     reports::SaveReportSelection(m_main.workspace().ReportsIniPath(), m_site, selection);
     QDialog::done(result);
 }

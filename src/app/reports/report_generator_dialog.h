@@ -30,30 +30,32 @@ public:
     explicit TFmReportGenerator(TFmQOMain& main, QWidget* parent = nullptr);
     ~TFmReportGenerator() override;
 
-    QLabel* Label4 = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
-    QDateEdit* DateTimePicker2 = nullptr;
-    QListWidget* CheckListBox1 = nullptr;
-    QPushButton* Button1 = nullptr;    // Build Now
-    QPushButton* Button3 = nullptr;    // Preview
-    QPushButton* btnCancel = nullptr;  // Cancel Build
-    QPushButton* Button2 = nullptr;    // Close
-    QPushButton* Button4 = nullptr;    // Select All
-    QPushButton* Button5 = nullptr;    // Deselect All
-    QProgressBar* ThisGauge = nullptr;
-    QProgressBar* AllGauge = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    // "Valid dates are ..." or why there are none.
+    QLabel* dateStatus() const { return m_dateStatus; }
+    QDateEdit* begDate() const { return m_begDate; }
+    QDateEdit* endDate() const { return m_endDate; }
+    // The sections, checkable.
+    QListWidget* sections() const { return m_sections; }
+    QPushButton* buildNowButton() const { return m_buildNow; }
+    QPushButton* previewButton() const { return m_preview; }
+    QPushButton* cancelBuildButton() const { return m_cancelBuild; }
+    QPushButton* closeButton() const { return m_close; }
+    QPushButton* selectAllButton() const { return m_selectAll; }
+    QPushButton* deselectAllButton() const { return m_deselectAll; }
+    QProgressBar* sectionGauge() const { return m_sectionGauge; }  // "This"
+    QProgressBar* buildGauge() const { return m_buildGauge; }      // "All"
+    QPlainTextEdit* buildLog() const { return m_buildLog; }
     // Where the build shows its images as they are made: the page "Maps" holds the map of
-    // the country section being built (WorldMap1), the page "Charts" holds Chart1.
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* Maps = nullptr;
-    QLabel* WorldMap1 = nullptr;
-    QChartView* Chart1 = nullptr;
+    // the country section being built, the page "Charts" the last chart.
+    QTabWidget* imagePages() const { return m_imagePages; }
+    QWidget* mapsPage() const { return m_mapsPage; }
+    QLabel* mapView() const { return m_mapView; }
+    QChartView* chartView() const { return m_chartView; }
 
     // The first activation's work: the date range of the site's hits.
     void ExtractDates();
     // Build Now. Returns at once; the build goes on on a worker thread.
-    void Button1Click();
+    void BuildNowClicked();
     bool Building() const { return m_building; }
     // Waits for a running build (tests, closing).
     void WaitForBuild();
@@ -73,10 +75,28 @@ private:
     void Finish(bool ok, const QString& error, const QString& defaultHtm, bool previewAvailable);
     void ShowMap(const QImage& image);
 
+    QLabel* m_dateStatus;
+    QDateEdit* m_begDate;
+    QDateEdit* m_endDate;
+    QListWidget* m_sections;
+    QPushButton* m_buildNow;
+    QPushButton* m_preview;
+    QPushButton* m_cancelBuild;
+    QPushButton* m_close;
+    QPushButton* m_selectAll;
+    QPushButton* m_deselectAll;
+    QProgressBar* m_sectionGauge;
+    QProgressBar* m_buildGauge;
+    QPlainTextEdit* m_buildLog;
+    QTabWidget* m_imagePages;
+    QWidget* m_mapsPage;
+    QLabel* m_mapView;
+    QChartView* m_chartView;
+
     TFmQOMain& m_main;
     std::string m_site;
     BackgroundJob m_job;
-    QImage m_map;  // the last map image, drawn to fit WorldMap1
+    QImage m_map;  // the last map image, drawn to fit m_mapView
     bool m_building = false;
 };
 

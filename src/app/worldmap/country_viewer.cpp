@@ -41,11 +41,11 @@ TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Q
     setObjectName("FmCountries");
     setWindowTitle("Internet Country / Domains");
 
-    auto* panel1 = new QWidget(this);
-    panel1->setObjectName("Panel1");
-    auto* left = new QVBoxLayout(panel1);
+    auto* listPanel = new QWidget(this);
+    listPanel->setObjectName("Panel1");
+    auto* left = new QVBoxLayout(listPanel);
     left->setContentsMargins(0, 0, 0, 0);
-    m_grid = new QTableWidget(0, 3, panel1);
+    m_grid = new QTableWidget(0, 3, listPanel);
     m_grid->setObjectName("dxDBGrid1");
     m_grid->setHorizontalHeaderLabels({QString(), "Domain", "Country"});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -57,42 +57,42 @@ TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Q
     m_grid->setWordWrap(false);
     left->addWidget(m_grid);
 
-    auto* panel2 = new QWidget(this);
-    panel2->setObjectName("Panel2");
-    auto* right = new QVBoxLayout(panel2);
+    auto* mapPanel = new QWidget(this);
+    mapPanel->setObjectName("Panel2");
+    auto* right = new QVBoxLayout(mapPanel);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    m_map = new TWorldMap(panel2);
+    m_map = new TWorldMap(mapPanel);
     right->addWidget(m_map, 1);
-    auto* panel3 = new QWidget(panel2);
-    panel3->setObjectName("Panel3");
-    panel3->setAutoFillBackground(true);
-    QPalette gray = panel3->palette();
+    auto* statusBar = new QWidget(mapPanel);
+    statusBar->setObjectName("Panel3");
+    statusBar->setAutoFillBackground(true);
+    QPalette gray = statusBar->palette();
     gray.setColor(QPalette::Window, QColor(128, 128, 128));
     gray.setColor(QPalette::WindowText, Qt::white);
     gray.setColor(QPalette::ButtonText, Qt::white);
-    panel3->setPalette(gray);
-    auto* status = new QHBoxLayout(panel3);
+    statusBar->setPalette(gray);
+    auto* status = new QHBoxLayout(statusBar);
     status->setContentsMargins(2, 1, 2, 1);
-    m_status = new QLabel(panel3);
+    m_status = new QLabel(statusBar);
     m_status->setObjectName("Panel3Text");
     QFont bold = m_status->font();
     bold.setBold(true);
     m_status->setFont(bold);
     m_status->setTextFormat(Qt::PlainText);
     status->addWidget(m_status, 1);
-    m_fullScreen = new QToolButton(panel3);
+    m_fullScreen = new QToolButton(statusBar);
     m_fullScreen->setObjectName("SpeedButton1");
     m_fullScreen->setText("Full Screen");
     m_fullScreen->setAutoRaise(true);
     status->addWidget(m_fullScreen);
-    right->addWidget(panel3);
+    right->addWidget(statusBar);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(panel1);
-    layout->addWidget(panel2, 1);
+    layout->addWidget(listPanel);
+    layout->addWidget(mapPanel, 1);
 
     // Land is silver; only land polygons answer clicks (states, lakes and rivers are left
     // out, so a click on a lake selects the country around it). The right button zooms.
@@ -119,13 +119,13 @@ TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Q
     m_grid->resizeColumnToContents(kFlagColumn);
     m_grid->setColumnWidth(kCodeColumn, 56);
     m_grid->setColumnWidth(kNameColumn, 160);
-    panel1->setFixedWidth(m_grid->columnWidth(kFlagColumn) + 56 + 160 +
-                          m_grid->verticalScrollBar()->sizeHint().width() +
-                          2 * m_grid->frameWidth());
+    listPanel->setFixedWidth(m_grid->columnWidth(kFlagColumn) + 56 + 160 +
+                             m_grid->verticalScrollBar()->sizeHint().width() +
+                             2 * m_grid->frameWidth());
 
-    connect(m_grid, &QTableWidget::cellClicked, this, [this] { dxDBGrid1Click(); });
-    connect(m_map, &TWorldMap::PolyClicked, this, [this](int i) { WorldMap1PolyClick(i); });
-    connect(m_fullScreen, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(m_grid, &QTableWidget::cellClicked, this, [this] { CountryListClicked(); });
+    connect(m_map, &TWorldMap::PolyClicked, this, [this](int i) { MapPolygonClicked(i); });
+    connect(m_fullScreen, &QToolButton::clicked, this, [this] { FullScreenClicked(); });
 
     resize(548, 315);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -192,12 +192,12 @@ void TFmCountries::Highlight(bool updateCaption) {
         m_status->setText(QString::fromStdString("  " + last + "  ( " + entry->name + " )"));
 }
 
-void TFmCountries::dxDBGrid1Click() {
+void TFmCountries::CountryListClicked() {
     m_chosen = true;
     Highlight(true);
 }
 
-void TFmCountries::WorldMap1PolyClick(int index) {
+void TFmCountries::MapPolygonClicked(int index) {
     const std::vector<map::TPolyObject>& polys = m_map->model().GetPolyList();
     if (index < 0 || index >= static_cast<int>(polys.size())) return;
     m_map->EnsurePicture();
@@ -219,7 +219,7 @@ void TFmCountries::WorldMap1PolyClick(int index) {
     m_map->DrawPolygon(index, map::kBlack, map::kYellow, 0);
 }
 
-void TFmCountries::SpeedButton1Click() {
+void TFmCountries::FullScreenClicked() {
     m_map->FullScreen();
     if (m_chosen) Highlight(false);
 }

@@ -24,22 +24,22 @@ public:
     explicit TFmCountries(TFmQOMain& main, QWidget* parent = nullptr);
     ~TFmCountries() override;
 
-    QTableWidget* dxDBGrid1() const { return m_grid; }
-    TWorldMap* WorldMap1() const { return m_map; }
-    QLabel* Panel3() const { return m_status; }
-    QToolButton* SpeedButton1() const { return m_fullScreen; }
+    QTableWidget* countryList() const { return m_grid; }
+    TWorldMap* worldMap() const { return m_map; }
+    QLabel* statusPanel() const { return m_status; }
+    QToolButton* fullScreenButton() const { return m_fullScreen; }
 
     // The country of the list's current row ("" when the list is empty).
     QString CurrentCountry() const;
     // The list row (as shown) of a country name, compared without letter case; -1 for none.
     int RowOfCountry(const QString& name) const;
 
-    // A click in the list: paints the current row's country red and names it in Panel3.
-    void dxDBGrid1Click();
+    // A click in the list: paints the current row's country red and names it in the status panel.
+    void CountryListClicked();
     // A click on polygon `index` of the map.
-    void WorldMap1PolyClick(int index);
+    void MapPolygonClicked(int index);
     // "Full Screen": the whole world, then the list's country red again.
-    void SpeedButton1Click();
+    void FullScreenClicked();
 
     const std::vector<int>& HighlightedPolygons() const { return m_highlighted; }
     int ClickedPolygon() const { return m_clicked; }

@@ -28,7 +28,7 @@ class TFmSelectMap : public QDialog {
     Q_OBJECT
 public:
     explicit TFmSelectMap(QWidget* parent = nullptr);
-    QComboBox* ComboBox1() const { return m_combo; }
+    QComboBox* mapTypes() const { return m_combo; }
     int MapType() const;  // -1 while none is chosen
     void accept() override;
 
@@ -70,7 +70,7 @@ public:
     map::MapType Type() const { return m_type; }
     void SetType(map::MapType type) { m_type = type; }
     QString Title() const;
-    TWorldMap* WorldMap1() const { return m_map; }
+    TWorldMap* worldMap() const { return m_map; }
     TMapLegendWindow* MapLegend() const { return m_mapLegend; }
     TMapLegendWindow* HitLegend() const { return m_hitLegend; }
     bool MapValid() const { return m_colouring.has_value(); }

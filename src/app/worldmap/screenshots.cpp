@@ -45,7 +45,7 @@ void WriteMapTypeScreenshots(TFmQOMain& main, const QDir& dir) {
     for (int type = 0; type < map::kMapTypeCount; ++type) {
         page->SetType(static_cast<map::MapType>(type));
         page->Draw();
-        page->WorldMap1()->repaint();
+        page->worldMap()->repaint();
         SaveScreen(main, dir, QStringLiteral("map-type-%1").arg(type));
     }
     page->CloseLegends();
@@ -58,23 +58,23 @@ void WriteCountryViewerScreenshots(TFmQOMain& main, const QDir& dir) {
     auto* viewer = main.findChild<TFmCountries*>();
     if (!viewer) return;
     Settle();
-    viewer->WorldMap1()->repaint();
+    viewer->worldMap()->repaint();
     const int row = viewer->RowOfCountry(QStringLiteral("Brazil"));
     if (row >= 0) {
-        viewer->dxDBGrid1()->setCurrentCell(row, 2);
-        viewer->dxDBGrid1()->scrollToItem(viewer->dxDBGrid1()->item(row, 2));
-        viewer->dxDBGrid1Click();
+        viewer->countryList()->setCurrentCell(row, 2);
+        viewer->countryList()->scrollToItem(viewer->countryList()->item(row, 2));
+        viewer->CountryListClicked();
     }
-    viewer->WorldMap1()->repaint();
+    viewer->worldMap()->repaint();
     Settle();
     viewer->grab().save(dir.filePath(QStringLiteral("dialog-countries-list.png")));
-    const auto& polys = viewer->WorldMap1()->model().GetPolyList();
+    const auto& polys = viewer->worldMap()->model().GetPolyList();
     for (size_t i = 0; i < polys.size(); ++i)
         if (polys[i].Name == "Australia") {
-            viewer->WorldMap1PolyClick(static_cast<int>(i));
+            viewer->MapPolygonClicked(static_cast<int>(i));
             break;
         }
-    viewer->WorldMap1()->repaint();
+    viewer->worldMap()->repaint();
     Settle();
     viewer->grab().save(dir.filePath(QStringLiteral("dialog-countries-map-click.png")));
     viewer->hide();
