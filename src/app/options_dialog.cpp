@@ -148,9 +148,9 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
         if (Apply()) accept();
     });
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_useDialup, &QCheckBox::clicked, this, [this] { cbUseDialupClick(); });
-    connect(m_disconnect, &QCheckBox::clicked, this, [this] { cbUseDialupClick(); });
-    connect(m_useDnsTimeout, &QCheckBox::clicked, this, [this] { cbDnsTimeoutClick(); });
+    connect(m_useDialup, &QCheckBox::clicked, this, [this] { UpdateDialupControls(); });
+    connect(m_disconnect, &QCheckBox::clicked, this, [this] { UpdateDialupControls(); });
+    connect(m_useDnsTimeout, &QCheckBox::clicked, this, [this] { UpdateDnsTimeoutControls(); });
     LoadControls();
 }
 
@@ -158,7 +158,7 @@ void TFmOptions::LoadControls() {
     const store::Settings& s = m_main.workspace().settings();
     m_useDnsTimeout->setChecked(s.useDnsTimeout);
     m_dnsTimeout->setValue(s.dnsTimeout);
-    cbDnsTimeoutClick();
+    UpdateDnsTimeoutControls();
     m_dnsServers->setText(ToQ(s.dnsServers));
     m_dnsConcurrency->setValue(s.dnsConcurrency);
     m_disableSounds->setChecked(s.disableSounds);
@@ -183,7 +183,7 @@ void TFmOptions::LoadControls() {
     m_dontDoUnresolved->setChecked(s.dontDoUnresolved);
 }
 
-void TFmOptions::cbUseDialupClick() {
+void TFmOptions::UpdateDialupControls() {
     const bool on = m_useDialup->isChecked();
     m_dialupService->setEnabled(on);
     m_disconnect->setEnabled(on);
@@ -200,7 +200,7 @@ void TFmOptions::cbUseDialupClick() {
     }
 }
 
-void TFmOptions::cbDnsTimeoutClick() {
+void TFmOptions::UpdateDnsTimeoutControls() {
     const bool on = m_useDnsTimeout->isChecked();
     m_dnsTimeoutLabel->setEnabled(on);
     m_dnsTimeout->setEnabled(on);

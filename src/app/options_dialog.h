@@ -24,8 +24,8 @@ public:
 
     // OK: takes the controls into the settings and saves them; false when saving failed.
     bool Apply();
-    void cbUseDialupClick();
-    void cbDnsTimeoutClick();
+    void UpdateDialupControls();
+    void UpdateDnsTimeoutControls();
 
 private:
     void LoadControls();

@@ -229,9 +229,9 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
         if (list.ok() && !list.value().empty())
             sites.ChooseSite(QString::fromStdString(list.value().front().name));
         Save(sites, dir, QStringLiteral("dialog-web-sites"));
-        sites.btnNewClick();
+        sites.NewSite();
         Save(sites, dir, QStringLiteral("dialog-web-sites-new"));
-        sites.btnCancelEditClick();
+        sites.CancelEdit();
         sites.hide();
     }
     {

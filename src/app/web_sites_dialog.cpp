@@ -151,12 +151,12 @@ TFmWebSites::TFmWebSites(TFmQOMain& main)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_new, &QPushButton::clicked, this, [this] { btnNewClick(); });
-    connect(m_edit, &QPushButton::clicked, this, [this] { btnEditClick(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(m_cancelEdit, &QPushButton::clicked, this, [this] { btnCancelEditClick(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(m_new, &QPushButton::clicked, this, [this] { NewSite(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { EditSite(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteSite(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { SaveSite(); });
+    connect(m_cancelEdit, &QPushButton::clicked, this, [this] { CancelEdit(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { CloseDialog(); });
     connect(m_list, &QComboBox::activated, this,
             [this](int index) { ChooseSite(m_list->itemText(index)); });
 
@@ -258,7 +258,7 @@ void TFmWebSites::ChooseSite(const QString& name) {
     m_delete->setEnabled(true);
 }
 
-void TFmWebSites::btnNewClick() {
+void TFmWebSites::NewSite() {
     m_list->setCurrentIndex(-1);
     ClearFields();
     m_mode = Mode::Inserting;
@@ -273,7 +273,7 @@ void TFmWebSites::btnNewClick() {
     UpdateSaveEnabled();
 }
 
-void TFmWebSites::btnEditClick() {
+void TFmWebSites::EditSite() {
     if (m_editingName.isEmpty() || m_list->currentIndex() < 0) return;
     m_mode = Mode::Editing;
     SetFieldsEnabled(true);
@@ -285,7 +285,7 @@ void TFmWebSites::btnEditClick() {
     m_delete->setEnabled(false);
 }
 
-bool TFmWebSites::btnSaveClick() {
+bool TFmWebSites::SaveSite() {
     if (m_mode == Mode::Browsing) return false;
     const QString name = m_name->text();
     store::Site site;
@@ -357,7 +357,7 @@ bool TFmWebSites::btnSaveClick() {
     return true;
 }
 
-void TFmWebSites::btnCancelEditClick() {
+void TFmWebSites::CancelEdit() {
     ClearFields();
     m_list->setCurrentIndex(-1);
     m_editingName.clear();
@@ -371,7 +371,7 @@ void TFmWebSites::btnCancelEditClick() {
     m_new->setEnabled(true);
 }
 
-void TFmWebSites::btnDeleteClick() {
+void TFmWebSites::DeleteSite() {
     if (m_mode != Mode::Browsing || m_editingName.isEmpty()) return;
     const QString name = m_editingName;
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
@@ -390,19 +390,19 @@ void TFmWebSites::btnDeleteClick() {
     m_delete->setEnabled(false);
 }
 
-void TFmWebSites::btnCloseClick() {
+void TFmWebSites::CloseDialog() {
     if (m_save->isEnabled()) {
         if (m_main.Ask(QStringLiteral("alert.wav"),
                        QStringLiteral("Do you want to save your changes ?"), this)) {
             // A refused save keeps the dialog open so nothing typed is lost.
-            if (!btnSaveClick()) return;
+            if (!SaveSite()) return;
         }
     }
     QDialog::accept();
 }
 
 void TFmWebSites::reject() {
-    btnCloseClick();
+    CloseDialog();
 }
 
 }  // namespace quill::app

@@ -24,12 +24,12 @@ public:
 
     Mode mode() const { return m_mode; }
     // The buttons' handlers (also what the buttons run).
-    void btnNewClick();
-    void btnEditClick();
-    bool btnSaveClick();  // false when the save was refused
-    void btnCancelEditClick();
-    void btnDeleteClick();
-    void btnCloseClick();
+    void NewSite();
+    void EditSite();
+    bool SaveSite();  // false when the save was refused
+    void CancelEdit();
+    void DeleteSite();
+    void CloseDialog();
     // Chooses a site of the list as the user does.
     void ChooseSite(const QString& name);
 

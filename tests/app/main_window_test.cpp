@@ -42,7 +42,7 @@ TEST_F(AppTest, FirstStartWithoutSitesAsksAndYesOpensWebSiteMaintenance) {
     QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<TFmWebSites*>(QApplication::activeModalWidget())) {
             seenCaption = dialog->windowTitle();
-            dialog->btnCloseClick();
+            dialog->CloseDialog();
         }
     });
     w.FirstActivation();

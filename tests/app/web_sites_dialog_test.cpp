@@ -46,12 +46,12 @@ TEST_F(WebSitesTest, CreatingTheFirstSiteMakesItActive) {
     TFmQOMain& w = Window();
     TFmWebSites d(w);
     EXPECT_EQ(d.windowTitle(), "Web Site Maintenance");
-    d.btnNewClick();
+    d.NewSite();
     EXPECT_TRUE(Find<QRadioButton>(d, "rbCommon")->isChecked());
     EXPECT_TRUE(Find<QRadioButton>(d, "rbAscii")->isChecked());
     FillSite(d, "alpha");
     Type(d, "ebHttpAddress", "HTTP://www.alpha.example");
-    ASSERT_TRUE(d.btnSaveClick());
+    ASSERT_TRUE(d.SaveSite());
 
     EXPECT_EQ(m_ws->active().name, "alpha");
     EXPECT_EQ(w.windowTitle(), "Quillorbit [ alpha ]");
@@ -77,7 +77,7 @@ TEST_F(WebSitesTest, SaveIsEnabledOnlyWithEveryFieldFilledWhileEditing) {
     TFmQOMain& w = Window();
     TFmWebSites d(w);
     EXPECT_FALSE(SaveEnabled(d));
-    d.btnNewClick();
+    d.NewSite();
     EXPECT_FALSE(SaveEnabled(d));
     FillSite(d, "alpha");
     EXPECT_TRUE(SaveEnabled(d));
@@ -89,7 +89,7 @@ TEST_F(WebSitesTest, SaveIsEnabledOnlyWithEveryFieldFilledWhileEditing) {
         Type(d, field, kept);
         EXPECT_TRUE(SaveEnabled(d)) << field;
     }
-    d.btnCancelEditClick();
+    d.CancelEdit();
     EXPECT_FALSE(SaveEnabled(d));
     EXPECT_FALSE(Find<QLineEdit>(d, "ebSiteName")->isEnabled());
     EXPECT_TRUE(Find<QLineEdit>(d, "ebSiteName")->text().isEmpty());
@@ -101,7 +101,7 @@ TEST_F(WebSitesTest, SaveIsEnabledOnlyWithEveryFieldFilledWhileEditing) {
 TEST_F(WebSitesTest, FilterBoxFollowsTheLogFormat) {
     TFmQOMain& w = Window();
     TFmWebSites d(w);
-    d.btnNewClick();
+    d.NewSite();
     auto* filter = Find<QCheckBox>(d, "cbFilterOnHostname");
     EXPECT_FALSE(filter->isEnabled());
     Find<QRadioButton>(d, "rbWindows")->click();
@@ -119,7 +119,7 @@ TEST_F(WebSitesTest, FilterBoxFollowsTheLogFormat) {
     FillSite(d, "alpha");
     filter->click();
     Type(d, "ebHttpAddress", "");
-    d.btnSaveClick();  // Save is disabled for the user; the rule still holds for the handler
+    d.SaveSite();  // Save is disabled for the user; the rule still holds for the handler
     const std::string error =
         "error When Filter on hostname is selected, you must specify the http address";
     EXPECT_TRUE(HasEvent(error));
@@ -128,12 +128,12 @@ TEST_F(WebSitesTest, FilterBoxFollowsTheLogFormat) {
 
     // Saved with the filter: stored for the site; unchecked and saved again: false.
     Type(d, "ebHttpAddress", "www.alpha.example");
-    ASSERT_TRUE(d.btnSaveClick());
+    ASSERT_TRUE(d.SaveSite());
     IniFile ini(m_ws->SettingsPath());
     EXPECT_TRUE(ini.ReadBool("FilterOnHostname", "alpha", false));
-    d.btnEditClick();
+    d.EditSite();
     filter->click();
-    ASSERT_TRUE(d.btnSaveClick());
+    ASSERT_TRUE(d.SaveSite());
     ini.Reload();
     EXPECT_FALSE(ini.ReadBool("FilterOnHostname", "alpha", true));
 }
@@ -142,9 +142,9 @@ TEST_F(WebSitesTest, DuplicateNameIsRefused) {
     AddSite("alpha");
     TFmQOMain& w = Window();
     TFmWebSites d(w);
-    d.btnNewClick();
+    d.NewSite();
     FillSite(d, " ALPHA ");
-    EXPECT_FALSE(d.btnSaveClick());
+    EXPECT_FALSE(d.SaveSite());
     const std::string error = "error You already have a site named  ALPHA ";
     EXPECT_TRUE(HasEvent(error));
     EXPECT_EQ(CueBefore(error), "cue alert.wav");
@@ -162,11 +162,11 @@ TEST_F(WebSitesTest, ChoosingAndEditingASite) {
     EXPECT_EQ(Find<QLineEdit>(d, "ebFtpPassword")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(Find<QPushButton>(d, "btnEdit")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(d, "btnDelete")->isEnabled());
-    d.btnEditClick();
+    d.EditSite();
     EXPECT_TRUE(SaveEnabled(d));
     // Editing keeps whatever is typed, the prefix included.
     Type(d, "ebHttpAddress", "http://www.alpha.example");
-    ASSERT_TRUE(d.btnSaveClick());
+    ASSERT_TRUE(d.SaveSite());
     EXPECT_EQ(m_ws->FindSite("alpha").value()->httpAddress, "http://www.alpha.example");
     EXPECT_EQ(m_ws->SitePassword("alpha"), "secret");
 }
@@ -179,14 +179,14 @@ TEST_F(WebSitesTest, DeleteAsksAndMakesTheFirstSiteActive) {
     TFmWebSites d(w);
     d.ChooseSite("beta");
     m_prompter->answers = {false};
-    d.btnDeleteClick();
+    d.DeleteSite();
     const std::string question = "ask Delete site: beta and all data and log files, Are You Sure ?";
     EXPECT_TRUE(HasEvent(question));
     EXPECT_EQ(CueBefore(question), "cue alert.wav");
     EXPECT_EQ(m_ws->ListSites().value().size(), 3u);
 
     m_prompter->answers = {true};
-    d.btnDeleteClick();
+    d.DeleteSite();
     EXPECT_EQ(m_ws->ListSites().value().size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(m_ws->SiteDataDir("beta")));
     EXPECT_FALSE(std::filesystem::exists(m_ws->SiteLogDir("beta")));
@@ -199,7 +199,7 @@ TEST_F(WebSitesTest, DeleteAsksAndMakesTheFirstSiteActive) {
     for (const char* name : {"alpha", "gamma"}) {
         d.ChooseSite(name);
         m_prompter->answers = {true};
-        d.btnDeleteClick();
+        d.DeleteSite();
     }
     EXPECT_FALSE(m_ws->HasActiveSite());
     EXPECT_EQ(w.windowTitle(), "Quillorbit");
@@ -209,19 +209,19 @@ TEST_F(WebSitesTest, DeleteAsksAndMakesTheFirstSiteActive) {
 TEST_F(WebSitesTest, CloseAsksToSavePendingChanges) {
     TFmQOMain& w = Window();
     TFmWebSites d(w);
-    d.btnNewClick();
+    d.NewSite();
     FillSite(d, "alpha");
     m_prompter->answers = {true};
-    d.btnCloseClick();
+    d.CloseDialog();
     EXPECT_TRUE(HasEvent("ask Do you want to save your changes ?"));
     EXPECT_EQ(m_ws->active().name, "alpha");
 
     ClearEvents();
     TFmWebSites again(w);
-    again.btnNewClick();
+    again.NewSite();
     FillSite(again, "beta");
     m_prompter->answers = {false};
-    again.btnCloseClick();
+    again.CloseDialog();
     EXPECT_EQ(m_ws->ListSites().value().size(), 1u);
 }
 

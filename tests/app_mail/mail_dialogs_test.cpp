@@ -117,7 +117,7 @@ TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
     ASSERT_EQ(dialog.recipients()->rowCount(), 1);
     EXPECT_EQ(dialog.recipients()->horizontalHeaderItem(1)->text(), "Email Address");
 
-    dialog.NewClick();
+    dialog.NewRecipient();
     ASSERT_EQ(dialog.recipients()->rowCount(), 2);
     dialog.recipients()->item(1, 0)->setText("Ann");
     dialog.recipients()->item(1, 1)->setText("ann@x.example");
@@ -132,15 +132,15 @@ TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
 
     dialog.recipients()->setCurrentCell(0, 0);
     m_prompter->answers = {true};
-    dialog.DeleteClick();
+    dialog.DeleteRecipient();
     EXPECT_TRUE(HasEvent("ask Delete Ann from the distribution list ?"));
     const auto left = *reports::LoadRecipients(m_ws->db(), "Shop");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].name, "Bob");
 
-    dialog.NewClick();
+    dialog.NewRecipient();
     dialog.recipients()->item(1, 0)->setText("Cy");
-    dialog.CancelEditClick();
+    dialog.CancelEdit();
     EXPECT_EQ(dialog.recipients()->rowCount(), 1);
 }
 
@@ -216,22 +216,22 @@ TEST_F(MailDialogs, DocumentNamesBuildAndAutoName) {
                     .ok());
     TFmDocNames dialog(Window());
     EXPECT_EQ(dialog.windowTitle(), "Name Documents / Files");
-    EXPECT_TRUE(dialog.cbSkipNamed->isChecked());
-    EXPECT_FALSE(dialog.btnCancel->isEnabled());
-    EXPECT_EQ(dialog.DBGrid1->horizontalHeaderItem(0)->text(), "Document or File");
-    dialog.btnBuildClick();
-    ASSERT_EQ(dialog.DBGrid1->rowCount(), 2);
+    EXPECT_TRUE(dialog.skipNamed()->isChecked());
+    EXPECT_FALSE(dialog.cancelButton()->isEnabled());
+    EXPECT_EQ(dialog.namesGrid()->horizontalHeaderItem(0)->text(), "Document or File");
+    dialog.BuildList();
+    ASSERT_EQ(dialog.namesGrid()->rowCount(), 2);
 
-    dialog.btnAutoNameClick();
-    EXPECT_EQ(dialog.DBGrid1->item(0, 1)->text(), "Shop Home");
-    EXPECT_EQ(dialog.DBGrid1->item(1, 1)->text(), "/logo.gif");
-    EXPECT_TRUE(dialog.StatusLine->text().isEmpty());
+    dialog.AutoName();
+    EXPECT_EQ(dialog.namesGrid()->item(0, 1)->text(), "Shop Home");
+    EXPECT_EQ(dialog.namesGrid()->item(1, 1)->text(), "/logo.gif");
+    EXPECT_TRUE(dialog.statusLine()->text().isEmpty());
     EXPECT_TRUE(HasEvent("cue alert.wav"));
 
     m_prompter->answers = {true};
-    dialog.btnEmptyClick();
+    dialog.EmptyList();
     EXPECT_TRUE(HasEvent("ask Empty the List of file names. Are You Sure ?"));
-    EXPECT_EQ(dialog.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(dialog.namesGrid()->rowCount(), 0);
 }
 
 TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
@@ -246,7 +246,7 @@ TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
         m_ws->db().Exec("UPDATE Sites SET SITE_HTTP_ADDRESS = '' WHERE SITE_NAME = 'Bare'").ok());
     ASSERT_TRUE(m_ws->LoadSiteSettings("Bare").ok());
     TFmDocNames dialog(Window());
-    dialog.btnAutoNameClick();
+    dialog.AutoName();
     EXPECT_TRUE(HasEvent("warning The Http Server address is missing."));
     EXPECT_EQ(CueBefore("warning The Http Server address is missing."), "cue alert.wav");
 }
@@ -262,7 +262,7 @@ TEST_F(MailDialogs, AutoNameThatCannotReadTheNamesSaysWhy) {
                           "NULL AS DOC_ALIAS")
                     .ok());
     ClearEvents();
-    dialog.btnAutoNameClick();
+    dialog.AutoName();
     const auto warning = std::find_if(events().begin(), events().end(), [](const std::string& e) {
         return e.starts_with("warning Database Error: ");
     });

@@ -22,14 +22,14 @@ TEST(QueryDialogs, DateRangeRefusesAReversedRange) {
     QString error;
     TFmGetDateRange dialog([&](QWidget*, const QString& text) { error = text; });
     EXPECT_EQ(dialog.windowTitle(), "Select Date Range");
-    EXPECT_EQ(dialog.MonthCalendar1()->selectedDate(), QDate::currentDate());
-    dialog.MonthCalendar1()->setSelectedDate(QDate(2024, 2, 1));
-    dialog.MonthCalendar2()->setSelectedDate(QDate(2024, 1, 31));
+    EXPECT_EQ(dialog.beginCalendar()->selectedDate(), QDate::currentDate());
+    dialog.beginCalendar()->setSelectedDate(QDate(2024, 2, 1));
+    dialog.endCalendar()->setSelectedDate(QDate(2024, 1, 31));
     dialog.okButton()->click();
     EXPECT_EQ(error, "The ending date must be after the beginning date");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 
-    dialog.MonthCalendar2()->setSelectedDate(QDate(2024, 2, 1));  // equal dates are fine
+    dialog.endCalendar()->setSelectedDate(QDate(2024, 2, 1));  // equal dates are fine
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Range().to.ToString(), "2024-02-01");
@@ -75,7 +75,7 @@ TEST(QueryDialogs, EditorTreeButtonsAndSave) {
     quill::test::TempDir dir;
     TFmSpecialQuery editor({"RECORD_NO", "USER_NAME", "LOG_DATE"},
                            QString::fromStdString(dir.path().string()));
-    QTreeWidgetItem* root = editor.TreeView1()->topLevelItem(0);
+    QTreeWidgetItem* root = editor.fieldTree()->topLevelItem(0);
     EXPECT_EQ(root->text(0), "Log Table Fields");
     ASSERT_EQ(root->childCount(), 2);  // RECORD_NO is left out
     EXPECT_EQ(root->child(0)->text(0), "USER_NAME");
@@ -117,17 +117,17 @@ TEST_F(QueryAppTest, SelectDialogSiteFilter) {
     ASSERT_TRUE(query::SaveQuery(m_ws->db(), all, nullptr).ok());
     ASSERT_TRUE(query::SaveQuery(m_ws->db(), mine, nullptr).ok());
     TFmSelectQuery dialog(m_ws->db(), "alpha");
-    EXPECT_EQ(dialog.ListView1()->count(), 2);
+    EXPECT_EQ(dialog.queryList()->count(), 2);
     EXPECT_EQ(dialog.Current()->name, "For all");  // the first row is current
-    dialog.rbThisSiteOnly()->click();
-    ASSERT_EQ(dialog.ListView1()->count(), 1);
+    dialog.thisSiteOnlyButton()->click();
+    ASSERT_EQ(dialog.queryList()->count(), 1);
     EXPECT_EQ(dialog.Current()->name, "For alpha");
     EXPECT_EQ(dialog.statementMemo()->toPlainText(), "SELECT 2");
 
     TFmSelectQuery other(m_ws->db(), "beta");
-    other.ListView1()->setCurrentRow(1);
-    other.rbThisSiteOnly()->click();
-    EXPECT_EQ(other.ListView1()->count(), 0);
+    other.queryList()->setCurrentRow(1);
+    other.thisSiteOnlyButton()->click();
+    EXPECT_EQ(other.queryList()->count(), 0);
     EXPECT_EQ(other.Current()->name, "For alpha");  // an empty list keeps the current query
 }
 

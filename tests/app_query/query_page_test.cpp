@@ -128,7 +128,7 @@ TEST_F(QueryAppTest, BookQueryWithoutMarkerLineIsRefused) {
     entry.sql = "DELETE FROM LOG\nWHERE\n{GETUSERNAME}";
     ASSERT_TRUE(query::SaveQuery(m_ws->db(), entry, [](const std::string&) { return true; }).ok());
     m_page->SetSelectRunner([](TFmSelectQuery& d) {
-        d.ListView1()->setCurrentRow(0);
+        d.queryList()->setCurrentRow(0);
         d.selectButton()->click();
         return true;
     });
@@ -151,8 +151,8 @@ TEST_F(QueryAppTest, BookSaveOverwriteOpenAndDelete) {
     m_page->NewQuery();
     auto saveAs = [this](const QString& name) {
         m_page->SetSaveRunner([name](TFmSaveQuery& d) {
-            EXPECT_EQ(d.SiteCombo()->itemText(0), "( All Sites )");
-            EXPECT_EQ(d.SiteCombo()->itemText(1), "alpha");
+            EXPECT_EQ(d.siteCombo()->itemText(0), "( All Sites )");
+            EXPECT_EQ(d.siteCombo()->itemText(1), "alpha");
             d.nameEdit()->setText(name);
             d.authorEdit()->setText("me");
             d.saveButton()->click();
@@ -166,7 +166,7 @@ TEST_F(QueryAppTest, BookSaveOverwriteOpenAndDelete) {
 
     // Saving under the same name: No keeps the book and the title; Yes replaces.
     m_page->SetSaveRunner([](TFmSaveQuery& d) {
-        d.ListView1()->setCurrentItem(d.ListView1()->topLevelItem(0));
+        d.queryList()->setCurrentItem(d.queryList()->topLevelItem(0));
         EXPECT_EQ(d.nameEdit()->text(), "Ivory Coast");
         d.saveButton()->click();
         return false;
@@ -184,7 +184,7 @@ TEST_F(QueryAppTest, BookSaveOverwriteOpenAndDelete) {
     // Open runs the stored statement, asking its macros again.
     int before = m_asked;
     m_page->SetSelectRunner([](TFmSelectQuery& d) {
-        EXPECT_EQ(d.ListView1()->count(), 1);
+        EXPECT_EQ(d.queryList()->count(), 1);
         d.selectButton()->click();
         return true;
     });
@@ -391,8 +391,8 @@ TEST_F(QueryAppTest, DatePromptsStartAtTheSitesHitDates) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<TFmGetDateRange*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
-        begin = dialog->MonthCalendar1()->selectedDate();
-        end = dialog->MonthCalendar2()->selectedDate();
+        begin = dialog->beginCalendar()->selectedDate();
+        end = dialog->endCalendar()->selectedDate();
         shownRange = dialog->rangeLabel()->text();
         dialog->okButton()->click();
     });

@@ -118,20 +118,20 @@ TEST_F(ResolveDialogs, StartLookupFillsTheRowsAndRewritesTheHits) {
     TFmDNS dialog(*main, /*autoStart=*/false);
     EXPECT_EQ(dialog.windowTitle(), "Resolve IP Addresses");
     dialog.show();
-    ASSERT_TRUE(WaitFor([&] { return dialog.ListView1->topLevelItemCount() == 3; }));
-    EXPECT_EQ(dialog.StatusPanel0->text(), "3 Unresolved addresses");
-    EXPECT_EQ(dialog.ListView1->headerItem()->text(0), "IP Address");
-    EXPECT_EQ(dialog.ListView1->headerItem()->text(1), "Host Name");
-    EXPECT_EQ(dialog.ListView1->headerItem()->text(2), "Updated");
+    ASSERT_TRUE(WaitFor([&] { return dialog.addressList()->topLevelItemCount() == 3; }));
+    EXPECT_EQ(dialog.countPanel()->text(), "3 Unresolved addresses");
+    EXPECT_EQ(dialog.addressList()->headerItem()->text(0), "IP Address");
+    EXPECT_EQ(dialog.addressList()->headerItem()->text(1), "Host Name");
+    EXPECT_EQ(dialog.addressList()->headerItem()->text(2), "Updated");
 
-    dialog.btnStartLookupClick();
+    dialog.StartLookup();
     ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));  // closes after the pass
     ASSERT_TRUE(dialog.LastResult().ok());
-    auto* row0 = dialog.ListView1->topLevelItem(0);  // 10.0.0.1
+    auto* row0 = dialog.addressList()->topLevelItem(0);  // 10.0.0.1
     EXPECT_EQ(row0->text(1), "host-one.example.de");
     EXPECT_EQ(row0->text(2), "3");
     EXPECT_EQ(row0->data(0, TFmDNS::kMarkRole).toString(), "resolved");
-    auto* row2 = dialog.ListView1->topLevelItem(2);  // 10.8.8.8
+    auto* row2 = dialog.addressList()->topLevelItem(2);  // 10.8.8.8
     EXPECT_EQ(row2->text(1), "Not Resolved");
     EXPECT_EQ(row2->data(0, TFmDNS::kMarkRole).toString(), "not resolved");
     EXPECT_EQ(Count("USER_NAME = 'host-one.example.de' AND COUNTRY_NAME = 'Germany' AND "
@@ -148,7 +148,7 @@ TEST_F(ResolveDialogs, AutomaticRunStartsAtOnceWithTheCandidates) {
     TFmDNS dialog(*main, /*autoStart=*/true, {"10.0.0.2"});
     dialog.show();
     ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
-    EXPECT_EQ(dialog.ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.addressList()->topLevelItemCount(), 1);
     EXPECT_EQ(Count("USER_NAME = 'gateway'"), 2);
     EXPECT_EQ(Count("USER_NAME = '10.0.0.1'"), 2);  // not a candidate: untouched
 }
@@ -162,8 +162,8 @@ TEST_F(ResolveDialogs, CancelLookupStopsAndKeepsWhatWasDone) {
     TFmDNS dialog(*main, /*autoStart=*/false);
     dialog.SetRowHook([](TFmDNS& d, const resolve::RowOutcome&) { d.progress().Cancel(); });
     dialog.show();
-    ASSERT_TRUE(WaitFor([&] { return dialog.ListView1->topLevelItemCount() == 3; }));
-    dialog.btnStartLookupClick();
+    ASSERT_TRUE(WaitFor([&] { return dialog.addressList()->topLevelItemCount() == 3; }));
+    dialog.StartLookup();
     ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
     ASSERT_TRUE(dialog.LastResult().ok());
     EXPECT_TRUE(dialog.LastResult()->cancelled);
@@ -179,26 +179,26 @@ TEST_F(ResolveDialogs, DnsDataViewerCountsEditsAndCleans) {
     TFmDnsData dialog(*main);
     EXPECT_EQ(dialog.windowTitle(), "DNS Data");
     dialog.show();
-    EXPECT_EQ(dialog.StatusLine->text(), "3 Records");
+    EXPECT_EQ(dialog.statusLine()->text(), "3 Records");
     // Host names are edited in place and written at once; addresses are read-only.
-    EXPECT_FALSE(dialog.Model->flags(dialog.Model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(dialog.model()->flags(dialog.model()->index(0, 0)) & Qt::ItemIsEditable);
     ASSERT_TRUE(
-        dialog.Model->setData(dialog.Model->index(0, 1), "renamed.example.com", Qt::EditRole));
+        dialog.model()->setData(dialog.model()->index(0, 1), "renamed.example.com", Qt::EditRole));
     EXPECT_EQ(*ws->db().QueryString("SELECT HOST_NAME FROM DNS WHERE IP_ADDRESS = '10.0.0.1'"),
               "renamed.example.com");
 
-    dialog.btnDeleteUnresolvedClick();
+    dialog.DeleteUnresolved();
     EXPECT_EQ(prompter->questions.back(), "Delete all unresolved DNS entries, Are You Sure ?");
     EXPECT_EQ(prompter->messages.back(), "2 records were deleted");
-    EXPECT_EQ(dialog.StatusLine->text(), "1 Records");
-    dialog.btnDeleteUnresolvedClick();
+    EXPECT_EQ(dialog.statusLine()->text(), "1 Records");
+    dialog.DeleteUnresolved();
     EXPECT_EQ(prompter->messages.back(), "0 records were deleted");
 
     EXPECT_TRUE(dialog.AppendEntry("10.0.0.5", "new.example.org"));
-    EXPECT_EQ(dialog.StatusLine->text(), "2 Records");
-    dialog.Grid->setCurrentIndex(dialog.Model->index(1, 0));
+    EXPECT_EQ(dialog.statusLine()->text(), "2 Records");
+    dialog.grid()->setCurrentIndex(dialog.model()->index(1, 0));
     dialog.DeleteCurrent();
-    EXPECT_EQ(dialog.StatusLine->text(), "1 Records");
+    EXPECT_EQ(dialog.statusLine()->text(), "1 Records");
 }
 
 TEST_F(ResolveDialogs, ExportThenImportAddsNothing) {
@@ -237,18 +237,18 @@ TEST_F(ResolveDialogs, WhoisQueryFollowsTheReferral) {
     TFmWhois dialog({QStringLiteral("whois.verisign-grs.com    Verisign"),
                      QStringLiteral("whois.iana.org    IANA")});
     EXPECT_EQ(dialog.windowTitle(), "Whois Query");
-    EXPECT_TRUE(dialog.cbWhoisServer->currentText().startsWith("whois.verisign-grs.com"));
-    EXPECT_FALSE(dialog.btnQuery->isEnabled());
-    dialog.ebDomain->setText("example.com");
-    EXPECT_TRUE(dialog.btnQuery->isEnabled());
-    dialog.cbWhoisServer->setEditText(QString::fromStdString(first.server()) + "  a local server");
-    dialog.btnQueryClick();
-    EXPECT_EQ(dialog.memoRegistrar->toPlainText().toStdString(),
+    EXPECT_TRUE(dialog.serverCombo()->currentText().startsWith("whois.verisign-grs.com"));
+    EXPECT_FALSE(dialog.queryButton()->isEnabled());
+    dialog.domainEdit()->setText("example.com");
+    EXPECT_TRUE(dialog.queryButton()->isEnabled());
+    dialog.serverCombo()->setEditText(QString::fromStdString(first.server()) + "  a local server");
+    dialog.Query();
+    EXPECT_EQ(dialog.registrarMemo()->toPlainText().toStdString(),
               "Domain: example.com\nWhois Server: " + second.server() + "\n");
-    EXPECT_EQ(dialog.memoRegistrant->toPlainText(), "Registrant: Holder\n");
-    EXPECT_EQ(dialog.StatusBar1->text(), "Ready");
-    dialog.ebDomain->clear();
-    EXPECT_FALSE(dialog.btnQuery->isEnabled());
+    EXPECT_EQ(dialog.registrantMemo()->toPlainText(), "Registrant: Holder\n");
+    EXPECT_EQ(dialog.statusLine()->text(), "Ready");
+    dialog.domainEdit()->clear();
+    EXPECT_FALSE(dialog.queryButton()->isEnabled());
 }
 
 }  // namespace

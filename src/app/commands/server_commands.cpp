@@ -27,7 +27,7 @@ bool ServerCommandsAvailable() {
 void InstallServerCommands(TFmQOMain& main) {
     TServerPage* page = PageOf(main);
     if (!page) return;
-    main.SetHandler(Command::ConnectToServer, [page] { page->btnLoginClick(); });
+    main.SetHandler(Command::ConnectToServer, [page] { page->ConnectToServer(); });
     main.SetHandler(Command::DownloadOnly, [page] { page->Download(false); });
     main.SetHandler(Command::DownloadAndImport, [page] { page->Download(true); });
     // Both start disabled; a selected file enables them.

@@ -31,47 +31,53 @@ TFmDocNames::TFmDocNames(TFmQOMain& main, QWidget* parent)
     : QDialog(parent ? parent : &main), m_main(main) {
     setWindowTitle(QStringLiteral("Name Documents / Files"));
     auto* v = new QVBoxLayout(this);
-    DBGrid1 = new QTableWidget(0, 2, this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setHorizontalHeaderLabels(
+    m_names = new QTableWidget(0, 2, this);
+    m_names->setObjectName(QStringLiteral("DBGrid1"));
+    m_names->setHorizontalHeaderLabels(
         {QStringLiteral("Document or File"), QStringLiteral("Document Name")});
-    DBGrid1->setColumnWidth(0, 200);
-    DBGrid1->setColumnWidth(1, 200);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    v->addWidget(DBGrid1, 1);
-    cbSkipNamed = new QCheckBox(QStringLiteral("Skip Documents that already have a name"), this);
-    cbSkipNamed->setChecked(true);
-    v->addWidget(cbSkipNamed);
+    m_names->setColumnWidth(0, 200);
+    m_names->setColumnWidth(1, 200);
+    m_names->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(m_names, 1);
+    m_skipNamed = new QCheckBox(QStringLiteral("Skip Documents that already have a name"), this);
+    m_skipNamed->setObjectName(QStringLiteral("cbSkipNamed"));
+    m_skipNamed->setChecked(true);
+    v->addWidget(m_skipNamed);
     auto* buttons = new QHBoxLayout;
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnEmpty = new QPushButton(QStringLiteral("Empty List"), this);
-    btnBuild = new QPushButton(QStringLiteral("Build List"), this);
-    btnAutoName = new QPushButton(QStringLiteral("Auto Name"), this);
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    for (QPushButton* b : {btnCancel, btnEmpty, btnBuild, btnAutoName, btnClose}) {
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_empty = new QPushButton(QStringLiteral("Empty List"), this);
+    m_empty->setObjectName(QStringLiteral("btnEmpty"));
+    m_build = new QPushButton(QStringLiteral("Build List"), this);
+    m_build->setObjectName(QStringLiteral("btnBuild"));
+    m_autoName = new QPushButton(QStringLiteral("Auto Name"), this);
+    m_autoName->setObjectName(QStringLiteral("btnAutoName"));
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* b : {m_cancel, m_empty, m_build, m_autoName, m_close}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    btnCancel->setEnabled(false);
+    m_cancel->setEnabled(false);
     v->addLayout(buttons);
-    StatusLine = new QLabel(this);
-    StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    v->addWidget(StatusLine);
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    v->addWidget(m_statusLine);
     resize(520, 460);
 
-    connect(btnBuild, &QPushButton::clicked, this, [this] { btnBuildClick(); });
-    connect(btnEmpty, &QPushButton::clicked, this, [this] { btnEmptyClick(); });
-    connect(btnAutoName, &QPushButton::clicked, this, [this] { btnAutoNameClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
-    connect(DBGrid1, &QTableWidget::cellChanged, this,
+    connect(m_build, &QPushButton::clicked, this, [this] { BuildList(); });
+    connect(m_empty, &QPushButton::clicked, this, [this] { EmptyList(); });
+    connect(m_autoName, &QPushButton::clicked, this, [this] { AutoName(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { CancelAutoName(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_names, &QTableWidget::cellChanged, this,
             [this](int row, int column) { OnItemChanged(row, column); });
     Reload();
 }
 
 void TFmDocNames::Reload() {
     m_loading = true;
-    DBGrid1->setRowCount(0);
+    m_names->setRowCount(0);
     Result<store::Statement> st = m_main.workspace().db().Prepare(
         "SELECT DOC_REALNAME, DOC_ALIAS FROM docnames ORDER BY DOC_REALNAME");
     if (st) {
@@ -79,14 +85,14 @@ void TFmDocNames::Reload() {
         try {
             while (st->Step()) rows.emplace_back(ToQ(st->Text(0)), ToQ(st->Text(1)));
         } catch (const Error& e) {
-            StatusLine->setText(ToQ(e.status().message()));
+            m_statusLine->setText(ToQ(e.status().message()));
         }
-        DBGrid1->setRowCount(static_cast<int>(rows.size()));
+        m_names->setRowCount(static_cast<int>(rows.size()));
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
             auto* real = new QTableWidgetItem(rows[i].first);
             real->setData(kStoredRole, rows[i].first);
-            DBGrid1->setItem(i, 0, real);
-            DBGrid1->setItem(i, 1, new QTableWidgetItem(rows[i].second));
+            m_names->setItem(i, 0, real);
+            m_names->setItem(i, 1, new QTableWidgetItem(rows[i].second));
         }
     }
     m_loading = false;
@@ -94,8 +100,8 @@ void TFmDocNames::Reload() {
 
 void TFmDocNames::OnItemChanged(int row, int column) {
     if (m_loading) return;
-    QTableWidgetItem* real = DBGrid1->item(row, 0);
-    QTableWidgetItem* alias = DBGrid1->item(row, 1);
+    QTableWidgetItem* real = m_names->item(row, 0);
+    QTableWidgetItem* alias = m_names->item(row, 1);
     if (!real || !alias) return;
     const std::string stored = real->data(kStoredRole).toString().toStdString();
     const std::string table = std::string(store::Info(store::Table::DocNames).schema) + ".docnames";
@@ -128,11 +134,11 @@ void TFmDocNames::OnItemChanged(int row, int column) {
 
 void TFmDocNames::SetBusy(bool busy) {
     m_busy = busy;
-    for (QPushButton* b : {btnEmpty, btnBuild, btnAutoName, btnClose}) b->setEnabled(!busy);
-    DBGrid1->setEnabled(!busy);
+    for (QPushButton* b : {m_empty, m_build, m_autoName, m_close}) b->setEnabled(!busy);
+    m_names->setEnabled(!busy);
 }
 
-void TFmDocNames::btnBuildClick() {
+void TFmDocNames::BuildList() {
     const store::WorkspaceSnapshot snap = m_main.workspace().Snapshot();
     SetBusy(true);
     Result<int> added = Status::Internal("not run");
@@ -154,7 +160,7 @@ void TFmDocNames::btnBuildClick() {
     Reload();
 }
 
-void TFmDocNames::btnEmptyClick() {
+void TFmDocNames::EmptyList() {
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
                                QStringLiteral("Empty the List of file names. Are You Sure ?"),
                                this))
@@ -164,7 +170,7 @@ void TFmDocNames::btnEmptyClick() {
     Reload();
 }
 
-void TFmDocNames::btnAutoNameClick() {
+void TFmDocNames::AutoName() {
     store::Workspace& ws = m_main.workspace();
     if (ws.active().httpAddress.empty()) {
         m_main.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(maint::kHttpAddressMissing),
@@ -174,9 +180,9 @@ void TFmDocNames::btnAutoNameClick() {
     const store::WorkspaceSnapshot snap = ws.Snapshot();
     maint::AutoNameOptions options;
     options.httpAddress = snap.site.httpAddress;
-    options.skipNamed = cbSkipNamed->isChecked();
+    options.skipNamed = m_skipNamed->isChecked();
     SetBusy(true);
-    btnCancel->setEnabled(true);
+    m_cancel->setEnabled(true);
     TFmQueryProgress& window = m_main.progressWindow();
     window.SetCaption(QStringLiteral("Building Names..."));
     window.SetPercent(0);
@@ -203,7 +209,7 @@ void TFmDocNames::btnAutoNameClick() {
                 connect(&window, &TFmQueryProgress::cancelRequested, &job,
                         [&job] { job.Cancel(); });
                 ProgressSink sink;
-                sink.log = [this](const QString& line) { StatusLine->setText(line); };
+                sink.log = [this](const QString& line) { m_statusLine->setText(line); };
                 sink.percent = [&window](int percent) { window.SetPercent(percent); };
                 job.SetSink(std::move(sink));
             });
@@ -212,9 +218,9 @@ void TFmDocNames::btnAutoNameClick() {
     }
     m_job = nullptr;
     window.hide();
-    btnCancel->setEnabled(false);
+    m_cancel->setEnabled(false);
     SetBusy(false);
-    StatusLine->clear();
+    m_statusLine->clear();
     Reload();
     if (!failure.ok()) {
         m_main.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(failure.message()), this);
@@ -223,13 +229,13 @@ void TFmDocNames::btnAutoNameClick() {
     m_main.PlayCue(QStringLiteral("alert.wav"));
 }
 
-void TFmDocNames::btnCancelClick() {
+void TFmDocNames::CancelAutoName() {
     if (m_job) m_job->Cancel();
 }
 
 void TFmDocNames::reject() {
     if (m_busy) {
-        btnCancelClick();
+        CancelAutoName();
         return;
     }
     QDialog::reject();

@@ -21,19 +21,15 @@ class TFmDocNames : public QDialog {
 public:
     explicit TFmDocNames(TFmQOMain& main, QWidget* parent = nullptr);
 
-    QTableWidget* DBGrid1 = nullptr;   // "Document or File", "Document Name"
-    QCheckBox* cbSkipNamed = nullptr;  // "Skip Documents that already have a name"
-    QLabel* StatusLine = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QPushButton* btnEmpty = nullptr;
-    QPushButton* btnBuild = nullptr;
-    QPushButton* btnAutoName = nullptr;
-    QPushButton* btnClose = nullptr;
+    QTableWidget* namesGrid() const { return m_names; }
+    QCheckBox* skipNamed() const { return m_skipNamed; }
+    QLabel* statusLine() const { return m_statusLine; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
-    void btnBuildClick();
-    void btnEmptyClick();
-    void btnAutoNameClick();
-    void btnCancelClick();
+    void BuildList();
+    void EmptyList();
+    void AutoName();
+    void CancelAutoName();
     // Reads the grid again from the table.
     void Reload();
 
@@ -43,6 +39,15 @@ protected:
 private:
     void OnItemChanged(int row, int column);
     void SetBusy(bool busy);
+
+    QTableWidget* m_names = nullptr;   // "Document or File", "Document Name"
+    QCheckBox* m_skipNamed = nullptr;  // "Skip Documents that already have a name"
+    QLabel* m_statusLine = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_empty = nullptr;
+    QPushButton* m_build = nullptr;
+    QPushButton* m_autoName = nullptr;
+    QPushButton* m_close = nullptr;
 
     TFmQOMain& m_main;
     BackgroundJob* m_job = nullptr;

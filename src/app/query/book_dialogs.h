@@ -31,8 +31,8 @@ public:
     TFmSpecialQuery(const QStringList& fields, const QString& startDir, QWidget* parent = nullptr);
     QStringList Lines() const;
     void SetLines(const QStringList& lines);
-    QTreeWidget* TreeView1() const { return m_tree; }
-    QPlainTextEdit* Memo1() const { return m_memo; }
+    QTreeWidget* fieldTree() const { return m_tree; }
+    QPlainTextEdit* statementMemo() const { return m_memo; }
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* executeButton() const { return m_execute; }
     // Shown when Execute refused the text (a parameter macro without its "^" line).
@@ -61,8 +61,8 @@ public:
     TFmSaveQuery(store::Database& db, const QStringList& sites, const QStringList& statement,
                  Question confirm, QWidget* parent = nullptr);
     // Filled on construction (the dialog's activation).
-    QComboBox* SiteCombo() const { return m_sites; }
-    QTreeWidget* ListView1() const { return m_list; }
+    QComboBox* siteCombo() const { return m_sites; }
+    QTreeWidget* queryList() const { return m_list; }
     QLineEdit* authorEdit() const { return m_author; }
     QLineEdit* nameEdit() const { return m_name; }
     QPlainTextEdit* descriptionMemo() const { return m_desc; }
@@ -97,9 +97,9 @@ class TFmSelectQuery : public QDialog {
     Q_OBJECT
 public:
     TFmSelectQuery(store::Database& db, const QString& activeSite, QWidget* parent = nullptr);
-    QRadioButton* rbAllQueries() const { return m_all; }
-    QRadioButton* rbThisSiteOnly() const { return m_thisSite; }
-    QListWidget* ListView1() const { return m_list; }
+    QRadioButton* allQueriesButton() const { return m_all; }
+    QRadioButton* thisSiteOnlyButton() const { return m_thisSite; }
+    QListWidget* queryList() const { return m_list; }
     QPlainTextEdit* descriptionMemo() const { return m_desc; }
     QPlainTextEdit* statementMemo() const { return m_sql; }
     QPushButton* selectButton() const { return m_select; }

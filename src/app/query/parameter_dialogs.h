@@ -34,8 +34,8 @@ public:
     // `onReversed` shows the error when the ending date is before the beginning date.
     explicit TFmGetDateRange(std::function<void(QWidget*, const QString&)> onReversed,
                              QWidget* parent = nullptr);
-    QCalendarWidget* MonthCalendar1() const { return m_begin; }
-    QCalendarWidget* MonthCalendar2() const { return m_end; }
+    QCalendarWidget* beginCalendar() const { return m_begin; }
+    QCalendarWidget* endCalendar() const { return m_end; }
     QPushButton* okButton() const { return m_ok; }
     QLabel* rangeLabel() const { return m_range; }
     // Starts the calendars at the site's first and last hit date and shows the range.

@@ -61,9 +61,9 @@ TFmDistribution::TFmDistribution(TFmQOMain& main, QWidget* parent)
     }
     v->addLayout(buttons);
     resize(440, 320);
-    connect(m_new, &QPushButton::clicked, this, [this] { NewClick(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteClick(); });
-    connect(m_cancelEdit, &QPushButton::clicked, this, [this] { CancelEditClick(); });
+    connect(m_new, &QPushButton::clicked, this, [this] { NewRecipient(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteRecipient(); });
+    connect(m_cancelEdit, &QPushButton::clicked, this, [this] { CancelEdit(); });
     connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
     Load();
 }
@@ -118,14 +118,14 @@ bool TFmDistribution::Post() {
     return true;
 }
 
-void TFmDistribution::NewClick() {
+void TFmDistribution::NewRecipient() {
     if (!Post()) return;
     const int row = AppendRow(QString(), QString(), false);
     m_recipients->setCurrentCell(row, 0);
     m_recipients->editItem(m_recipients->item(row, 0));
 }
 
-void TFmDistribution::DeleteClick() {
+void TFmDistribution::DeleteRecipient() {
     const int row = m_recipients->currentRow();
     if (row < 0) return;
     if (!IsStored(m_recipients, row)) {
@@ -147,7 +147,7 @@ void TFmDistribution::DeleteClick() {
     m_recipients->removeRow(row);
 }
 
-void TFmDistribution::CancelEditClick() {
+void TFmDistribution::CancelEdit() {
     Load();
 }
 

@@ -23,9 +23,9 @@ public:
     QPushButton* cancelEditButton() const { return m_cancelEdit; }
     QPushButton* closeButton() const { return m_close; }
 
-    void NewClick();
-    void DeleteClick();
-    void CancelEditClick();
+    void NewRecipient();
+    void DeleteRecipient();
+    void CancelEdit();
     // Writes the pending rows; false (after the message) when one cannot be written.
     bool Post();
 

@@ -115,7 +115,7 @@ TFmPublish::TFmPublish(TFmQOMain& main, QWidget* parent)
     v->addLayout(buttons);
     resize(480, 440);
     connect(m_publish, &QPushButton::clicked, this, [this] { PublishNow(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { CancelPublish(); });
     connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
 
     store::Workspace& ws = main.workspace();
@@ -133,14 +133,14 @@ TFmPublish::TFmPublish(TFmQOMain& main, QWidget* parent)
     }
 }
 
-void TFmPublish::CancelClick() {
+void TFmPublish::CancelPublish() {
     if (m_job) m_job->Cancel();
 }
 
 void TFmPublish::reject() {
     // Closing waits for the file in progress.
     if (m_publishing) {
-        CancelClick();
+        CancelPublish();
         return;
     }
     QDialog::reject();

@@ -46,7 +46,7 @@ public:
     void PublishNow();
     bool Publishing() const { return m_publishing; }
     // Sets the cancel flag: the upload stops before the next file.
-    void CancelClick();
+    void CancelPublish();
 
 protected:
     void reject() override;

@@ -108,38 +108,42 @@ TFmDnsData::TFmDnsData(TFmQOMain& main, QWidget* parent)
     : QDialog(parent ? parent : &main), m_main(main) {
     setWindowTitle(tr("DNS Data"));
     setObjectName(QStringLiteral("FmDnsData"));
-    Model = new DnsTableModel(this);
-    Model->onError = [this](const QString& text) {
+    m_model = new DnsTableModel(this);
+    m_model->onError = [this](const QString& text) {
         m_main.ShowError(QStringLiteral("error.wav"), text, this);
     };
-    Grid = new DnsGrid(this);
-    Grid->setModel(Model);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->horizontalHeader()->setStretchLastSection(true);
-    Grid->setColumnWidth(0, 140);
-    Grid->verticalHeader()->setDefaultSectionSize(20);
-    btnAppend = new QPushButton(tr("&Append"), this);
-    btnDelete = new QPushButton(tr("De&lete"), this);
-    btnDeleteUnresolved = new QPushButton(tr("Delete Unresolved IP Addresses"), this);
-    StatusLine = new QLabel(this);
-    StatusLine->setFrameShape(QFrame::StyledPanel);
+    m_grid = new DnsGrid(this);
+    m_grid->setObjectName(QStringLiteral("Grid"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(0, 140);
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_append = new QPushButton(tr("&Append"), this);
+    m_append->setObjectName(QStringLiteral("btnAppend"));
+    m_delete = new QPushButton(tr("De&lete"), this);
+    m_delete->setObjectName(QStringLiteral("btnDelete"));
+    m_deleteUnresolved = new QPushButton(tr("Delete Unresolved IP Addresses"), this);
+    m_deleteUnresolved->setObjectName(QStringLiteral("btnDeleteUnresolved"));
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLine->setFrameShape(QFrame::StyledPanel);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnAppend);
-    buttons->addWidget(btnDelete);
+    buttons->addWidget(m_append);
+    buttons->addWidget(m_delete);
     buttons->addStretch();
-    buttons->addWidget(btnDeleteUnresolved);
+    buttons->addWidget(m_deleteUnresolved);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(Grid, 1);
-    layout->addWidget(StatusLine);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_statusLine);
     resize(460, 520);
 
-    connect(btnDeleteUnresolved, &QPushButton::clicked, this,
-            [this] { btnDeleteUnresolvedClick(); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
-    connect(btnAppend, &QPushButton::clicked, this, [this] {
+    connect(m_deleteUnresolved, &QPushButton::clicked, this, [this] { DeleteUnresolved(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
+    connect(m_append, &QPushButton::clicked, this, [this] {
         // A small form for the new row's two fields.
         QDialog form(this);
         form.setWindowTitle(tr("Append DNS Entry"));
@@ -162,8 +166,8 @@ void TFmDnsData::showEvent(QShowEvent* event) {
 }
 
 void TFmDnsData::Reload() {
-    Model->Load(&m_main.workspace().db());
-    StatusLine->setText(Q(FormatCount(Model->rowCount())) + QStringLiteral(" Records"));
+    m_model->Load(&m_main.workspace().db());
+    m_statusLine->setText(Q(FormatCount(m_model->rowCount())) + QStringLiteral(" Records"));
 }
 
 bool TFmDnsData::AppendEntry(const QString& ipAddress, const QString& hostName) {
@@ -179,9 +183,9 @@ bool TFmDnsData::AppendEntry(const QString& ipAddress, const QString& hostName) 
 }
 
 void TFmDnsData::DeleteCurrent() {
-    const QModelIndex current = Grid->currentIndex();
+    const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid()) return;
-    const std::string ip = Model->Entry(current.row()).ipAddress;
+    const std::string ip = m_model->Entry(current.row()).ipAddress;
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"), QStringLiteral("Delete record?"), this))
         return;
     Status s = resolve::DeleteDnsEntry(m_main.workspace().db(), ip);
@@ -189,15 +193,15 @@ void TFmDnsData::DeleteCurrent() {
     Reload();
 }
 
-void TFmDnsData::btnDeleteUnresolvedClick() {
+void TFmDnsData::DeleteUnresolved() {
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
                                QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"),
                                this))
         return;
     setCursor(Qt::WaitCursor);
-    StatusLine->setText(QStringLiteral("Deleting unresolved entries..."));
-    Grid->setModel(nullptr);
-    Model->Load(nullptr);
+    m_statusLine->setText(QStringLiteral("Deleting unresolved entries..."));
+    m_grid->setModel(nullptr);
+    m_model->Load(nullptr);
     const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     Result<int64_t> deleted = Status::Internal("not run");
     try {
@@ -212,7 +216,7 @@ void TFmDnsData::btnDeleteUnresolvedClick() {
         deleted = e.status();
     }
     // The grid comes back also when the delete failed, before its error is shown.
-    Grid->setModel(Model);
+    m_grid->setModel(m_model);
     Reload();
     unsetCursor();
     if (!deleted.ok()) {
@@ -224,12 +228,12 @@ void TFmDnsData::btnDeleteUnresolvedClick() {
 }
 
 bool TFmDnsData::AskSaveEdit() {
-    if (!Grid->Editing()) return true;
+    if (!m_grid->Editing()) return true;
     QApplication::beep();
     if (m_main.Ask(QString(), QStringLiteral("Save changes ?"), this))
-        Grid->PostEdit();
+        m_grid->PostEdit();
     else
-        Grid->CancelEdit();
+        m_grid->CancelEdit();
     return true;
 }
 
@@ -249,45 +253,52 @@ TFmDNSImport::TFmDNSImport(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Import DNS Entries"));
     setObjectName(QStringLiteral("FmDNSImport"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    lblCurrent = new QLabel(this);
-    lblTotal = new QLabel(this);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(150);
-    StatusPanel0->setToolTip(tr("Current IP"));
-    StatusPanel1 = new QLabel(StatusBar1);
-    StatusPanel1->setFixedWidth(100);
-    StatusPanel1->setToolTip(tr("Items Added"));
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1);
-    btnCancel = new QPushButton(tr("Cancel"), this);
+    m_currentRecord = new QLabel(this);
+    m_currentRecord->setObjectName(QStringLiteral("lblCurrent"));
+    m_totalRecords = new QLabel(this);
+    m_totalRecords->setObjectName(QStringLiteral("lblTotal"));
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_currentIp = new QLabel(m_statusBar);
+    m_currentIp->setObjectName(QStringLiteral("StatusPanel0"));
+    m_currentIp->setFixedWidth(150);
+    m_currentIp->setToolTip(tr("Current IP"));
+    m_itemsAdded = new QLabel(m_statusBar);
+    m_itemsAdded->setObjectName(QStringLiteral("StatusPanel1"));
+    m_itemsAdded->setFixedWidth(100);
+    m_itemsAdded->setToolTip(tr("Items Added"));
+    m_statusBar->addWidget(m_currentIp);
+    m_statusBar->addWidget(m_itemsAdded);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Current Record:"), lblCurrent);
-    form->addRow(tr("Total Records:"), lblTotal);
+    form->addRow(tr("Current Record:"), m_currentRecord);
+    form->addRow(tr("Total Records:"), m_totalRecords);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(new QLabel(tr("Progress..."), this));
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(m_progressBar);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    layout->addWidget(StatusBar1);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_progress.Cancel(); });
+    layout->addWidget(m_statusBar);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_progress.Cancel(); });
 }
 
 void TFmDNSImport::ShowLine(int64_t current, int64_t total, const QString& ipAddress,
                             int64_t added) {
-    lblCurrent->setText(Count("###,###,###,##0  ", current));
-    if (!ipAddress.isEmpty()) StatusPanel0->setText(ipAddress);
-    StatusPanel1->setText(Count(" ###,###,##0", added));
+    m_currentRecord->setText(Count("###,###,###,##0  ", current));
+    if (!ipAddress.isEmpty()) m_currentIp->setText(ipAddress);
+    m_itemsAdded->setText(Count(" ###,###,##0", added));
     if (total > 0)
-        ProgressBar1->setValue(static_cast<int>(std::min<int64_t>(100, current * 100 / total)));
+        m_progressBar->setValue(static_cast<int>(std::min<int64_t>(100, current * 100 / total)));
 }
 
 // --- the commands ---
@@ -330,7 +341,7 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
         return;
     }
     TFmDNSImport dialog(&main);
-    dialog.lblTotal->setText(Count("###,###,###,##0  ", *total));
+    dialog.totalRecords()->setText(Count("###,###,###,##0  ", *total));
     if (!main.Ask(QString(), Count("###,###,##0", *total) +
                                  QStringLiteral(" records will be processed, Continue ?")))
         return;

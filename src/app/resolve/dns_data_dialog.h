@@ -63,17 +63,14 @@ class TFmDnsData : public QDialog {
 public:
     explicit TFmDnsData(TFmQOMain& main, QWidget* parent = nullptr);
 
-    void btnDeleteUnresolvedClick();
+    void DeleteUnresolved();
     // Append and confirmed delete, as the grid's navigator offers them.
     bool AppendEntry(const QString& ipAddress, const QString& hostName);
     void DeleteCurrent();
 
-    DnsGrid* Grid;
-    DnsTableModel* Model;
-    QPushButton* btnAppend;
-    QPushButton* btnDelete;
-    QPushButton* btnDeleteUnresolved;
-    QLabel* StatusLine;
+    DnsGrid* grid() const { return m_grid; }
+    DnsTableModel* model() const { return m_model; }
+    QLabel* statusLine() const { return m_statusLine; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +80,13 @@ protected:
 private:
     void Reload();
     bool AskSaveEdit();
+
+    DnsGrid* m_grid;
+    DnsTableModel* m_model;
+    QPushButton* m_append;
+    QPushButton* m_delete;
+    QPushButton* m_deleteUnresolved;
+    QLabel* m_statusLine;
     TFmQOMain& m_main;
 };
 
@@ -91,13 +95,7 @@ class TFmDNSImport : public QDialog {
 public:
     explicit TFmDNSImport(QWidget* parent = nullptr);
 
-    QLabel* lblCurrent;
-    QLabel* lblTotal;
-    QProgressBar* ProgressBar1;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanel0;  // "Current IP"
-    QLabel* StatusPanel1;  // "Items Added"
-    QPushButton* btnCancel;
+    QLabel* totalRecords() const { return m_totalRecords; }
     // The import's cancel flag.
     Progress& progress() { return m_progress; }
 
@@ -105,6 +103,13 @@ public:
     void ShowLine(int64_t current, int64_t total, const QString& ipAddress, int64_t added);
 
 private:
+    QLabel* m_currentRecord;
+    QLabel* m_totalRecords;
+    QProgressBar* m_progressBar;
+    QStatusBar* m_statusBar;
+    QLabel* m_currentIp;   // "Current IP"
+    QLabel* m_itemsAdded;  // "Items Added"
+    QPushButton* m_cancel;
     NullProgress m_progress;
 };
 

@@ -34,16 +34,16 @@ public:
     explicit Sink(TFmDNS* dialog) : m_dialog(dialog) {}
     void RowStarted(size_t index, const std::string&) override {
         Post([index](TFmDNS* d) {
-            d->lblProgress->setText(QStringLiteral("Working On: ") + QString::number(index + 1));
-            if (QTreeWidgetItem* item = d->ListView1->topLevelItem(static_cast<int>(index))) {
-                d->ListView1->setCurrentItem(item);
-                d->ListView1->scrollToItem(item);
+            d->m_progressLine->setText(QStringLiteral("Working On: ") + QString::number(index + 1));
+            if (QTreeWidgetItem* item = d->m_addresses->topLevelItem(static_cast<int>(index))) {
+                d->m_addresses->setCurrentItem(item);
+                d->m_addresses->scrollToItem(item);
             }
         });
     }
     void LookupStarted(size_t, const std::string& address) override {
         Post([text = QStringLiteral("Finding ") + Q(address) + QStringLiteral("...")](TFmDNS* d) {
-            d->StatusPanel1->setText(text);
+            d->m_lookupPanel->setText(text);
         });
     }
     void RowDone(const resolve::RowOutcome& outcome) override {
@@ -51,7 +51,7 @@ public:
         if (m_dialog->m_rowHook) m_dialog->m_rowHook(*m_dialog, outcome);
     }
     void StatusText(const std::string& text) override {
-        Post([t = Q(text)](TFmDNS* d) { d->StatusPanel1->setText(t); });
+        Post([t = Q(text)](TFmDNS* d) { d->m_lookupPanel->setText(t); });
     }
 
 private:
@@ -65,7 +65,7 @@ private:
 
 void TFmDNS::Forwarder::SetPercent(int percent) {
     QMetaObject::invokeMethod(
-        m_dialog, [d = m_dialog, percent] { d->ProgressBar1->setValue(percent); },
+        m_dialog, [d = m_dialog, percent] { d->m_progressBar->setValue(percent); },
         Qt::QueuedConnection);
 }
 
@@ -74,60 +74,70 @@ TFmDNS::TFmDNS(TFmQOMain& main, bool autoStart, const std::vector<std::string>& 
     : QDialog(parent ? parent : &main), m_main(main), m_autoStart(autoStart) {
     setWindowTitle(tr("Resolve IP Addresses"));
     setObjectName(QStringLiteral("FmDNS"));
-    ListView1 = new QTreeWidget(this);
-    ListView1->setColumnCount(3);
-    ListView1->setHeaderLabels({tr("IP Address"), tr("Host Name"), tr("Updated")});
-    ListView1->setColumnWidth(0, 120);
-    ListView1->setColumnWidth(1, 165);
-    ListView1->setColumnWidth(2, 54);
-    ListView1->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    btnStartLookup = new QPushButton(tr("Start Lookup"), this);
-    btnCancelLookup = new QPushButton(tr("Cancel Lookup"), this);
-    lblProgress = new QLabel(this);
-    lblProgress->setVisible(false);
-    lblNote = new QLabel(tr("Note: Cancel may not be immediate, it will take effect after the "
-                            "current lookup is completed."),
-                         this);
-    lblNote->setWordWrap(true);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    Animate1 = new QProgressBar(this);
-    Animate1->setRange(0, 0);  // busy indicator while the pass runs
-    Animate1->setTextVisible(false);
-    Animate1->setMaximumWidth(80);
-    Animate1->setVisible(false);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(185);
-    StatusPanel1 = new QLabel(StatusBar1);
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
+    m_addresses = new QTreeWidget(this);
+    m_addresses->setObjectName(QStringLiteral("ListView1"));
+    m_addresses->setColumnCount(3);
+    m_addresses->setHeaderLabels({tr("IP Address"), tr("Host Name"), tr("Updated")});
+    m_addresses->setColumnWidth(0, 120);
+    m_addresses->setColumnWidth(1, 165);
+    m_addresses->setColumnWidth(2, 54);
+    m_addresses->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    m_addresses->setRootIsDecorated(false);
+    m_addresses->setUniformRowHeights(true);
+    m_addresses->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_addresses->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_startLookup = new QPushButton(tr("Start Lookup"), this);
+    m_startLookup->setObjectName(QStringLiteral("btnStartLookup"));
+    m_cancelLookup = new QPushButton(tr("Cancel Lookup"), this);
+    m_cancelLookup->setObjectName(QStringLiteral("btnCancelLookup"));
+    m_progressLine = new QLabel(this);
+    m_progressLine->setObjectName(QStringLiteral("lblProgress"));
+    m_progressLine->setVisible(false);
+    m_cancelNote = new QLabel(tr("Note: Cancel may not be immediate, it will take effect after the "
+                                 "current lookup is completed."),
+                              this);
+    m_cancelNote->setObjectName(QStringLiteral("lblNote"));
+    m_cancelNote->setWordWrap(true);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_busyIndicator = new QProgressBar(this);
+    m_busyIndicator->setObjectName(QStringLiteral("Animate1"));
+    m_busyIndicator->setRange(0, 0);  // busy indicator while the pass runs
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setMaximumWidth(80);
+    m_busyIndicator->setVisible(false);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_countPanel = new QLabel(m_statusBar);
+    m_countPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    m_countPanel->setFixedWidth(185);
+    m_lookupPanel = new QLabel(m_statusBar);
+    m_lookupPanel->setObjectName(QStringLiteral("StatusPanel1"));
+    m_statusBar->addWidget(m_countPanel);
+    m_statusBar->addWidget(m_lookupPanel, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnStartLookup);
-    buttons->addWidget(btnCancelLookup);
+    buttons->addWidget(m_startLookup);
+    buttons->addWidget(m_cancelLookup);
     buttons->addStretch();
-    buttons->addWidget(Animate1);
+    buttons->addWidget(m_busyIndicator);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ListView1, 1);
-    layout->addWidget(lblProgress);
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(m_addresses, 1);
+    layout->addWidget(m_progressLine);
+    layout->addWidget(m_progressBar);
     layout->addLayout(buttons);
-    layout->addWidget(lblNote);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(m_cancelNote);
+    layout->addWidget(m_statusBar);
     resize(420, 460);
 
     if (m_autoStart) {
-        for (const std::string& a : candidates) new QTreeWidgetItem(ListView1, {Q(a), {}, {}});
+        for (const std::string& a : candidates) new QTreeWidgetItem(m_addresses, {Q(a), {}, {}});
     }
-    connect(btnStartLookup, &QPushButton::clicked, this, [this] { btnStartLookupClick(); });
-    connect(btnCancelLookup, &QPushButton::clicked, this, [this] { btnCancelLookupClick(); });
+    connect(m_startLookup, &QPushButton::clicked, this, [this] { StartLookup(); });
+    connect(m_cancelLookup, &QPushButton::clicked, this, [this] { CancelLookup(); });
 }
 
 void TFmDNS::showEvent(QShowEvent* event) {
@@ -143,38 +153,38 @@ void TFmDNS::Activated() {
         LoadList();
         return;
     }
-    StatusPanel0->setText(Q(FormatFloat("###,###,##0", ListView1->topLevelItemCount())) +
+    m_countPanel->setText(Q(FormatFloat("###,###,##0", m_addresses->topLevelItemCount())) +
                           QStringLiteral(" Unresolved addresses"));
-    btnStartLookupClick();
+    StartLookup();
 }
 
 void TFmDNS::LoadList() {
     setCursor(Qt::WaitCursor);
-    lblProgress->setText(QStringLiteral("Retrieving Ip Addresses..."));
-    lblProgress->setVisible(true);
+    m_progressLine->setText(QStringLiteral("Retrieving Ip Addresses..."));
+    m_progressLine->setVisible(true);
     QApplication::processEvents();
-    lblProgress->setText(QStringLiteral("Retrieving IP Addresses"));
+    m_progressLine->setText(QStringLiteral("Retrieving IP Addresses"));
     store::Workspace& ws = m_main.workspace();
     std::vector<std::string> addresses;
     if (ws.HasActiveSite()) {
         auto loaded = resolve::LoadUnresolvedAddresses(ws.db());
         if (loaded.ok()) addresses = std::move(*loaded);
     }
-    ListView1->setUpdatesEnabled(false);
+    m_addresses->setUpdatesEnabled(false);
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(addresses.size()));
     for (const std::string& a : addresses) items << new QTreeWidgetItem({Q(a), {}, {}});
-    ListView1->addTopLevelItems(items);
-    ListView1->setUpdatesEnabled(true);
+    m_addresses->addTopLevelItems(items);
+    m_addresses->setUpdatesEnabled(true);
     unsetCursor();
-    lblProgress->setVisible(false);
-    ProgressBar1->setValue(0);
-    StatusPanel0->setText(Q(FormatFloat("###,###,##0", static_cast<double>(addresses.size()))) +
+    m_progressLine->setVisible(false);
+    m_progressBar->setValue(0);
+    m_countPanel->setText(Q(FormatFloat("###,###,##0", static_cast<double>(addresses.size()))) +
                           QStringLiteral(" Unresolved addresses"));
 }
 
 void TFmDNS::ShowRow(const resolve::RowOutcome& outcome) {
-    QTreeWidgetItem* item = ListView1->topLevelItem(static_cast<int>(outcome.index));
+    QTreeWidgetItem* item = m_addresses->topLevelItem(static_cast<int>(outcome.index));
     if (!item) return;
     item->setText(1, Q(outcome.hostName));
     const bool resolved = outcome.mark == resolve::RowMark::kResolved;
@@ -188,23 +198,23 @@ void TFmDNS::ShowRow(const resolve::RowOutcome& outcome) {
     }
 }
 
-void TFmDNS::btnStartLookupClick() {
+void TFmDNS::StartLookup() {
     if (m_running) return;
-    Animate1->setVisible(true);
+    m_busyIndicator->setVisible(true);
     RunPass();
-    Animate1->setVisible(false);
+    m_busyIndicator->setVisible(false);
 }
 
 void TFmDNS::RunPass() {
     store::Workspace& ws = m_main.workspace();
     m_running = true;
-    lblProgress->setVisible(true);
-    btnStartLookup->setEnabled(false);
+    m_progressLine->setVisible(true);
+    m_startLookup->setEnabled(false);
     m_progress.ResetCancel();
     std::vector<std::string> addresses;
-    addresses.reserve(static_cast<size_t>(ListView1->topLevelItemCount()));
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        addresses.push_back(ListView1->topLevelItem(i)->text(0).toStdString());
+    addresses.reserve(static_cast<size_t>(m_addresses->topLevelItemCount()));
+    for (int i = 0; i < m_addresses->topLevelItemCount(); ++i)
+        addresses.push_back(m_addresses->topLevelItem(i)->text(0).toStdString());
 
     // The views let go of the hit table while the pass rewrites it, as they do for Verify.
     emit m_main.queriesMustClose();
@@ -223,8 +233,8 @@ void TFmDNS::RunPass() {
     QApplication::processEvents();  // the last reports of the pass
     // Finishing steps, also after a failure. A pass that reached no DNS server says so: its
     // addresses were left for the next pass, and the user has servers to check.
-    ProgressBar1->setValue(0);
-    StatusPanel1->setText(QStringLiteral("Done"));
+    m_progressBar->setValue(0);
+    m_lookupPanel->setText(QStringLiteral("Done"));
     if (!m_result.ok() && m_result.status().code() == StatusCode::kNetwork)
         m_main.ShowError(QStringLiteral("alert.wav"),
                          QString::fromStdString(m_result.status().message()), this);
@@ -233,7 +243,7 @@ void TFmDNS::RunPass() {
     // The site's tables are read again by every view.
     emit m_main.activeSiteChanged();
     m_main.RefreshLogStatus();
-    btnStartLookup->setEnabled(true);
+    m_startLookup->setEnabled(true);
     m_running = false;
     Finish();
 }
@@ -241,15 +251,15 @@ void TFmDNS::RunPass() {
 void TFmDNS::Finish() {
     // The dialog closes after every pass (and a close asked for meanwhile takes effect now).
     m_closePending = false;
-    StatusPanel0->clear();
-    StatusPanel1->clear();
+    m_countPanel->clear();
+    m_lookupPanel->clear();
     QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
 }
 
-void TFmDNS::btnCancelLookupClick() {
+void TFmDNS::CancelLookup() {
     m_progress.Cancel();
-    StatusPanel0->setText(QStringLiteral("Cancelled. Please Wait..."));
-    btnStartLookup->setEnabled(true);
+    m_countPanel->setText(QStringLiteral("Cancelled. Please Wait..."));
+    m_startLookup->setEnabled(true);
     if (m_running) {
         m_closePending = true;  // closes when the pass has stopped
         return;
@@ -264,8 +274,8 @@ void TFmDNS::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    StatusPanel0->clear();
-    StatusPanel1->clear();
+    m_countPanel->clear();
+    m_lookupPanel->clear();
     QDialog::closeEvent(event);
 }
 

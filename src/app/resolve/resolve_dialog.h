@@ -32,8 +32,8 @@ public:
     TFmDNS(TFmQOMain& main, bool autoStart, const std::vector<std::string>& candidates = {},
            QWidget* parent = nullptr);
 
-    void btnStartLookupClick();
-    void btnCancelLookupClick();
+    void StartLookup();
+    void CancelLookup();
 
     // Called on the worker thread after every finished row (tests cancel from here).
     void SetRowHook(std::function<void(TFmDNS&, const resolve::RowOutcome&)> hook) {
@@ -43,16 +43,9 @@ public:
     bool Running() const { return m_running; }
     const Result<resolve::ResolveSummary>& LastResult() const { return m_result; }
 
-    QTreeWidget* ListView1;
-    QPushButton* btnStartLookup;
-    QPushButton* btnCancelLookup;
-    QLabel* lblProgress;
-    QLabel* lblNote;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
-    QProgressBar* ProgressBar1;
-    QProgressBar* Animate1;
+    QTreeWidget* addressList() const { return m_addresses; }
+    // The count of addresses, and "Cancelled. Please Wait..." after Cancel Lookup.
+    QLabel* countPanel() const { return m_countPanel; }
 
     // The row marks (data of column 0, Qt::UserRole).
     static constexpr int kMarkRole = Qt::UserRole;
@@ -78,6 +71,17 @@ private:
     void RunPass();
     void ShowRow(const resolve::RowOutcome& outcome);
     void Finish();
+
+    QTreeWidget* m_addresses;
+    QPushButton* m_startLookup;
+    QPushButton* m_cancelLookup;
+    QLabel* m_progressLine;
+    QLabel* m_cancelNote;
+    QStatusBar* m_statusBar;
+    QLabel* m_countPanel;
+    QLabel* m_lookupPanel;  // the address being looked up, then "Done"
+    QProgressBar* m_progressBar;
+    QProgressBar* m_busyIndicator;
 
     TFmQOMain& m_main;
     bool m_autoStart;

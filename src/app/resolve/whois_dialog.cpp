@@ -38,83 +38,90 @@ QStringList WhoisServerItems() {
 TFmWhois::TFmWhois(const QStringList& servers, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Whois Query"));
     setObjectName(QStringLiteral("FmWhois"));
-    cbWhoisServer = new QComboBox(this);
-    cbWhoisServer->setEditable(true);
-    cbWhoisServer->setMaxVisibleItems(30);
-    cbWhoisServer->setInsertPolicy(QComboBox::NoInsert);
+    m_server = new QComboBox(this);
+    m_server->setObjectName(QStringLiteral("cbWhoisServer"));
+    m_server->setEditable(true);
+    m_server->setMaxVisibleItems(30);
+    m_server->setInsertPolicy(QComboBox::NoInsert);
     QStringList sorted = servers;
     sorted.sort(Qt::CaseInsensitive);
-    cbWhoisServer->addItems(sorted);
-    cbWhoisServer->setMinimumWidth(420);
+    m_server->addItems(sorted);
+    m_server->setMinimumWidth(420);
     // The registry of .com and .net: its answers name the registrar's own server.
-    for (int i = 0; i < cbWhoisServer->count(); ++i) {
-        if (cbWhoisServer->itemText(i).startsWith(QLatin1String(resolve::kDefaultWhoisServer))) {
-            cbWhoisServer->setCurrentIndex(i);
+    for (int i = 0; i < m_server->count(); ++i) {
+        if (m_server->itemText(i).startsWith(QLatin1String(resolve::kDefaultWhoisServer))) {
+            m_server->setCurrentIndex(i);
             break;
         }
     }
-    ebDomain = new QLineEdit(this);
-    btnQuery = new QPushButton(tr("&Query"), this);
-    btnQuery->setEnabled(false);
-    btnQuery->setDefault(true);
-    memoRegistrar = new QPlainTextEdit(this);
-    memoRegistrant = new QPlainTextEdit(this);
-    for (QPlainTextEdit* m : {memoRegistrar, memoRegistrant}) {
+    m_domain = new QLineEdit(this);
+    m_domain->setObjectName(QStringLiteral("ebDomain"));
+    m_query = new QPushButton(tr("&Query"), this);
+    m_query->setObjectName(QStringLiteral("btnQuery"));
+    m_query->setEnabled(false);
+    m_query->setDefault(true);
+    m_registrar = new QPlainTextEdit(this);
+    m_registrar->setObjectName(QStringLiteral("memoRegistrar"));
+    m_registrant = new QPlainTextEdit(this);
+    m_registrant->setObjectName(QStringLiteral("memoRegistrant"));
+    for (QPlainTextEdit* m : {m_registrar, m_registrant}) {
         m->setReadOnly(true);
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
         m->setFont(QFont(QStringLiteral("monospace")));
     }
-    Animate1 = new QProgressBar(this);
-    Animate1->setRange(0, 0);  // busy indicator while a server is asked
-    Animate1->setTextVisible(false);
-    Animate1->setMaximumWidth(80);
-    Animate1->setVisible(false);
-    StatusBar1 = new QLabel(this);
-    StatusBar1->setFrameShape(QFrame::StyledPanel);
+    m_busyIndicator = new QProgressBar(this);
+    m_busyIndicator->setObjectName(QStringLiteral("Animate1"));
+    m_busyIndicator->setRange(0, 0);  // busy indicator while a server is asked
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setMaximumWidth(80);
+    m_busyIndicator->setVisible(false);
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusLine->setFrameShape(QFrame::StyledPanel);
 
     auto* serverLabel = new QLabel(tr("&Whois Server:"), this);
-    serverLabel->setBuddy(cbWhoisServer);
+    serverLabel->setBuddy(m_server);
     auto* domainLabel = new QLabel(tr("&Domain:"), this);
-    domainLabel->setBuddy(ebDomain);
+    domainLabel->setBuddy(m_domain);
     auto* top = new QGridLayout;
     top->addWidget(serverLabel, 0, 0);
-    top->addWidget(cbWhoisServer, 0, 1);
+    top->addWidget(m_server, 0, 1);
     top->addWidget(domainLabel, 1, 0);
-    top->addWidget(ebDomain, 1, 1);
-    top->addWidget(btnQuery, 1, 2);
-    top->addWidget(Animate1, 0, 2);
+    top->addWidget(m_domain, 1, 1);
+    top->addWidget(m_query, 1, 2);
+    top->addWidget(m_busyIndicator, 0, 2);
     auto* panes = new QGridLayout;
     panes->addWidget(new QLabel(tr("Registrar Information:"), this), 0, 0);
     panes->addWidget(new QLabel(tr("Registrant Information:"), this), 0, 1);
-    panes->addWidget(memoRegistrar, 1, 0);
-    panes->addWidget(memoRegistrant, 1, 1);
+    panes->addWidget(m_registrar, 1, 0);
+    panes->addWidget(m_registrant, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(panes, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(m_statusLine);
     resize(900, 560);
 
-    connect(ebDomain, &QLineEdit::textChanged, this,
-            [this](const QString& text) { btnQuery->setEnabled(!text.isEmpty() && !m_running); });
-    connect(ebDomain, &QLineEdit::returnPressed, this, [this] {
-        if (btnQuery->isEnabled()) btnQueryClick();
+    connect(m_domain, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_query->setEnabled(!text.isEmpty() && !m_running); });
+    connect(m_domain, &QLineEdit::returnPressed, this, [this] {
+        if (m_query->isEnabled()) Query();
     });
-    connect(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
+    connect(m_query, &QPushButton::clicked, this, [this] { Query(); });
 }
 
 void TFmWhois::SetStatus(const QString& text) {
-    StatusBar1->setText(text);
+    m_statusLine->setText(text);
 }
 
-void TFmWhois::btnQueryClick() {
-    if (ebDomain->text().isEmpty() || m_running) return;
+void TFmWhois::Query() {
+    if (m_domain->text().isEmpty() || m_running) return;
     m_running = true;
-    btnQuery->setEnabled(false);
-    memoRegistrar->clear();
-    memoRegistrant->clear();
-    Animate1->setVisible(true);
-    const std::string server = cbWhoisServer->currentText().toStdString();
-    const std::string domain = ebDomain->text().toStdString();
+    m_query->setEnabled(false);
+    m_registrar->clear();
+    m_registrant->clear();
+    m_busyIndicator->setVisible(true);
+    const std::string server = m_server->currentText().toStdString();
+    const std::string domain = m_domain->text().toStdString();
     const auto limit = m_timeLimit;
     // The status texts come from the worker; they are shown on this thread.
     auto status = [this](const std::string& text) {
@@ -124,12 +131,12 @@ void TFmWhois::btnQueryClick() {
     SetStatus(QStringLiteral("Getting Registrar Information..."));
     resolve::WhoisAnswer answer =
         RunInBackground([&] { return resolve::RunWhoisQuery(server, domain, limit, status); });
-    memoRegistrar->setPlainText(AnswerText(answer.registrar));
-    memoRegistrant->setPlainText(AnswerText(answer.registrant));
-    Animate1->setVisible(false);
+    m_registrar->setPlainText(AnswerText(answer.registrar));
+    m_registrant->setPlainText(AnswerText(answer.registrant));
+    m_busyIndicator->setVisible(false);
     SetStatus(QStringLiteral("Ready"));
     m_running = false;
-    btnQuery->setEnabled(!ebDomain->text().isEmpty());
+    m_query->setEnabled(!m_domain->text().isEmpty());
 }
 
 }  // namespace quill::app

@@ -22,19 +22,26 @@ public:
     // `servers`: the items of the server list ("host   description"), shown sorted.
     explicit TFmWhois(const QStringList& servers, QWidget* parent = nullptr);
 
-    void btnQueryClick();
+    void Query();
     // Limit on the connect and each wait for data.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
-    QComboBox* cbWhoisServer;
-    QLineEdit* ebDomain;
-    QPushButton* btnQuery;
-    QPlainTextEdit* memoRegistrar;
-    QPlainTextEdit* memoRegistrant;
-    QProgressBar* Animate1;
-    QLabel* StatusBar1;
+    QComboBox* serverCombo() const { return m_server; }
+    QLineEdit* domainEdit() const { return m_domain; }
+    QPushButton* queryButton() const { return m_query; }
+    QPlainTextEdit* registrarMemo() const { return m_registrar; }
+    QPlainTextEdit* registrantMemo() const { return m_registrant; }
+    QLabel* statusLine() const { return m_statusLine; }
 
 private:
+    QComboBox* m_server;
+    QLineEdit* m_domain;
+    QPushButton* m_query;
+    QPlainTextEdit* m_registrar;
+    QPlainTextEdit* m_registrant;
+    QProgressBar* m_busyIndicator;
+    QLabel* m_statusLine;
+
     void SetStatus(const QString& text);
     std::chrono::milliseconds m_timeLimit{20000};
     bool m_running = false;

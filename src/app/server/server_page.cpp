@@ -218,7 +218,7 @@ bool TServerPage::Login() {
     return true;
 }
 
-void TServerPage::btnLoginClick() {
+void TServerPage::ConnectToServer() {
     m_main.SetServerStatus(0, QStringLiteral("Connecting..."));
     store::Workspace& ws = m_main.workspace();
     if (!ws.HasActiveSite()) {

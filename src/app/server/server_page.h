@@ -31,7 +31,7 @@ public:
     QMenu* treeMenu() const { return m_treeMenu; }
 
     // "Connect to Server".
-    void btnLoginClick();
+    void ConnectToServer();
     // Lists a tree node (nullptr: the root) again: its old children go, the new ones come.
     void ListNode(QTreeWidgetItem* node);
     // "Make Directory" / "Remove Directory" on the selected node; the name is asked for by
