@@ -209,14 +209,14 @@ QPushButton* TFmQOMain::MakeCommandButton(Command command, QWidget* parent) {
 }
 
 void TFmQOMain::InstallCommands() {
-    if (ServerCommandsAvailable()) InstallServerCommands(*this);
-    if (ImportCommandsAvailable()) InstallImportCommands(*this);
-    if (ResolveCommandsAvailable()) InstallResolveCommands(*this);
-    if (QueryCommandsAvailable()) InstallQueryCommands(*this);
-    if (MapCommandsAvailable()) InstallMapCommands(*this);
-    if (ChartCommandsAvailable()) InstallChartCommands(*this);
-    if (ReportCommandsAvailable()) InstallReportCommands(*this);
-    if (MaintCommandsAvailable()) InstallMaintCommands(*this);
+    InstallServerCommands(*this);
+    InstallImportCommands(*this);
+    InstallResolveCommands(*this);
+    InstallQueryCommands(*this);
+    InstallMapCommands(*this);
+    InstallChartCommands(*this);
+    InstallReportCommands(*this);
+    InstallMaintCommands(*this);
 }
 
 // ---- pages ---------------------------------------------------------------------------------

@@ -1,9 +1,8 @@
 // The Charts page.
 //
-// Contract (see command_files.h): ChartCommandsAvailable() turns the feature on;
-// InstallChartCommands installs the handlers with main.SetHandler(Command::..., ...).
-// CreateChartsPage builds the page content (nullptr keeps the placeholder). Commands of this file:
-// ChartPrint, ChartRefresh, ChartSelect, ChartSave.
+// Contract (see command_files.h): InstallChartCommands installs the handlers with
+// main.SetHandler(Command::..., ...). CreateChartsPage builds the page content. Commands of this
+// file: ChartPrint, ChartRefresh, ChartSelect, ChartSave.
 #include <QWidget>
 
 #include "app/charts/chart_page.h"
@@ -11,10 +10,6 @@
 #include "app/main_window.h"
 
 namespace quill::app {
-
-bool ChartCommandsAvailable() {
-    return true;
-}
 
 QWidget* CreateChartsPage(TFmQOMain& main) {
     return new TChartPage(main);

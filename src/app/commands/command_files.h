@@ -1,13 +1,12 @@
 // How features wire their commands and pages into the main window without editing it.
 //
 // Each feature owns one .cpp file in this folder and defines its functions below:
-//   - <Feature>CommandsAvailable(): false until the feature is built; while false the main
-//     window does not call Install and the feature's commands stay disabled.
 //   - Install<Feature>Commands(main): called once, after every page exists, at the end of the
 //     main window's construction. Installs handlers with main.SetHandler(Command::X, ...);
-//     a command with a handler is enabled unless a rule turns it off
-//     (main.SetCommandEnabled). Connect to main's signals activeSiteChanged() and
-//     pageChanged() to follow site switches and page changes.
+//     a command with a handler is enabled unless a rule of its row in the command table
+//     (app/command_registry.h) or the feature (main.SetCommandEnabled) turns it off. Connect to
+//     main's signals activeSiteChanged() and pageChanged() to follow site switches and page
+//     changes.
 //   - Create<Page>Page(main): builds the content of the feature's page (everything above the
 //     page's status line, which the main window owns); never nullptr. Use
 //     main.MakeCommandButton(Command::X, parent) for the page's command buttons so that keys,
@@ -23,40 +22,32 @@ namespace quill::app {
 class TFmQOMain;
 
 // import_commands.cpp: log import, the Log Data page, purge.
-bool ImportCommandsAvailable();
 void InstallImportCommands(TFmQOMain& main);
 QWidget* CreateLogDataPage(TFmQOMain& main);
 
 // resolve_commands.cpp: resolution pass, DNS data viewer, DNS export and import, whois.
-bool ResolveCommandsAvailable();
 void InstallResolveCommands(TFmQOMain& main);
 
 // query_commands.cpp: the Queries page and its commands.
-bool QueryCommandsAvailable();
 void InstallQueryCommands(TFmQOMain& main);
 QWidget* CreateQueriesPage(TFmQOMain& main);
 
 // report_commands.cpp: build and preview report; distribution and publishing.
-bool ReportCommandsAvailable();
 void InstallReportCommands(TFmQOMain& main);
 
 // server_commands.cpp: the Web Server page, connect, download.
-bool ServerCommandsAvailable();
 void InstallServerCommands(TFmQOMain& main);
 QWidget* CreateWebServerPage(TFmQOMain& main);
 
 // map_commands.cpp: the World Map page and the country list viewer.
-bool MapCommandsAvailable();
 void InstallMapCommands(TFmQOMain& main);
 QWidget* CreateWorldMapPage(TFmQOMain& main);
 
 // chart_commands.cpp: the Charts page.
-bool ChartCommandsAvailable();
 void InstallChartCommands(TFmQOMain& main);
 QWidget* CreateChartsPage(TFmQOMain& main);
 
 // maint_commands.cpp: document names.
-bool MaintCommandsAvailable();
 void InstallMaintCommands(TFmQOMain& main);
 
 }  // namespace quill::app

@@ -1,9 +1,8 @@
 // Log import, the Log Data page and purge in the main window.
 //
-// Contract (see command_files.h): ImportCommandsAvailable() turns the feature on;
-// InstallImportCommands installs the handlers with main.SetHandler(Command::..., ...).
-// CreateLogDataPage builds the page content (nullptr keeps the placeholder). Commands of this file:
-// ImportOnly, Purge (and the Log Data page: grid, order, dates, layouts, Save Grid).
+// Contract (see command_files.h): InstallImportCommands installs the handlers with
+// main.SetHandler(Command::..., ...). CreateLogDataPage builds the page content. Commands of this
+// file: ImportOnly, Purge (and the Log Data page: grid, order, dates, layouts, Save Grid).
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -55,10 +54,6 @@ void StartPickersAtSiteDates(TFmQOMain& main, TLogView* view) {
 }
 
 }  // namespace
-
-bool ImportCommandsAvailable() {
-    return true;
-}
 
 QWidget* CreateLogDataPage(TFmQOMain& main) {
     auto* view = new TLogView(&main);

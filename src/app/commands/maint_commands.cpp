@@ -1,8 +1,7 @@
 // Document names.
 //
-// Contract (see command_files.h): MaintCommandsAvailable() turns the feature on;
-// InstallMaintCommands installs the handlers with main.SetHandler(Command::..., ...). Commands of
-// this file: DocumentNames.
+// Contract (see command_files.h): InstallMaintCommands installs the handlers with
+// main.SetHandler(Command::..., ...). Commands of this file: DocumentNames.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -11,10 +10,6 @@
 #include "store/workspace.h"
 
 namespace quill::app {
-
-bool MaintCommandsAvailable() {
-    return true;
-}
 
 void InstallMaintCommands(TFmQOMain& main) {
     main.SetHandler(Command::DocumentNames, [&main] {

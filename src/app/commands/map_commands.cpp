@@ -1,9 +1,9 @@
 // The World Map page.
 //
-// Contract (see command_files.h): MapCommandsAvailable() turns the feature on; InstallMapCommands
-// installs the handlers with main.SetHandler(Command::..., ...). CreateWorldMapPage builds the
-// page content (nullptr keeps the placeholder). Commands of this file: MapPrint, MapSave, MapDraw,
-// MapZoom, MapSelect, ViewCountries; main.SetLegendHooks and main.SetMapDrawn.
+// Contract (see command_files.h): InstallMapCommands installs the handlers with
+// main.SetHandler(Command::..., ...). CreateWorldMapPage builds the page content. Commands of
+// this file: MapPrint, MapSave, MapDraw, MapZoom, MapSelect, ViewCountries; main.SetLegendHooks
+// and main.SetMapDrawn.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -12,10 +12,6 @@
 #include "app/worldmap/map_page.h"
 
 namespace quill::app {
-
-bool MapCommandsAvailable() {
-    return true;
-}
 
 QWidget* CreateWorldMapPage(TFmQOMain& main) {
     return new TMapPage(main);

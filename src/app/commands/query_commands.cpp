@@ -1,10 +1,9 @@
 // The Queries page and its commands.
 //
-// Contract (see command_files.h): QueryCommandsAvailable() turns the feature on;
-// InstallQueryCommands installs the handlers with main.SetHandler(Command::..., ...).
-// CreateQueriesPage builds the page content (nullptr keeps the placeholder). Commands of this file:
-// QueryOpen, QuerySave, QueryRun, QueryEdit, QueryNew, QueryDelete, QueryPrint, QueryExport; the
-// query status line through main.SetQueryStatus.
+// Contract (see command_files.h): InstallQueryCommands installs the handlers with
+// main.SetHandler(Command::..., ...). CreateQueriesPage builds the page content. Commands of this
+// file: QueryOpen, QuerySave, QueryRun, QueryEdit, QueryNew, QueryDelete, QueryPrint, QueryExport;
+// the query status line through main.SetQueryStatus.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -12,10 +11,6 @@
 #include "app/query/query_page.h"
 
 namespace quill::app {
-
-bool QueryCommandsAvailable() {
-    return true;
-}
 
 QWidget* CreateQueriesPage(TFmQOMain& main) {
     return new TQueryPage(main);

@@ -1,10 +1,9 @@
 // Reports in the main window.
 //
-// Contract (see command_files.h): ReportCommandsAvailable() turns the feature on;
-// InstallReportCommands installs the handlers with main.SetHandler(Command::..., ...). Commands of
-// this file: BuildReport, PreviewReport (main.SetCommandEnabled after a build;
-// main.SetLastReportPath), DistributeReport, MaintainDistribution, PublishReports,
-// PublishingOptions.
+// Contract (see command_files.h): InstallReportCommands installs the handlers with
+// main.SetHandler(Command::..., ...). Commands of this file: BuildReport, PreviewReport
+// (main.SetCommandEnabled after a build; main.SetLastReportPath), DistributeReport,
+// MaintainDistribution, PublishReports, PublishingOptions.
 #include <QFileInfo>
 #include <QUrl>
 #include <QWidget>
@@ -18,10 +17,6 @@
 #include "store/workspace.h"
 
 namespace quill::app {
-
-bool ReportCommandsAvailable() {
-    return true;
-}
 
 void InstallReportCommands(TFmQOMain& main) {
     main.SetHandler(Command::BuildReport, [&main] {

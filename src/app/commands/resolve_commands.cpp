@@ -1,8 +1,8 @@
 // Name resolution in the main window.
 //
-// Contract (see command_files.h): ResolveCommandsAvailable() turns the feature on;
-// InstallResolveCommands installs the handlers with main.SetHandler(Command::..., ...). Commands of
-// this file: ResolveIP, ViewDnsData, ExportDns, ImportDns, Whois.
+// Contract (see command_files.h): InstallResolveCommands installs the handlers with
+// main.SetHandler(Command::..., ...). Commands of this file: ResolveIP, ViewDnsData, ExportDns,
+// ImportDns, Whois.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -12,10 +12,6 @@
 #include "app/resolve/whois_dialog.h"
 
 namespace quill::app {
-
-bool ResolveCommandsAvailable() {
-    return true;
-}
 
 void InstallResolveCommands(TFmQOMain& main) {
     main.SetHandler(Command::ResolveIP, [&main] { ResolveIPAddresses(main); });

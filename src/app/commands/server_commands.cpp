@@ -1,9 +1,9 @@
 // The Web Server page: FTP connection, remote browsing, download.
 //
-// Contract (see command_files.h): ServerCommandsAvailable() turns the feature on;
-// InstallServerCommands installs the handlers with main.SetHandler(Command::..., ...).
-// CreateWebServerPage builds the page content. Commands of this file: ConnectToServer,
-// DownloadAndImport, DownloadOnly; status panels through main.SetServerStatus.
+// Contract (see command_files.h): InstallServerCommands installs the handlers with
+// main.SetHandler(Command::..., ...). CreateWebServerPage builds the page content. Commands of this
+// file: ConnectToServer, DownloadAndImport, DownloadOnly; status panels through
+// main.SetServerStatus.
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -19,10 +19,6 @@ TServerPage* PageOf(TFmQOMain& main) {
 }
 
 }  // namespace
-
-bool ServerCommandsAvailable() {
-    return true;
-}
 
 void InstallServerCommands(TFmQOMain& main) {
     TServerPage* page = PageOf(main);
