@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "base/strings.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr size_t kIpAddressWidth = 20;
 constexpr size_t kHostNameWidth = 60;
 constexpr int64_t kImportBatch = 1000;
+// Rows written between looks at the progress (cancel, percent).
+constexpr int64_t kExportStep = 4096;
 
 bool ReadLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
@@ -95,22 +99,39 @@ std::filesystem::path DnsExportPath(const std::filesystem::path& dataDir) {
     return dataDir / "dns.txt";
 }
 
-Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Io("cannot create " + file.string());
+Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& file,
+                              Progress* progress, int64_t expectedRows) {
+    std::filesystem::path part = file;
+    part += ".part";
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) return Status::Io("cannot create " + part.string());
+    auto dropPart = [&](Status why) {
+        out.close();
+        std::error_code ignored;  // the reason given is the export's, not the clean-up's
+        std::filesystem::remove(part, ignored);
+        return why;
+    };
     int64_t lines = 0;
     try {
         auto st =
             db.MustPrepare("SELECT IP_ADDRESS, HOST_NAME FROM dns_db.DNS ORDER BY IP_ADDRESS");
         while (st.Step()) {
             out << Trim(st.TextView(0)) << ',' << ToValidUtf8(st.TextView(1)) << "\r\n";
-            ++lines;
+            if (++lines % kExportStep == 0 && progress) {
+                if (progress->Cancelled()) return dropPart(Status::Cancelled());
+                if (expectedRows > 0)
+                    progress->SetPercent(
+                        static_cast<int>(std::min<int64_t>(100, lines * 100 / expectedRows)));
+            }
         }
     } catch (const Error& e) {
-        return e.status();
+        return dropPart(e.status());
     }
     out.close();
-    if (!out) return Status::Io("cannot write " + file.string());
+    if (!out) return dropPart(Status::Io("cannot write " + part.string()));
+    std::error_code ec;
+    std::filesystem::rename(part, file, ec);
+    if (ec) return dropPart(Status::Io("cannot replace " + file.string() + ": " + ec.message()));
     return lines;
 }
 

@@ -36,8 +36,11 @@ Result<int64_t> DeleteUnresolvedEntries(store::Database& db);
 // Where the export goes: dns.txt in the data directory.
 std::filesystem::path DnsExportPath(const std::filesystem::path& dataDir);
 // Writes every row, in address order, as "address,host name" CR LF (the address trimmed of
-// blanks); replaces the file. Returns the number of lines written.
-Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& file);
+// blanks). The lines go to `file`.part, which replaces `file` once complete: a failed or
+// cancelled export leaves the previous file as it was. `progress`, when given, gets the
+// percent of `expectedRows` and may cancel. Returns the number of lines written.
+Result<int64_t> ExportDnsData(store::Database& db, const std::filesystem::path& file,
+                              Progress* progress = nullptr, int64_t expectedRows = 0);
 
 // One line of an import file: split at the first comma, nothing trimmed (a trailing CR is the
 // line end). False when there is no comma or either side is empty.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/paths.h"
 #include "store/schema.h"
 #include "support/temp_dir.h"
@@ -64,6 +66,42 @@ TEST_F(DnsDataTest, EmptyTableExportsAnEmptyFile) {
     std::string text = "x";
     ASSERT_TRUE(ReadFile(file, text));
     EXPECT_EQ(text, "");
+}
+
+// Cancelled midway, or failing, an export leaves the previous file whole and no part file.
+TEST_F(DnsDataTest, ExportCancelledOrFailedKeepsThePreviousFile) {
+    ASSERT_TRUE(m_db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 10000) INSERT INTO dns_db.DNS (IP_ADDRESS, HOST_NAME) "
+                          "SELECT '10.1.' || (i / 256) || '.' || (i % 256), 'h' || i || "
+                          "'.example' FROM n")
+                    .ok());
+    const auto file = Write("dns.txt", "previous\r\n");
+
+    // Cancels at the first look after some rows were written.
+    class CancelOnPercent : public NullProgress {
+    public:
+        void SetPercent(int percent) override {
+            percents.push_back(percent);
+            Cancel();
+        }
+        std::vector<int> percents;
+    } cancel;
+    auto n = ExportDnsData(m_db, file, &cancel, 10000);
+    ASSERT_FALSE(n.ok());
+    EXPECT_EQ(n.status().code(), StatusCode::kCancelled);
+    EXPECT_EQ(cancel.percents, std::vector<int>{40});  // 4,096 of 10,000
+    std::string text;
+    ASSERT_TRUE(ReadFile(file, text));
+    EXPECT_EQ(text, "previous\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_tmp.path() / "dns.txt.part"));
+
+    // The table gone under the export: the statement fails, the old file stays.
+    ASSERT_TRUE(m_db.Exec("DROP TABLE dns_db.DNS").ok());
+    n = ExportDnsData(m_db, file);
+    ASSERT_FALSE(n.ok());
+    ASSERT_TRUE(ReadFile(file, text));
+    EXPECT_EQ(text, "previous\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_tmp.path() / "dns.txt.part"));
 }
 
 TEST_F(DnsDataTest, ReimportingAnExportAddsNothing) {

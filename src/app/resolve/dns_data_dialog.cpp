@@ -310,17 +310,36 @@ void ViewDnsData(TFmQOMain& main) {
 
 void ExportDnsData(TFmQOMain& main) {
     store::Workspace& ws = main.workspace();
-    const auto count = resolve::CountDnsEntries(ws.db());
     const std::filesystem::path path = resolve::DnsExportPath(ws.DataDir());
     const QString file = Q(path.string());
+    // Counting and writing read the whole cache: both run on a worker with its own connection.
+    const store::WorkspaceSnapshot snapshot = ws.Snapshot();
+    const QString caption = QStringLiteral("Exporting DNS Data...");
+    auto onWorker = [&](const WorkOptions& options,
+                        const std::function<Result<int64_t>(store::Database&, Progress&)>& work) {
+        try {
+            return RunWithProgress(
+                main.progressWindow(), caption, options, [&](Progress& p) -> Result<int64_t> {
+                    QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
+                    return work(db, p);
+                });
+        } catch (const Error& e) {
+            return Result<int64_t>(e.status());
+        }
+    };
+    const Result<int64_t> count =
+        onWorker({}, [](store::Database& db, Progress&) { return resolve::CountDnsEntries(db); });
     if (!main.Ask(QStringLiteral("alert.wav"),
                   Count("###,###,##0", count.value_or(0)) +
                       QStringLiteral(" DNS entries will be exported to ") + file +
                       QStringLiteral(" Continue ?")))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto written = resolve::ExportDnsData(ws.db(), path);
-    QApplication::restoreOverrideCursor();
+    WorkOptions cancellable;
+    cancellable.cancellable = true;
+    const Result<int64_t> written = onWorker(cancellable, [&](store::Database& db, Progress& p) {
+        return resolve::ExportDnsData(db, path, &p, count.value_or(0));
+    });
+    if (!written.ok() && written.status().code() == StatusCode::kCancelled) return;
     // The closing message comes also after a failure, then the error.
     main.Inform(QStringLiteral("gotit.wav"),
                 QStringLiteral("The export file: ") + file + QStringLiteral(" has been created"));
