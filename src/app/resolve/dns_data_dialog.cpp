@@ -37,14 +37,10 @@ QString Count(const char* pattern, int64_t n) {
 
 // --- the model ---
 
-void DnsTableModel::Load(store::Database* db) {
+void DnsTableModel::SetRows(store::Database* db, std::vector<resolve::DnsEntry> rows) {
     beginResetModel();
     m_db = db;
-    m_rows.clear();
-    if (db) {
-        auto rows = resolve::ListDnsEntries(*db);
-        if (rows.ok()) m_rows = std::move(*rows);
-    }
+    m_rows = std::move(rows);
     endResetModel();
 }
 
@@ -166,13 +162,34 @@ void TFmDnsData::showEvent(QShowEvent* event) {
 }
 
 void TFmDnsData::Reload() {
-    m_model->Load(&m_main.workspace().db());
+    // The cache is shared by every site and grows with them: it is read on a worker with its
+    // own connection while the window stays live; the commands wait for it.
+    m_loading = true;
+    setCursor(Qt::WaitCursor);
+    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    Result<std::vector<resolve::DnsEntry>> rows = Status::Internal("not run");
+    try {
+        rows = RunInBackground([&snapshot]() -> Result<std::vector<resolve::DnsEntry>> {
+            QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
+            return resolve::ListDnsEntries(db);
+        });
+    } catch (const Error& e) {
+        rows = e.status();
+    }
+    unsetCursor();
+    m_loading = false;
+    if (!rows.ok()) {
+        m_model->SetRows(nullptr, {});
+        m_statusLine->setText(Q(rows.status().message()));
+        return;
+    }
+    m_model->SetRows(&m_main.workspace().db(), std::move(*rows));
     m_statusLine->setText(Q(FormatCount(m_model->rowCount())) + QStringLiteral(" Records"));
 }
 
 bool TFmDnsData::AppendEntry(const QString& ipAddress, const QString& hostName) {
     const std::string ip = ipAddress.trimmed().toStdString();
-    if (ip.empty() || hostName.isEmpty()) return false;
+    if (m_loading || ip.empty() || hostName.isEmpty()) return false;
     Status s = resolve::AddDnsEntry(m_main.workspace().db(), ip, hostName.toStdString());
     if (!s.ok()) {
         m_main.ShowError(QStringLiteral("error.wav"), Q(s.message()), this);
@@ -184,7 +201,7 @@ bool TFmDnsData::AppendEntry(const QString& ipAddress, const QString& hostName) 
 
 void TFmDnsData::DeleteCurrent() {
     const QModelIndex current = m_grid->currentIndex();
-    if (!current.isValid()) return;
+    if (m_loading || !current.isValid()) return;
     const std::string ip = m_model->Entry(current.row()).ipAddress;
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"), QStringLiteral("Delete record?"), this))
         return;
@@ -194,6 +211,7 @@ void TFmDnsData::DeleteCurrent() {
 }
 
 void TFmDnsData::DeleteUnresolved() {
+    if (m_loading) return;
     if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
                                QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"),
                                this))
@@ -201,7 +219,7 @@ void TFmDnsData::DeleteUnresolved() {
     setCursor(Qt::WaitCursor);
     m_statusLine->setText(QStringLiteral("Deleting unresolved entries..."));
     m_grid->setModel(nullptr);
-    m_model->Load(nullptr);
+    m_model->SetRows(nullptr, {});
     const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     Result<int64_t> deleted = Status::Internal("not run");
     try {

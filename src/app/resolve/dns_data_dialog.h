@@ -30,8 +30,8 @@ class DnsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit DnsTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
-    // Reads every row again (null: no rows).
-    void Load(store::Database* db);
+    // Shows `rows`; edits are written through `db` (null: not at all).
+    void SetRows(store::Database* db, std::vector<resolve::DnsEntry> rows);
     const resolve::DnsEntry& Entry(int row) const { return m_rows[static_cast<size_t>(row)]; }
     // Errors of writes, for the dialog to show.
     std::function<void(const QString&)> onError;
@@ -81,6 +81,7 @@ private:
     void Reload();
     bool AskSaveEdit();
 
+    bool m_loading = false;  // the rows are being read: the commands wait
     DnsGrid* m_grid;
     DnsTableModel* m_model;
     QPushButton* m_append;
