@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -37,7 +38,7 @@ TEST(QueryDialogs, DateRangeRefusesAReversedRange) {
 
 TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
     ASSERT_TRUE(m_ws->db().Exec("INSERT INTO LOG (USER_NAME, REFERRER) VALUES ('d', '')").ok());
-    TFmParameterList dialog(query::ParameterList::Referrer, m_ws->db());
+    TFmParameterList dialog(query::ParameterList::Referrer, *m_ws);
     EXPECT_EQ(dialog.windowTitle(), "Select Referring Site");
     dialog.FillAll();
     ASSERT_EQ(dialog.model()->rowCount(), 4);
@@ -59,8 +60,15 @@ TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
 
 TEST_F(QueryAppTest, FileNameDialogShowsAliases) {
     ASSERT_TRUE(m_ws->db().Exec("INSERT INTO docnames VALUES ('/i.html', 'Home page')").ok());
-    TFmParameterList dialog(query::ParameterList::FileName, m_ws->db());
+    TFmParameterList dialog(query::ParameterList::FileName, *m_ws);
+    // Showing starts the reading on a worker; the rows arrive through the event loop.
+    dialog.show();
+    EXPECT_TRUE(dialog.Filling());
+    EXPECT_EQ(dialog.model()->rowCount(), 0);
+    EXPECT_EQ(dialog.statusBar()->currentMessage(), "Retrieving file names...");
     dialog.FillAll();
+    EXPECT_FALSE(dialog.Filling());
+    EXPECT_FALSE(dialog.progressBar()->isVisible());
     ASSERT_EQ(dialog.model()->rowCount(), 2);
     EXPECT_EQ(dialog.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Document / File Name");

@@ -359,7 +359,7 @@ TEST_F(QueryAppTest, RowsArriveInBatchesWhileTheWindowRuns) {
 TEST_F(QueryAppTest, EscapeInAPromptCancelsTheWholeQuery) {
     std::vector<QString> dialogs;
     m_page->SetMacroPrompter([this]() -> std::unique_ptr<query::Prompter> {
-        return std::make_unique<DialogMacroPrompter>(m_page, m_ws->db(),
+        return std::make_unique<DialogMacroPrompter>(m_page, *m_ws,
                                                      [](QWidget*, const QString&) {});
     });
     QTimer timer;
@@ -382,7 +382,7 @@ TEST_F(QueryAppTest, EscapeInAPromptCancelsTheWholeQuery) {
 
 TEST_F(QueryAppTest, DatePromptsStartAtTheSitesHitDates) {
     m_page->SetMacroPrompter([this]() -> std::unique_ptr<query::Prompter> {
-        return std::make_unique<DialogMacroPrompter>(m_page, m_ws->db(),
+        return std::make_unique<DialogMacroPrompter>(m_page, *m_ws,
                                                      [](QWidget*, const QString&) {});
     });
     QDate begin, end;

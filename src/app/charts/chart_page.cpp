@@ -72,7 +72,7 @@ TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_ma
 
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
         return std::make_unique<DialogMacroPrompter>(
-            this, m_main.workspace().db(), [this](QWidget* parent, const QString& text) {
+            this, m_main.workspace(), [this](QWidget* parent, const QString& text) {
                 m_main.ShowError("alert.wav", text, parent);
             });
     };

@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -159,8 +158,8 @@ void TParameterListModel::Clear() {
 
 // ---- list dialogs ---------------------------------------------------------------------------
 
-TFmParameterList::TFmParameterList(query::ParameterList kind, store::Database& db, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_db(db) {
+TFmParameterList::TFmParameterList(query::ParameterList kind, store::Workspace& ws, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_snapshot(ws.Snapshot()) {
     NoCloseBox(this);
     QStringList headings;
     switch (kind) {
@@ -222,15 +221,12 @@ TFmParameterList::TFmParameterList(query::ParameterList kind, store::Database& d
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateSelect(); });
-    m_timer = new QTimer(this);
-    m_timer->setInterval(0);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        if (!FillBatch(kBatchRows)) FinishFill();
-    });
 }
 
 TFmParameterList::~TFmParameterList() {
-    if (m_stmt && m_kind == query::ParameterList::FileName) QApplication::restoreOverrideCursor();
+    if (!m_job.Running()) return;
+    m_job.Cancel();
+    if (m_kind == query::ParameterList::FileName) QApplication::restoreOverrideCursor();
 }
 
 void TFmParameterList::UpdateSelect() {
@@ -245,90 +241,74 @@ std::optional<query::ListRow> TFmParameterList::Selected() const {
 
 void TFmParameterList::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!m_filled && !m_stmt) {
-        StartFill();
-        if (m_stmt) m_timer->start();
-    }
+    if (!m_filled && !m_job.Running()) StartFill();
 }
 
 void TFmParameterList::StartFill() {
     m_model->Clear();
-    Result<store::Statement> stmt = m_db.Prepare(query::ParameterListSql(m_kind));
-    if (!stmt) {
-        m_filled = true;
-        if (m_status) m_status->showMessage(Q(stmt.status().message()));
-        return;
-    }
-    m_stmt = std::make_unique<store::Statement>(std::move(stmt).value());
     if (m_kind == query::ParameterList::FileName) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_status->showMessage("Retrieving file names...");
         m_progress->show();
     }
-}
-
-bool TFmParameterList::FillBatch(int count) {
-    if (!m_stmt) return false;
-    std::vector<query::ListRow> batch;
-    bool more = true;
-    try {
-        for (int i = 0; i < count; ++i) {
-            if (!m_stmt->Step()) {
-                more = false;
-                break;
+    // The distinct values of a large LOG take seconds to read: each batch is shown as it
+    // comes.
+    auto failure = std::make_shared<Status>();
+    m_job.Start(
+        [this, snapshot = m_snapshot, kind = m_kind, failure](JobProgress& p) {
+            Result<store::Database> db = store::Workspace::Connect(snapshot);
+            if (!db) {
+                *failure = db.status();
+                return;
             }
-            query::ListRow row;
-            row.value = m_stmt->Text(0);
-            if (m_kind == query::ParameterList::FileName)
-                row.alias = m_stmt->IsNull(1) ? query::kNoAlias : m_stmt->Text(1);
-            batch.push_back(std::move(row));
-        }
-    } catch (const Error& e) {
-        more = false;
-        if (m_status) m_status->showMessage(Q(e.status().message()));
-    }
-    m_model->Append(batch);
-    return more;
+            p.SetInterrupter([&db] { db->Interrupt(); });
+            const Status read = query::StreamParameterList(
+                *db, kind, kBatchRows,
+                [this, &p](std::vector<query::ListRow>& batch) {
+                    p.Post([this, rows = std::move(batch)]() mutable { m_model->Append(rows); });
+                    return !p.Cancelled();
+                },
+                &p);
+            p.SetInterrupter({});
+            if (!read.ok() && read.code() != StatusCode::kCancelled) *failure = read;
+        },
+        [this, failure](std::exception_ptr) { FinishFill(*failure); });
 }
 
-void TFmParameterList::FinishFill() {
-    m_timer->stop();
-    bool wasFilling = bool(m_stmt);
-    m_stmt.reset();
+void TFmParameterList::FinishFill(const Status& failure) {
     m_filled = true;
-    if (m_kind == query::ParameterList::FileName && wasFilling) {
-        if (m_model->rowCount() > 0)
-            m_status->showMessage(Q(FormatCount(m_model->rowCount())) + " Files ");
-        m_progress->hide();
-        QApplication::restoreOverrideCursor();
-    }
+    if (m_kind != query::ParameterList::FileName) return;
+    if (!failure.ok())
+        m_status->showMessage(Q(failure.message()));
+    else if (m_model->rowCount() > 0)
+        m_status->showMessage(Q(FormatCount(m_model->rowCount())) + " Files ");
+    m_progress->hide();
+    QApplication::restoreOverrideCursor();
 }
 
 void TFmParameterList::FillAll() {
-    if (!m_stmt && !m_filled) StartFill();
-    while (FillBatch(kBatchRows)) {
-    }
-    FinishFill();
+    if (!m_filled && !m_job.Running()) StartFill();
+    while (m_job.Running()) m_job.Wait();
 }
 
 // ---- prompter -------------------------------------------------------------------------------
 
 std::optional<query::DateRange> DialogMacroPrompter::PromptDateRange() {
     TFmGetDateRange dialog(m_onError, m_parent);
-    dialog.SetSiteRange(SiteDateRange(m_db));
+    dialog.SetSiteRange(SiteDateRange(m_ws.db()));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Range();
 }
 
 std::optional<Date> DialogMacroPrompter::PromptDate() {
     TFmGetDate dialog(m_parent);
-    dialog.SetSiteRange(SiteDateRange(m_db));
+    dialog.SetSiteRange(SiteDateRange(m_ws.db()));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Value();
 }
 
 std::optional<query::ListRow> DialogMacroPrompter::RunList(query::ParameterList kind) {
-    TFmParameterList dialog(kind, m_db, m_parent);
+    TFmParameterList dialog(kind, m_ws, m_parent);
     if (kind == query::ParameterList::User) dialog.move(40, 40);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Selected();

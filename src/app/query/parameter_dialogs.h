@@ -13,17 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/worker.h"
 #include "base/status.h"
 #include "query/macro_expansion.h"
 #include "query/parameter_lists.h"
 #include "store/sqlite_db.h"
+#include "store/workspace.h"
 
 class QCalendarWidget;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTimer;
 class QTreeView;
 
 namespace quill::app {
@@ -91,17 +92,19 @@ private:
 class TFmParameterList : public QDialog {
     Q_OBJECT
 public:
-    // REQUIRES: `db` has the tables of the list attached and outlives the dialog.
-    TFmParameterList(query::ParameterList kind, store::Database& db, QWidget* parent = nullptr);
+    // The list is read on a worker with its own connection to `ws`'s active site, shown
+    // batch by batch while the dialog stays live. REQUIRES: `ws` outlives the dialog.
+    TFmParameterList(query::ParameterList kind, store::Workspace& ws, QWidget* parent = nullptr);
     ~TFmParameterList() override;
     QTreeView* list() const { return m_list; }
     QPushButton* selectButton() const { return m_select; }
     TParameterListModel* model() const { return m_model; }
     QStatusBar* statusBar() const { return m_status; }
     QProgressBar* progressBar() const { return m_progress; }
-    // Reads the whole list now (tests, and showEvent's batches run through the same code).
+    // Reads the whole list and returns once it is shown (tests; showEvent starts the same
+    // reading without waiting).
     void FillAll();
-    bool Filling() const { return bool(m_stmt); }
+    bool Filling() const { return m_job.Running(); }
     // The selected row; nullopt when none.
     std::optional<query::ListRow> Selected() const;
 
@@ -110,30 +113,28 @@ protected:
 
 private:
     void StartFill();
-    // Reads up to `count` rows; false when the list is complete (or failed).
-    bool FillBatch(int count);
-    void FinishFill();
+    void FinishFill(const Status& failure);
     void UpdateSelect();
 
     query::ParameterList m_kind;
-    store::Database& m_db;
-    std::unique_ptr<store::Statement> m_stmt;
+    store::WorkspaceSnapshot m_snapshot;
     bool m_filled = false;
     TParameterListModel* m_model;
     QTreeView* m_list;
     QPushButton* m_select;
     QStatusBar* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
-    QTimer* m_timer;
+    // Last: destroyed (cancelled and waited for) before the members its posts use.
+    BackgroundJob m_job;
 };
 
 // Answers the macros with the dialogs (the query view, the traffic map and the charts).
 class DialogMacroPrompter : public query::Prompter {
 public:
-    // `db`: the connection the lists read (the main window's, with the active site attached).
-    DialogMacroPrompter(QWidget* parent, store::Database& db,
+    // `ws`: the workspace whose active site the lists and date ranges read.
+    DialogMacroPrompter(QWidget* parent, store::Workspace& ws,
                         std::function<void(QWidget*, const QString&)> onError)
-        : m_parent(parent), m_db(db), m_onError(std::move(onError)) {}
+        : m_parent(parent), m_ws(ws), m_onError(std::move(onError)) {}
     std::optional<query::DateRange> PromptDateRange() override;
     std::optional<Date> PromptDate() override;
     std::optional<std::string> PromptCountry() override;
@@ -144,7 +145,7 @@ public:
 private:
     std::optional<query::ListRow> RunList(query::ParameterList kind);
     QWidget* m_parent;
-    store::Database& m_db;
+    store::Workspace& m_ws;
     std::function<void(QWidget*, const QString&)> m_onError;
 };
 

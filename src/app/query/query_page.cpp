@@ -170,7 +170,7 @@ TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
         return editor.Lines();
     };
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
-        return std::make_unique<DialogMacroPrompter>(this, m_main.workspace().db(),
+        return std::make_unique<DialogMacroPrompter>(this, m_main.workspace(),
                                                      [this](QWidget* parent, const QString& text) {
                                                          m_main.ShowError(kAlert, text, parent);
                                                      });
