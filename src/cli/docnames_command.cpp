@@ -53,14 +53,13 @@ int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitFailure;
     }
     if (verb == "list") {
-        Result<store::Statement> st =
-            db->Prepare("SELECT DOC_REALNAME, DOC_ALIAS FROM docnames ORDER BY DOC_REALNAME");
-        if (!st) {
-            ctx.err << "quillorbit: " << st.status().message() << "\n";
+        Result<std::vector<maint::DocName>> names = maint::ListDocNames(*db);
+        if (!names) {
+            ctx.err << "quillorbit: " << names.status().message() << "\n";
             return kExitFailure;
         }
-        while (st->Step())
-            ctx.out << ForTerminal(st->Text(0)) << "\t" << ForTerminal(st->Text(1)) << "\n";
+        for (const maint::DocName& name : *names)
+            ctx.out << ForTerminal(name.realName) << "\t" << ForTerminal(name.alias) << "\n";
         return kExitOk;
     }
     if (verb == "build") {

@@ -227,6 +227,18 @@ Result<std::string> DocumentUrl(std::string_view httpAddress, std::string_view p
     return scheme + "://" + hp->UrlAuthority() + EncodePath(base + document);
 }
 
+Result<std::vector<DocName>> ListDocNames(store::Database& db) {
+    std::vector<DocName> rows;
+    try {
+        store::Statement st = db.MustPrepare("SELECT DOC_REALNAME, DOC_ALIAS FROM " +
+                                             DocNamesTable() + " ORDER BY DOC_REALNAME");
+        while (st.Step()) rows.push_back({st.Text(0), st.Text(1)});
+    } catch (const Error& e) {
+        return e.status();
+    }
+    return rows;
+}
+
 Result<AutoNameOutcome> AutoNameDocuments(store::Database& db, const AutoNameOptions& options,
                                           Progress& progress) {
     if (Trim(options.httpAddress).empty()) return Status::Invalid(kHttpAddressMissing);
@@ -235,14 +247,7 @@ Result<AutoNameOutcome> AutoNameDocuments(store::Database& db, const AutoNameOpt
     const std::optional<Target> site = TargetOf(*probe);
     if (!site) return Status::Invalid("The Http Server address cannot be read");
 
-    std::vector<std::pair<std::string, std::string>> rows;
-    try {
-        store::Statement st = db.MustPrepare("SELECT DOC_REALNAME, DOC_ALIAS FROM " +
-                                             DocNamesTable() + " ORDER BY DOC_REALNAME");
-        while (st.Step()) rows.emplace_back(st.Text(0), st.Text(1));
-    } catch (const Error& e) {
-        return e.status();
-    }
+    QUILL_ASSIGN_OR_RETURN(const std::vector<DocName> rows, ListDocNames(db));
 
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);

@@ -26,6 +26,13 @@ inline constexpr const char* kHttpAddressMissing = "The Http Server address is m
 Result<int> BuildDocNameList(store::Database& db);
 Status EmptyDocNameList(store::Database& db);
 
+struct DocName {
+    std::string realName;
+    std::string alias;  // empty when it has none
+};
+// Every row, by real name.
+Result<std::vector<DocName>> ListDocNames(store::Database& db);
+
 // The title of a page's source: the text after the first "<title>" of the line holding it,
 // up to the first "</title>" (tags in any letter case); a title over several lines is the
 // opening line's piece followed directly by the closing line's (lines between are not

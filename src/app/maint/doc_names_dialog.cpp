@@ -76,23 +76,33 @@ TFmDocNames::TFmDocNames(TFmQOMain& main, QWidget* parent)
 }
 
 void TFmDocNames::Reload() {
+    // One row per document of the site: read on a worker with its own connection while the
+    // window stays live; the buttons and the grid wait for it.
+    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    const bool wasBusy = m_busy;
+    SetBusy(true);
+    Result<std::vector<maint::DocName>> rows = Status::Internal("not run");
+    try {
+        rows = RunInBackground([&snapshot]() -> Result<std::vector<maint::DocName>> {
+            QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
+            return maint::ListDocNames(db);
+        });
+    } catch (const Error& e) {
+        rows = e.status();
+    }
+    SetBusy(wasBusy);
     m_loading = true;
     m_names->setRowCount(0);
-    Result<store::Statement> st = m_main.workspace().db().Prepare(
-        "SELECT DOC_REALNAME, DOC_ALIAS FROM docnames ORDER BY DOC_REALNAME");
-    if (st) {
-        std::vector<std::pair<QString, QString>> rows;
-        try {
-            while (st->Step()) rows.emplace_back(ToQ(st->Text(0)), ToQ(st->Text(1)));
-        } catch (const Error& e) {
-            m_statusLine->setText(ToQ(e.status().message()));
-        }
-        m_names->setRowCount(static_cast<int>(rows.size()));
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            auto* real = new QTableWidgetItem(rows[i].first);
-            real->setData(kStoredRole, rows[i].first);
+    if (!rows.ok()) {
+        m_statusLine->setText(ToQ(rows.status().message()));
+    } else {
+        m_names->setRowCount(static_cast<int>(rows->size()));
+        for (int i = 0; i < static_cast<int>(rows->size()); ++i) {
+            const QString realName = ToQ((*rows)[i].realName);
+            auto* real = new QTableWidgetItem(realName);
+            real->setData(kStoredRole, realName);
             m_names->setItem(i, 0, real);
-            m_names->setItem(i, 1, new QTableWidgetItem(rows[i].second));
+            m_names->setItem(i, 1, new QTableWidgetItem(ToQ((*rows)[i].alias)));
         }
     }
     m_loading = false;
