@@ -138,10 +138,6 @@ std::optional<Command> FunctionKeyCommand(Page page, int qtKey) {
     return std::nullopt;
 }
 
-bool PageTakesFunctionKey(Page page, int qtKey) {
-    return page == Page::Queries && qtKey >= Qt::Key_F2 && qtKey <= Qt::Key_F8;
-}
-
 CommandRegistry::CommandRegistry() {
     m_ownState.fill(true);
 }
@@ -200,7 +196,7 @@ bool CommandRegistry::ReleaseFunctionKey(Page page, int qtKey,
                                          Qt::KeyboardModifiers modifiers) const {
     if (modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) return false;
     const std::optional<Command> command = FunctionKeyCommand(page, qtKey);
-    if (!command) return PageTakesFunctionKey(page, qtKey);
+    if (!command) return false;
     if (InfoOf(*command).keyRule == KeyRule::kAlways || IsEnabled(*command)) Run(*command);
     return true;
 }

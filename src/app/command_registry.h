@@ -51,9 +51,6 @@ std::optional<Page> PageOfAltKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // The command a function key runs on a page, if the key belongs to one there.
 std::optional<Command> FunctionKeyCommand(Page page, int qtKey);
-// Whether a page uses the key although no command has it (the Queries page takes F2-F8 so
-// that a disabled command's key does nothing else).
-bool PageTakesFunctionKey(Page page, int qtKey);
 
 class CommandRegistry {
 public:
@@ -79,7 +76,7 @@ public:
     void SetReportBuilt(bool built);
 
     // A key released on `page` (no modifiers): runs its command as its rule says. True when
-    // the page used the key.
+    // the key belongs to a command of the page, also when its rule left the command alone.
     bool ReleaseFunctionKey(Page page, int qtKey, Qt::KeyboardModifiers modifiers) const;
 
     // Told whenever a command's effective state may have changed.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/progress_window.h"
+#include "store/workspace.h"
 
 namespace quill::app {
 
@@ -123,6 +124,18 @@ void BackgroundJob::Wait() {
     if (m_thread.joinable()) m_thread.join();
     // The reports and the end the work posted.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+Status RunOnOwnConnection(const store::WorkspaceSnapshot& snapshot,
+                          const std::function<Status(store::Database&)>& read) {
+    try {
+        return RunInBackground([&]() -> Status {
+            QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
+            return read(db);
+        });
+    } catch (const Error& e) {
+        return e.status();
+    }
 }
 
 void RunJobAndWait(const std::function<void(JobProgress&)>& work,

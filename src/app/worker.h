@@ -35,6 +35,11 @@
 #include "base/progress.h"
 #include "base/status.h"
 
+namespace quill::store {
+class Database;
+struct WorkspaceSnapshot;
+}  // namespace quill::store
+
 namespace quill::app {
 
 class TFmQueryProgress;
@@ -128,6 +133,23 @@ auto RunInBackground(F&& work) -> std::invoke_result_t<F> {
         RunJobAndWait([&](JobProgress&) { result.emplace(work()); });
         return std::move(*result);
     }
+}
+
+// Runs `read` (Database& -> Result<T>) as RunInBackground does, on a connection of its own to
+// `snapshot`'s workspace. Failing to connect, and an Error the read throws, come back as the
+// Status of the result.
+Status RunOnOwnConnection(const store::WorkspaceSnapshot& snapshot,
+                          const std::function<Status(store::Database&)>& read);
+template <typename F>
+auto ReadOnOwnConnection(const store::WorkspaceSnapshot& snapshot, F&& read)
+    -> std::invoke_result_t<F, store::Database&> {
+    std::optional<std::invoke_result_t<F, store::Database&>> result;
+    const Status run = RunOnOwnConnection(snapshot, [&](store::Database& db) {
+        result.emplace(read(db));
+        return Status::Ok();
+    });
+    if (!run.ok()) return run;
+    return std::move(*result);
 }
 
 struct WorkOptions {

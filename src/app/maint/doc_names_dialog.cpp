@@ -78,18 +78,10 @@ TFmDocNames::TFmDocNames(TFmQOMain& main, QWidget* parent)
 void TFmDocNames::Reload() {
     // One row per document of the site: read on a worker with its own connection while the
     // window stays live; the buttons and the grid wait for it.
-    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
     const bool wasBusy = m_busy;
     SetBusy(true);
-    Result<std::vector<maint::DocName>> rows = Status::Internal("not run");
-    try {
-        rows = RunInBackground([&snapshot]() -> Result<std::vector<maint::DocName>> {
-            QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
-            return maint::ListDocNames(db);
-        });
-    } catch (const Error& e) {
-        rows = e.status();
-    }
+    Result<std::vector<maint::DocName>> rows = ReadOnOwnConnection(
+        m_main.workspace().Snapshot(), [](store::Database& db) { return maint::ListDocNames(db); });
     SetBusy(wasBusy);
     m_loading = true;
     m_names->setRowCount(0);

@@ -166,16 +166,9 @@ void TFmDnsData::Reload() {
     // own connection while the window stays live; the commands wait for it.
     m_loading = true;
     setCursor(Qt::WaitCursor);
-    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
-    Result<std::vector<resolve::DnsEntry>> rows = Status::Internal("not run");
-    try {
-        rows = RunInBackground([&snapshot]() -> Result<std::vector<resolve::DnsEntry>> {
-            QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
-            return resolve::ListDnsEntries(db);
-        });
-    } catch (const Error& e) {
-        rows = e.status();
-    }
+    Result<std::vector<resolve::DnsEntry>> rows =
+        ReadOnOwnConnection(m_main.workspace().Snapshot(),
+                            [](store::Database& db) { return resolve::ListDnsEntries(db); });
     unsetCursor();
     m_loading = false;
     if (!rows.ok()) {

@@ -169,18 +169,11 @@ void TFmDNS::LoadList() {
     if (ws.HasActiveSite()) {
         // The list reads every address hit of LOG: on a worker with its own connection. A
         // close or Cancel meanwhile takes effect once it is read, as during a pass.
-        const store::WorkspaceSnapshot snapshot = ws.Snapshot();
         m_running = true;
         m_startLookup->setEnabled(false);
-        Result<std::vector<std::string>> loaded = Status::Internal("not run");
-        try {
-            loaded = RunInBackground([&snapshot]() -> Result<std::vector<std::string>> {
-                QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
-                return resolve::LoadUnresolvedAddresses(db);
-            });
-        } catch (const Error& e) {
-            loaded = e.status();
-        }
+        Result<std::vector<std::string>> loaded = ReadOnOwnConnection(
+            ws.Snapshot(),
+            [](store::Database& db) { return resolve::LoadUnresolvedAddresses(db); });
         m_running = false;
         m_startLookup->setEnabled(true);
         if (loaded.ok()) addresses = std::move(*loaded);
