@@ -13,7 +13,8 @@
 // On top of it, two blocking forms that keep the calling thread serving its event loop
 // (windows repaint, Cancel works) and return the work's result, throwing again what the
 // work threw:
-//   RunInBackground(work)                          for dialogs that show progress themselves;
+//   RunInBackground(work)                          for dialogs that show progress themselves
+//       (ReadOnOwnConnection(snapshot, read) when the work reads the workspace);
 //   RunWithProgress(window, caption, options, work)  with the main window's progress window,
 //       modal to the application for the run.
 //
