@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debs=(
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format ccache
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libxkbcommon-dev qt6-multimedia-dev
   libgl-dev qt6-qpa-plugins qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
