@@ -1,5 +1,6 @@
-// libFuzzer entry for one line parser: the input is split into lines and each is parsed, so
-// the stateful W3C parser also sees directives followed by data lines.
+// libFuzzer entry for one line parser (QUILL_FUZZ_FORMAT, its command-line name): the input is
+// split into lines and each is parsed, so the stateful W3C parser also sees directives followed by
+// data lines.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quill::import;
-    auto parser = MakeLineParser(static_cast<LogFormat>(QUILL_FUZZ_FORMAT));
+    static const LogFormat format = *quill::store::LogFormatFromName(QUILL_FUZZ_FORMAT);
+    auto parser = MakeLineParser(format);
     std::string_view input(reinterpret_cast<const char*>(data), size);
     RawHit hit;
     std::string reason;

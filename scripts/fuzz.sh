@@ -2,13 +2,16 @@
 # Fuzzes the log line parsers with libFuzzer (clang): scripts/fuzz.sh [SECONDS] [NAME…]
 # Each target runs for SECONDS (default 60) starting from the committed corpus in
 # fuzz/corpus/NAME; new inputs go to build-fuzz/corpus/NAME, crashes to build-fuzz/artifacts/.
-# Names: common w3c windows iis (all when none is given).
+# Names: the formats' command-line names in src/store/log_formats.h (all when none is given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(common w3c windows iis)
+if [ ${#names[@]} -eq 0 ]; then
+  mapfile -t names < <(sed -n 's/.*{LogFormat::\([A-Za-z0-9]*\), "\([a-z0-9]*\)".*/\1 \2/p' \
+    src/store/log_formats.h | awk '$1 != "Prompt" {print $2}')
+fi
 dir=${QUILL_FUZZ_BUILD_DIR:-build-fuzz}
 bash scripts/deps.sh fuzz
 if [ ! -f "$dir/build.ninja" ]; then

@@ -15,20 +15,21 @@
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
+#include "store/log_formats.h"
 #include "store/sites.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 namespace {
 
-QString ToQ(const std::string& s) {
-    return QString::fromStdString(s);
+QString ToQ(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-constexpr const char* kFormatTexts[] = {"&Prompt for Log Type", "&Common (or Extended Common)",
-                                        "&W3C Extended Log Format", "&Windows Log Format",
-                                        "&Microsoft IIS (Standard or Extended)"};
-constexpr const char* kFormatNames[] = {"rbPrompt", "rbCommon", "rbW3c", "rbWindows", "rbIIS"};
+bool HostFilterApplies(int code) {
+    return store::HostFilterApplies(static_cast<store::LogFormat>(code));
+}
+
 constexpr const char* kTransferTexts[] = {"&Ascii Mode Transfer", "&Binary Mode Transfer",
                                           "Prompt for &Transfer Mode"};
 constexpr const char* kTransferNames[] = {"rbAscii", "rbBinary", "rbPromptTransfer"};
@@ -83,10 +84,10 @@ TFmWebSites::TFmWebSites(TFmQOMain& main)
     auto* formatBox = new QGroupBox(QStringLiteral("  Log File Format  "), this);
     auto* formatLayout = new QVBoxLayout(formatBox);
     m_formats = new QButtonGroup(this);
-    for (int i = 0; i < 5; ++i) {
-        auto* rb = new QRadioButton(QString::fromLatin1(kFormatTexts[i]), formatBox);
-        rb->setObjectName(QString::fromLatin1(kFormatNames[i]));
-        m_formats->addButton(rb, i);
+    for (const store::LogFormatRow& row : store::kLogFormats) {
+        auto* rb = new QRadioButton(ToQ(row.siteLabel), formatBox);
+        rb->setObjectName(ToQ(row.widgetName));
+        m_formats->addButton(rb, static_cast<int>(row.format));
         formatLayout->addWidget(rb);
     }
     m_filter = new QCheckBox(QStringLiteral("Filter Records on Host Name"), formatBox);
@@ -182,7 +183,7 @@ void TFmWebSites::SetFieldsEnabled(bool enabled) {
         w->setEnabled(enabled);
     for (QAbstractButton* b : m_formats->buttons()) b->setEnabled(enabled);
     for (QAbstractButton* b : m_transfer->buttons()) b->setEnabled(enabled);
-    m_filter->setEnabled(enabled && store::HostFilterApplies(m_logFormat));
+    m_filter->setEnabled(enabled && HostFilterApplies(m_logFormat));
     m_list->setEnabled(!enabled);
 }
 
@@ -215,7 +216,7 @@ void TFmWebSites::ShowBrowsing() {
 void TFmWebSites::SetLogFormat(int code) {
     m_logFormat = code;
     if (QAbstractButton* b = m_formats->button(code)) b->setChecked(true);
-    const bool hostFilter = store::HostFilterApplies(code);
+    const bool hostFilter = HostFilterApplies(code);
     if (!hostFilter) m_filter->setChecked(false);
     m_filter->setEnabled(hostFilter && m_mode != Mode::Browsing);
 }
@@ -245,8 +246,8 @@ void TFmWebSites::ChooseSite(const QString& name) {
     m_loadedPassword = ToQ(m_main.workspace().SitePassword(site.name));
     m_ftpPassword->setText(m_loadedPassword);
     m_httpAddress->setText(ToQ(site.httpAddress));
-    m_logFormat = site.logFileType;
-    if (QAbstractButton* b = m_formats->button(site.logFileType)) b->setChecked(true);
+    m_logFormat = static_cast<int>(site.logFormat);
+    if (QAbstractButton* b = m_formats->button(m_logFormat)) b->setChecked(true);
     if (QAbstractButton* b = m_transfer->button(site.transferType)) b->setChecked(true);
     m_filter->setChecked(site.filterOnHostname);
     m_resolve->setChecked(site.autoResolveIP);
@@ -263,7 +264,7 @@ void TFmWebSites::NewSite() {
     ClearFields();
     m_mode = Mode::Inserting;
     SetFieldsEnabled(true);
-    SetLogFormat(store::kFormatCommon);
+    SetLogFormat(static_cast<int>(store::LogFormat::Common));
     m_transfer->button(store::kTransferAscii)->setChecked(true);
     m_name->setFocus();
     m_cancelEdit->setEnabled(true);
@@ -293,7 +294,7 @@ bool TFmWebSites::SaveSite() {
     site.ftpAddress = m_ftpAddress->text().toStdString();
     site.userName = m_ftpUser->text().toStdString();
     site.httpAddress = m_httpAddress->text().toStdString();
-    site.logFileType = m_logFormat;
+    site.logFormat = static_cast<store::LogFormat>(m_logFormat);
     site.transferType = TransferIndex();
     site.ftpSecurity = m_security->currentIndex();
     site.filterOnHostname = m_filter->isChecked();

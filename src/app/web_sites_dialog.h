@@ -41,7 +41,7 @@ private:
     void SetFieldsEnabled(bool enabled);
     void ClearFields();
     void UpdateSaveEnabled();
-    void SetLogFormat(int code);
+    void SetLogFormat(int code);  // a store::LogFormat code, its button's id
     int TransferIndex() const;
     void ShowBrowsing();
 

@@ -1,4 +1,4 @@
-// quillorbit import --site NAME [--format common|w3c|windows|iis] FILE…
+// quillorbit import --site NAME [--format NAME] FILE…
 #include <ostream>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "import/import_driver.h"
 #include "import/import_files.h"
 #include "resolve/resolution_pass.h"
+#include "store/log_formats.h"
 #include "store/schema.h"
 #include "store/workspace.h"
 
@@ -17,17 +18,21 @@ namespace quill::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quillorbit import --site NAME [--format common|w3c|windows|iis] [--batch-rows N]\n"
-    "                         [--resolve | --no-resolve] FILE...\n"
-    "Imports access-log files into the site's hits: plain text, compressed (.gz, .bz2, .zst)\n"
-    "or zip archives of such logs, read as streams (nothing is extracted). Without --format\n"
-    "the site's log format is used; a site set to \"prompt\" needs --format. Lines already\n"
-    "stored (same visitor, file, date and time) are counted as duplicates and not stored\n"
-    "again. Lines longer than 64 KiB are dropped and counted.\n"
-    "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n"
-    "When the site resolves addresses after import (or with --resolve), the new visitor\n"
-    "addresses are then looked up by reverse DNS; --no-resolve leaves them for later.\n";
+const std::string& Usage() {
+    static const std::string usage =
+        "Usage: quillorbit import --site NAME [--format " + store::LogFormatNames("|", false) +
+        "] [--batch-rows N]\n"
+        "                         [--resolve | --no-resolve] FILE...\n"
+        "Imports access-log files into the site's hits: plain text, compressed (.gz, .bz2, .zst)\n"
+        "or zip archives of such logs, read as streams (nothing is extracted). Without --format\n"
+        "the site's log format is used; a site set to \"prompt\" needs --format. Lines already\n"
+        "stored (same visitor, file, date and time) are counted as duplicates and not stored\n"
+        "again. Lines longer than 64 KiB are dropped and counted.\n"
+        "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n"
+        "When the site resolves addresses after import (or with --resolve), the new visitor\n"
+        "addresses are then looked up by reverse DNS; --no-resolve leaves them for later.\n";
+    return usage;
+}
 
 // A progress bar on a terminal, and the speed and commit lines of the status window.
 class CliImportProgress : public import::ImportProgress {
@@ -76,21 +81,22 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     if (!ParseOrUsage(
             ctx, argv,
             {{"site"}, {"format"}, {"batch-rows"}, {"resolve", false}, {"no-resolve", false}},
-            kUsage, args, code))
+            Usage().c_str(), args, code))
         return code;
     if (args.Has("resolve") && args.Has("no-resolve")) {
         ctx.err << "quillorbit: --resolve and --no-resolve exclude each other\n";
         return kExitUsage;
     }
     if (!args.Has("site") || args.Positional().empty()) {
-        ctx.err << kUsage;
+        ctx.err << Usage();
         return kExitUsage;
     }
-    std::optional<import::LogFormat> format;
+    std::optional<store::LogFormat> format;
     if (auto name = args.Value("format")) {
-        format = import::FormatFromName(*name);
-        if (!format) {
-            ctx.err << "quillorbit: --format takes one of: common w3c windows iis\n";
+        format = store::LogFormatFromName(*name);
+        if (!format || !store::IsParsedFormat(*format)) {
+            ctx.err << "quillorbit: --format takes one of: " << store::LogFormatNames(" ", false)
+                    << "\n";
             return kExitUsage;
         }
     }
@@ -101,7 +107,7 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     store::WorkspaceSnapshot& snap = access.snap;
 
     import::ImportSettings settings = import::ImportSettings::From(snap);
-    if (format) settings.logFormat = static_cast<int>(*format);
+    if (format) settings.logFormat = *format;
     if (auto rows = args.Value("batch-rows")) {
         long long n = 0;
         if (!ParseInt(*rows, n) || n < 1) {
@@ -110,7 +116,7 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
         }
         settings.batchRows = n;
     }
-    if (settings.logFormat < 1 || settings.logFormat > 4) {
+    if (!store::IsParsedFormat(settings.logFormat)) {
         ctx.err << "quillorbit: the site's log format is \"prompt\": give --format\n";
         return kExitUsage;
     }

@@ -5,6 +5,7 @@
 
 #include "base/strings.h"
 #include "cli/command.h"
+#include "store/log_formats.h"
 #include "store/sites.h"
 #include "store/workspace.h"
 
@@ -12,20 +13,24 @@ namespace quill::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quillorbit sites list\n"
-    "       quillorbit sites add NAME --http HOST --ftp HOST --user USER [--password-stdin]\n"
-    "                  [--format common|w3c|windows|iis|prompt] [--transfer ascii|binary|prompt]\n"
-    "                  [--time-adjust HOURS] [--filter-host] [--auto-resolve]\n"
-    "                  [--security plain|ftps|sftp]\n"
-    "       quillorbit sites edit NAME [the options of add] [--no-filter-host]\n"
-    "                  [--no-auto-resolve] [--rename NEW]\n"
-    "       quillorbit sites delete NAME [--yes]\n"
-    "       quillorbit sites select NAME\n"
-    "The password is read from the first line of standard input (--password-stdin); it is\n"
-    "kept in the system keyring, never in the workspace tables or settings.\n";
+const std::string& Usage() {
+    static const std::string usage =
+        "Usage: quillorbit sites list\n"
+        "       quillorbit sites add NAME --http HOST --ftp HOST --user USER [--password-stdin]\n"
+        "                  [--format " +
+        store::LogFormatNames("|", true) +
+        "] [--transfer ascii|binary|prompt]\n"
+        "                  [--time-adjust HOURS] [--filter-host] [--auto-resolve]\n"
+        "                  [--security plain|ftps|sftp]\n"
+        "       quillorbit sites edit NAME [the options of add] [--no-filter-host]\n"
+        "                  [--no-auto-resolve] [--rename NEW]\n"
+        "       quillorbit sites delete NAME [--yes]\n"
+        "       quillorbit sites select NAME\n"
+        "The password is read from the first line of standard input (--password-stdin); it is\n"
+        "kept in the system keyring, never in the workspace tables or settings.\n";
+    return usage;
+}
 
-const char* const kFormats[] = {"prompt", "common", "w3c", "windows", "iis"};
 const char* const kTransfers[] = {"ascii", "binary", "prompt"};
 const char* const kSecurities[] = {"plain", "ftps", "sftp"};
 
@@ -67,7 +72,15 @@ bool ApplyOptions(const Args& args, store::Site& site, std::ostream& err) {
     if (auto v = args.Value("http")) site.httpAddress = *v;
     if (auto v = args.Value("ftp")) site.ftpAddress = *v;
     if (auto v = args.Value("user")) site.userName = *v;
-    if (!ParseCode(args.Value("format"), kFormats, site.logFileType, "format", err)) return false;
+    if (auto v = args.Value("format")) {
+        std::optional<store::LogFormat> format = store::LogFormatFromName(*v);
+        if (!format) {
+            err << "quillorbit: --format takes one of: " << store::LogFormatNames(" ", true)
+                << "\n";
+            return false;
+        }
+        site.logFormat = *format;
+    }
     if (!ParseCode(args.Value("transfer"), kTransfers, site.transferType, "transfer", err))
         return false;
     if (!ParseCode(args.Value("security"), kSecurities, site.ftpSecurity, "security", err))
@@ -85,7 +98,7 @@ bool ApplyOptions(const Args& args, store::Site& site, std::ostream& err) {
     if (args.Has("no-filter-host")) site.filterOnHostname = false;
     if (args.Has("auto-resolve")) site.autoResolveIP = true;
     if (args.Has("no-auto-resolve")) site.autoResolveIP = false;
-    if (site.filterOnHostname && !store::HostFilterApplies(site.logFileType)) {
+    if (site.filterOnHostname && !store::HostFilterApplies(site.logFormat)) {
         err << "quillorbit: --filter-host applies to the windows and iis formats only\n";
         return false;
     }
@@ -118,7 +131,7 @@ int List(Context& ctx, store::Workspace& ws) {
     for (const store::Site& s : *sites) {
         ctx.out << (s.name == ws.active().name ? "* " : "  ") << s.name
                 << "  http=" << s.httpAddress << "  ftp=" << s.ftpAddress << "  user=" << s.userName
-                << "  format=" << kFormats[std::clamp(s.logFileType, 0, 4)]
+                << "  format=" << store::LogFormatName(s.logFormat)
                 << "  transfer=" << kTransfers[std::clamp(s.transferType, 0, 2)]
                 << "  time-adjust=" << s.timeAdjustment
                 << "  security=" << kSecurities[std::clamp(s.ftpSecurity, 0, 2)]
@@ -133,19 +146,19 @@ int List(Context& ctx, store::Workspace& ws) {
 int SitesCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv, SiteOptions(), kUsage, args, code)) return code;
+    if (!ParseOrUsage(ctx, argv, SiteOptions(), Usage().c_str(), args, code)) return code;
     const auto& pos = args.Positional();
     if (pos.empty()) {
-        ctx.err << kUsage;
+        ctx.err << Usage();
         return kExitUsage;
     }
     const std::string& verb = pos[0];
     if (verb != "list" && pos.size() != 2) {
-        ctx.err << "quillorbit: sites " << verb << " takes one site name\n" << kUsage;
+        ctx.err << "quillorbit: sites " << verb << " takes one site name\n" << Usage();
         return kExitUsage;
     }
     if (verb != "list" && verb != "add" && verb != "edit" && verb != "delete" && verb != "select") {
-        ctx.err << "quillorbit: unknown sites command '" << verb << "'\n" << kUsage;
+        ctx.err << "quillorbit: unknown sites command '" << verb << "'\n" << Usage();
         return kExitUsage;
     }
     if (verb == "add") {

@@ -324,8 +324,7 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
         lines.Stop();
         if (Status read = lines.readError(); !read.ok()) fr.error = read.message();
         m_writer.reset();
-        m_progress.StatusLine(m_format == LogFormat::Common ? "Commit Transactions..."
-                                                            : "Commit Updates...");
+        m_progress.StatusLine(std::string(store::FindLogFormat(m_format)->commitText));
         Commit(false);
         RestoreIndexes(fr);
     } catch (...) {
@@ -375,29 +374,6 @@ ImportSettings ImportSettings::From(const store::WorkspaceSnapshot& snapshot) {
     return s;
 }
 
-std::optional<LogFormat> FormatFromName(std::string_view name) {
-    const std::string n = ToLower(name);
-    if (n == "common") return LogFormat::Common;
-    if (n == "w3c") return LogFormat::W3C;
-    if (n == "windows") return LogFormat::Windows;
-    if (n == "iis") return LogFormat::IIS;
-    return std::nullopt;
-}
-
-const char* FormatName(LogFormat format) {
-    switch (format) {
-        case LogFormat::Common:
-            return "common";
-        case LogFormat::W3C:
-            return "w3c";
-        case LogFormat::Windows:
-            return "windows";
-        case LogFormat::IIS:
-            return "iis";
-    }
-    return "";
-}
-
 Status EnsureLogIndexes(store::Database& db, Progress* progress) {
     Result<int64_t> removed = store::RestoreLogIndexes(db, LogSchema(), progress);
     return removed ? Status::Ok() : removed.status();
@@ -417,8 +393,8 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     const FileStamp stamp = StampOf(path);
 
     LogFormat format;
-    if (settings.logFormat >= 1 && settings.logFormat <= 4) {
-        format = static_cast<LogFormat>(settings.logFormat);
+    if (store::IsParsedFormat(settings.logFormat)) {
+        format = settings.logFormat;
     } else {
         std::optional<LogFormat> chosen =
             settings.promptFormat ? settings.promptFormat() : std::nullopt;
@@ -464,9 +440,9 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
             break;
         }
         if (!settings.importIniPath.empty()) {
-            const bool linesRead = format == LogFormat::Common || format == LogFormat::W3C;
-            RecordParsedFile(settings.importIniPath, settings.siteName, input.DisplayPath(), stamp,
-                             linesRead ? fr.linesRead : fr.lineCount);
+            RecordParsedFile(
+                settings.importIniPath, settings.siteName, input.DisplayPath(), stamp,
+                store::FindLogFormat(format)->recordsLinesRead ? fr.linesRead : fr.lineCount);
         }
         result.ok = fr.readThrough;
         result.failure = fr.readThrough ? ImportFailure::kNone : ImportFailure::kParserFailure;

@@ -89,8 +89,8 @@ public:
 using FormatPrompt = std::function<std::optional<LogFormat>()>;
 
 struct ImportSettings {
-    std::string siteName;  // section of import.ini
-    int logFormat = 1;     // the site's code: 0 prompt, 1..4 a format
+    std::string siteName;                     // section of import.ini
+    LogFormat logFormat = LogFormat::Common;  // Prompt asks promptFormat
     bool filterOnHostname = false;
     std::string httpAddress;
     int timeAdjustment = 0;  // hours
@@ -98,7 +98,7 @@ struct ImportSettings {
     bool dontDoUnresolved = true;
     bool modernPlatforms = true;          // name today's platforms (PlatformOf)
     std::filesystem::path importIniPath;  // bookkeeping; empty writes none
-    FormatPrompt promptFormat;            // needed when logFormat is 0
+    FormatPrompt promptFormat;            // needed when logFormat is Prompt
 
     // Stored hits per transaction, and the longest time a transaction stays open (measured:
     // commits of 1001 rows rewrite the same index pages again and again; one commit per 10 s
@@ -127,9 +127,5 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
 // Creates every index of LOG that is missing (after an import that was killed while its
 // indexes were put off). Cheap when all are there.
 Status EnsureLogIndexes(store::Database& db, Progress* progress = nullptr);
-
-// The format names of the command line ("common", "w3c", "windows", "iis").
-std::optional<LogFormat> FormatFromName(std::string_view name);
-const char* FormatName(LogFormat format);
 
 }  // namespace quill::import

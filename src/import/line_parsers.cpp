@@ -428,6 +428,8 @@ std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions optio
             return std::make_unique<WindowsLineParser>(options);
         case LogFormat::IIS:
             return std::make_unique<IISLineParser>(options);
+        case LogFormat::Prompt:
+            break;
     }
     return nullptr;
 }

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "base/date_time.h"
+#include "store/log_formats.h"
 
 namespace quill::import {
 
-// Log format codes, as the site stores them.
-enum class LogFormat { Common = 1, W3C = 2, Windows = 3, IIS = 4 };
+// The formats and their codes (store/log_formats.h); MakeLineParser has one parser for
+// each but Prompt.
+using store::LogFormat;
 
 struct RawHit {
     std::string host;
@@ -55,6 +57,7 @@ protected:
     ParserOptions m_options;
 };
 
+// The parser of a format; nullptr for Prompt, which has none.
 std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions options = {});
 
 // The Common tokenizer: host, date (rewritten "mm/day/year" when the month name is known),

@@ -32,7 +32,7 @@ const Key kKeys[] = {
     {"ftpserver", &Settings::ftpServer},
     {"DisableSounds", &Settings::disableSounds},
     {"TransferMode", &Settings::transferMode, 0, 2},
-    {"LogFormat", &Settings::logFormat, 0, 4},
+    {"LogFormat", &Settings::logFormat, 0, kLogFormatCount - 1},
     {"LastServer", &Settings::lastServer},
     {"UseDialupNetworking", &Settings::useDialupNetworking},
     {"DisconnectAfterdownload", &Settings::disconnectAfterDownload},

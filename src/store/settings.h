@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "base/status.h"
+#include "store/log_formats.h"
 
 namespace quill::store {
 
-// Log format codes stored in Sites.SITE_LOGFILE_TYPE.
-enum LogFormatCode {
-    kFormatPrompt = 0,
-    kFormatCommon = 1,
-    kFormatW3C = 2,
-    kFormatWindows = 3,
-    kFormatIIS = 4
-};
 // Transfer mode codes stored in Sites.SITE_TRANSFER_TYPE.
 enum TransferModeCode { kTransferAscii = 0, kTransferBinary = 1, kTransferPrompt = 2 };
 
@@ -38,7 +31,7 @@ struct Settings {
     std::string ftpServer;
     bool disableSounds = false;
     int transferMode = kTransferAscii;
-    int logFormat = kFormatCommon;
+    int logFormat = static_cast<int>(LogFormat::Common);  // a LogFormat code
     std::string lastServer;
     bool useDialupNetworking = false;
     bool disconnectAfterDownload = false;

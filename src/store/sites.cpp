@@ -35,7 +35,7 @@ Status WriteSiteRow(Workspace& ws, const Site& site, const char* sql,
             .Bind(2, Truncate(site.httpAddress, kHttpSize))
             .Bind(3, Truncate(site.ftpAddress, kFtpSize))
             .Bind(4, Truncate(site.userName, kUserSize))
-            .Bind(5, site.logFileType)
+            .Bind(5, static_cast<int>(site.logFormat))
             .Bind(6, site.transferType);
         if (whereName) st.Bind(7, *whereName);
         st.Run();
@@ -156,10 +156,6 @@ Status MoveSiteFiles(Workspace& ws, const std::string& from, const std::string& 
 
 }  // namespace
 
-bool HostFilterApplies(int logFileType) {
-    return logFileType == kFormatWindows || logFileType == kFormatIIS;
-}
-
 std::string StoredHttpAddress(const std::string& typed) {
     return IStartsWith(typed, "http://") ? typed.substr(7) : typed;
 }
@@ -179,8 +175,7 @@ ActiveSite ActiveSiteOf(const Workspace& ws, const Site& site) {
     a.ftpAddress = site.ftpAddress;
     a.userName = site.userName;
     a.httpAddress = site.httpAddress;
-    const int lf = site.logFileType;
-    a.logFormat = (lf >= kFormatCommon && lf <= kFormatIIS) ? lf : kFormatPrompt;
+    a.logFormat = IsParsedFormat(site.logFormat) ? site.logFormat : LogFormat::Prompt;
     const int tt = site.transferType;
     a.transferMode = (tt == kTransferAscii || tt == kTransferBinary) ? tt : kTransferPrompt;
     a.filterOnHostname = site.filterOnHostname;
@@ -226,8 +221,7 @@ Status ValidateSite(const Site& site) {
     if (site.userName.empty()) return Status::Invalid("the site needs an FTP user name");
     QUILL_RETURN_IF_ERROR(CheckHostFilter(site));
     if (site.httpAddress.empty()) return Status::Invalid("the site needs an HTTP address");
-    if (site.logFileType < kFormatPrompt || site.logFileType > kFormatIIS)
-        return Status::Invalid("unknown log format code");
+    if (!FindLogFormat(site.logFormat)) return Status::Invalid("unknown log format code");
     if (site.transferType < kTransferAscii || site.transferType > kTransferPrompt)
         return Status::Invalid("unknown transfer mode code");
     if (site.ftpSecurity < 0 || site.ftpSecurity > 2)
@@ -264,7 +258,7 @@ std::optional<fs::path> LeftoverSiteData(Workspace& ws, const std::string& name)
 Status CreateSite(Workspace& ws, Site site, const std::string& password,
                   ExistingSiteData existingData) {
     site.httpAddress = StoredHttpAddress(site.httpAddress);
-    if (!HostFilterApplies(site.logFileType)) site.filterOnHostname = false;
+    if (!HostFilterApplies(site.logFormat)) site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     QUILL_RETURN_IF_ERROR(CheckSiteNameFree(ws, site.name));
 
@@ -295,7 +289,7 @@ Status CreateSite(Workspace& ws, Site site, const std::string& password,
 
 Status EditSite(Workspace& ws, const std::string& oldName, Site site,
                 const std::optional<std::string>& password) {
-    if (!HostFilterApplies(site.logFileType)) site.filterOnHostname = false;
+    if (!HostFilterApplies(site.logFormat)) site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     Result<std::optional<Site>> old = ws.FindSite(oldName);
     if (!old) return old.status();

@@ -14,8 +14,8 @@ namespace quill::store {
 inline constexpr int kMinTimeAdjustment = -23;
 inline constexpr int kMaxTimeAdjustment = 23;
 
-// The host-name filter reads the host field that only the Windows and IIS formats carry.
-bool HostFilterApplies(int logFileType);
+// HostFilterApplies (store/log_formats.h): the host-name filter reads the host field that
+// only some formats carry.
 // The HTTP address as stored: without a leading "http://" (any letter case).
 std::string StoredHttpAddress(const std::string& typed);
 // The filter needs the address it compares with: "When Filter on hostname is selected, you

@@ -50,7 +50,7 @@ Site ReadSiteRow(Statement& st) {
     s.httpAddress = st.Text(1);
     s.ftpAddress = st.Text(2);
     s.userName = st.Text(3);
-    s.logFileType = st.IsNull(4) ? kFormatPrompt : static_cast<int>(st.Int64(4));
+    s.logFormat = st.IsNull(4) ? LogFormat::Prompt : static_cast<LogFormat>(st.Int64(4));
     s.transferType = st.IsNull(5) ? kTransferPrompt : static_cast<int>(st.Int64(5));
     return s;
 }
@@ -250,7 +250,7 @@ Result<bool> Workspace::LoadSiteSettings(const std::string& name) {
     const std::string activeName = m_active.name;  // SelectActiveSite names the active site
     m_active = ActiveSiteOf(*this, *site);
     m_active.name = activeName;
-    m_settings.logFormat = m_active.logFormat;
+    m_settings.logFormat = static_cast<int>(m_active.logFormat);
     m_settings.transferMode = m_active.transferMode;
     return true;
 }

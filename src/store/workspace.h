@@ -26,7 +26,7 @@ struct Site {
     std::string httpAddress;
     std::string ftpAddress;
     std::string userName;
-    int logFileType = kFormatCommon;
+    LogFormat logFormat = LogFormat::Common;
     int transferType = kTransferAscii;
     bool filterOnHostname = false;
     bool autoResolveIP = false;
@@ -42,7 +42,7 @@ struct ActiveSite {
     std::string ftpAddress;
     std::string userName;
     std::string httpAddress;
-    int logFormat = kFormatCommon;
+    LogFormat logFormat = LogFormat::Common;
     int transferMode = kTransferAscii;
     bool filterOnHostname = false;
     bool autoResolveIP = false;

@@ -59,7 +59,7 @@ public:
         site.httpAddress = "www.shop.example";
         site.ftpAddress = "ftp.shop.example";
         site.userName = "webmaster";
-        site.logFileType = logFormat;
+        site.logFormat = static_cast<store::LogFormat>(logFormat);
         EXPECT_TRUE(store::CreateSite(*ws, site, "pw").ok());
         main = std::make_unique<TFmQOMain>(*ws);
         main->SetFirstActivationDone();

@@ -11,15 +11,9 @@ namespace quill::import {
 namespace {
 
 TEST(FuzzCorpusTest, EveryInputParses) {
-    const struct {
-        const char* name;
-        LogFormat format;
-    } targets[] = {{"common", LogFormat::Common},
-                   {"w3c", LogFormat::W3C},
-                   {"windows", LogFormat::Windows},
-                   {"iis", LogFormat::IIS}};
     int inputs = 0;
-    for (const auto& t : targets) {
+    for (const store::LogFormatRow& t : store::kLogFormats) {
+        if (!store::IsParsedFormat(t.format)) continue;
         const auto dir = test::SourceDir() / "fuzz" / "corpus" / t.name;
         ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {

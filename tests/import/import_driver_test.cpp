@@ -266,7 +266,7 @@ TEST(ImportDriverTest, MissingFile) {
 TEST(ImportDriverTest, FormatPrompt) {
     SiteFixture f;
     ImportSettings s = f.Settings();
-    s.logFormat = 0;
+    s.logFormat = LogFormat::Prompt;
     RecordingProgress progress;
     int asked = 0;
     s.promptFormat = [&]() -> std::optional<LogFormat> {
@@ -368,7 +368,7 @@ TEST(ImportDriverTest, TimeAdjustmentAndHostFilter) {
 
     SiteFixture g;
     s = g.Settings();
-    s.logFormat = static_cast<int>(LogFormat::Windows);
+    s.logFormat = LogFormat::Windows;
     s.filterOnHostname = true;
     s.httpAddress = "WWW.SITE.EXAMPLE";
     ImportResult r = ImportLogFile(g.db(), s, ImportFixture("windows.log"), progress);

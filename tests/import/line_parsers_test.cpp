@@ -278,5 +278,34 @@ TEST(IISParserTest, Lines) {
               LineKind::Dropped);
 }
 
+// The format table and the parsers agree: every row but Prompt has a parser, and the rows
+// that allow the host-name filter are the formats whose lines carry a server host.
+TEST(LogFormatTableTest, EveryFormatHasItsParser) {
+    for (const store::LogFormatRow& row : store::kLogFormats) {
+        auto parser = MakeLineParser(row.format);
+        if (!store::IsParsedFormat(row.format)) {
+            EXPECT_EQ(parser, nullptr) << row.name;
+            EXPECT_TRUE(row.askLabel.empty()) << row.name;
+            continue;
+        }
+        ASSERT_NE(parser, nullptr) << row.name;
+        EXPECT_EQ(parser->HasServerHost(), row.hostFilter) << row.name;
+        EXPECT_FALSE(row.askLabel.empty()) << row.name;
+    }
+}
+
+TEST(LogFormatTableTest, NamesReadInAnyLetterCase) {
+    const struct {
+        const char* name;
+        std::optional<LogFormat> format;
+    } cases[] = {{"common", LogFormat::Common},   {"W3C", LogFormat::W3C},
+                 {"Windows", LogFormat::Windows}, {"iis", LogFormat::IIS},
+                 {"PROMPT", LogFormat::Prompt},   {"", std::nullopt},
+                 {"iis ", std::nullopt},          {"apache", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(store::LogFormatFromName(c.name), c.format) << c.name;
+    EXPECT_EQ(store::LogFormatNames("|", true), "common|w3c|windows|iis|prompt");
+    EXPECT_EQ(store::LogFormatName(static_cast<LogFormat>(9)), "prompt");
+}
+
 }  // namespace
 }  // namespace quill::import

@@ -19,7 +19,7 @@ std::filesystem::path ImportFixture(const std::string& name) {
 import::ImportResult ImportAs(SiteFixture& f, const std::filesystem::path& path,
                               import::LogFormat format, import::ImportProgress& progress){
     import::ImportSettings s = f.Settings();
-s.logFormat = static_cast<int>(format);
+s.logFormat = format;
 return import::ImportLogFile(f.db(), s, path, progress);
 }  // namespace quill::test
 
@@ -53,7 +53,7 @@ void SiteFixture::UseSite(const std::string& name) {
     site.httpAddress = "www.site.example";
     site.ftpAddress = "ftp.site.example";
     site.userName = "webmaster";
-    site.logFileType = store::kFormatCommon;
+    site.logFormat = store::LogFormat::Common;
     Status s = store::CreateSite(*m_ws, site, "");
     ASSERT_TRUE(s.ok()) << s.ToString();
     auto db = m_ws->Connect();
@@ -63,7 +63,7 @@ void SiteFixture::UseSite(const std::string& name) {
 
 import::ImportSettings SiteFixture::Settings() const {
     import::ImportSettings s = import::ImportSettings::From(m_ws->Snapshot());
-s.logFormat = 1;
+s.logFormat = import::LogFormat::Common;
 return s;
 }  // namespace quill::test
 

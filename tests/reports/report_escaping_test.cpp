@@ -48,7 +48,7 @@ TEST_F(EscapingTest, LogLineWithMarkupThroughTheImport) {
         "404 0 \"javascript:alert('r')\" \"Mozilla/5.0 \\\"<i>\\\"\"\n");
     import::ImportSettings settings;
     settings.siteName = "Shop";
-    settings.logFormat = static_cast<int>(import::LogFormat::Common);
+    settings.logFormat = import::LogFormat::Common;
     import::ImportProgress progress;
     import::ImportResult imported =
         import::ImportLogFile(fixture.db, settings, fixture.dir / "access.log", progress);

@@ -61,7 +61,7 @@ TEST(Sites, InvalidInputChangesNothing) {
         {"filter without http",
          [] {
              auto s = MakeSite("c");
-             s.logFileType = store::kFormatIIS;
+             s.logFormat = store::LogFormat::IIS;
              s.filterOnHostname = true;
              s.httpAddress.clear();
              return s;
@@ -81,7 +81,7 @@ TEST(Sites, FilterOnHostnameOnlyForWindowsAndIis) {
     common.filterOnHostname = true;
     ASSERT_TRUE(store::CreateSite(ws, common, "pw").ok());
     store::Site iis = MakeSite("iis");
-    iis.logFileType = store::kFormatIIS;
+    iis.logFormat = store::LogFormat::IIS;
     iis.filterOnHostname = true;
     ASSERT_TRUE(store::CreateSite(ws, iis, "pw").ok());
     EXPECT_FALSE((*ws.FindSite("common"))->filterOnHostname);
@@ -108,7 +108,7 @@ TEST(Sites, RenameTakesEverythingOfTheSiteAlong) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
     store::Site old = MakeSite("old");
-    old.logFileType = store::kFormatIIS;
+    old.logFormat = store::LogFormat::IIS;
     old.filterOnHostname = true;
     old.timeAdjustment = -5;
     ASSERT_TRUE(store::CreateSite(ws, old, "pw").ok());

@@ -109,7 +109,7 @@ TEST(Workspace, LoadSiteSettingsMapsUnknownCodes) {
     ASSERT_TRUE(*ws.LoadSiteSettings("codes"));
     EXPECT_EQ(ws.settings().transferMode, 2);
     EXPECT_EQ(ws.settings().logFormat, 0);
-    EXPECT_EQ(ws.active().logFormat, 0);
+    EXPECT_EQ(ws.active().logFormat, store::LogFormat::Prompt);
 }
 
 TEST(Workspace, LoadSiteSettingsForUnknownNameKeepsThePreviousSite) {
@@ -127,7 +127,7 @@ TEST(Workspace, SiteSnapshotActsForASiteWithoutMakingItActive) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
     store::Site other = MakeSite("other");
-    other.logFileType = store::kFormatIIS;
+    other.logFormat = store::LogFormat::IIS;
     other.filterOnHostname = true;
     other.timeAdjustment = -5;
     other.ftpSecurity = 2;
@@ -140,7 +140,7 @@ TEST(Workspace, SiteSnapshotActsForASiteWithoutMakingItActive) {
     ASSERT_TRUE(snap.ok()) << snap.status().ToString();
     EXPECT_EQ(snap->site.name, "other");
     EXPECT_EQ(snap->site.dataDir, f.root() / "Data" / "other");
-    EXPECT_EQ(snap->site.logFormat, store::kFormatIIS);
+    EXPECT_EQ(snap->site.logFormat, store::LogFormat::IIS);
     EXPECT_TRUE(snap->site.filterOnHostname);
     EXPECT_EQ(snap->site.timeAdjustment, -5);
     EXPECT_EQ(snap->site.ftpSecurity, 2);

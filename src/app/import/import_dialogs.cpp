@@ -244,12 +244,13 @@ TFmSelectLogType::TFmSelectLogType(QWidget* parent)
     auto* groupLayout = new QVBoxLayout(group);
     m_formats = new QButtonGroup(this);
     m_formats->setObjectName(QStringLiteral("RadioGroup1"));
-    static const char* kItems[] = {"Common or Extended Common Log Format",
-                                   "W3C Extended Log Format", "Windows Log Format",
-                                   "Microsoft IIS (Standard or Extended)"};
-    for (int i = 0; i < 4; ++i) {
-        auto* radio = new QRadioButton(tr(kItems[i]), group);
-        m_formats->addButton(radio, i);
+    for (const store::LogFormatRow& row : store::kLogFormats) {
+        if (row.askLabel.empty()) continue;
+        auto* radio = new QRadioButton(
+            QString::fromUtf8(row.askLabel.data(), static_cast<qsizetype>(row.askLabel.size())),
+            group);
+        m_formats->addButton(radio, static_cast<int>(m_offered.size()));
+        m_offered.push_back(row.format);
         groupLayout->addWidget(radio);
     }
     m_formats->button(0)->setChecked(true);
@@ -270,12 +271,12 @@ TFmSelectLogType::TFmSelectLogType(QWidget* parent)
 }
 
 quill::import::LogFormat TFmSelectLogType::Format() const {
-    // Item 0..3 is format 1..4.
-    return static_cast<import::LogFormat>(m_formats->checkedId() + 1);
+    return m_offered.at(static_cast<size_t>(m_formats->checkedId()));
 }  // namespace quill::app
 
 void TFmSelectLogType::SetFormat(import::LogFormat format) {
-    m_formats->button(static_cast<int>(format) - 1)->setChecked(true);
+    for (size_t i = 0; i < m_offered.size(); ++i)
+        if (m_offered[i] == format) m_formats->button(static_cast<int>(i))->setChecked(true);
 }
 
 std::optional<import::LogFormat> TFmSelectLogType::Ask(QWidget* parent) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "import/import_driver.h"
 
@@ -99,6 +100,7 @@ public:
 
 private:
     QButtonGroup* m_formats;
+    std::vector<import::LogFormat> m_offered;  // by button id
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };
