@@ -89,6 +89,13 @@ std::string ToValidUtf8(std::string_view text) {
     return out;
 }
 
+std::string Windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) AppendUtf8(out, Cp1252(static_cast<unsigned char>(c)));
+    return out;
+}
+
 std::string ForTerminal(std::string_view text, bool keepLines) {
     std::string valid = ToValidUtf8(text);
     std::string out;

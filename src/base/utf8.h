@@ -18,6 +18,11 @@ bool IsValidUtf8(std::string_view text);
 // undefined become U+FFFD. Valid text comes back unchanged.
 std::string ToValidUtf8(std::string_view text);
 
+// Each byte of `text` as its Windows-1252 character, in UTF-8; the five bytes the code page
+// leaves undefined (81 8D 8F 90 9D) become U+FFFD. The one decoder of the code page: the
+// import reads a field that is not UTF-8 with it, ToValidUtf8 the bytes outside sequences.
+std::string Windows1252ToUtf8(std::string_view text);
+
 // At most `maxChars` characters of UTF-8 text (a cut never splits a character): field
 // widths count characters.
 std::string CutToChars(std::string_view utf8, size_t maxChars);

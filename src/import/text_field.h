@@ -11,12 +11,10 @@
 namespace quill::import {
 
 bool IsValidUtf8(std::string_view text);
-// Each byte as its Windows-1252 character, in UTF-8 (the five bytes the code page leaves
-// undefined become the control characters of the same number).
-std::string Windows1252ToUtf8(std::string_view text);
 // At most `maxChars` characters of UTF-8 text.
 std::string CutToChars(std::string_view utf8, size_t maxChars);
-// The value as stored: UTF-8 (decoded as above when it is not), at most `maxChars` characters.
+// The value as stored: UTF-8 as written; a value that is not UTF-8 is read as Windows-1252
+// as a whole (quill::Windows1252ToUtf8); at most `maxChars` characters.
 std::string FieldText(std::string_view raw, size_t maxChars = std::string_view::npos);
 
 }  // namespace quill::import

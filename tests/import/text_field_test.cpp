@@ -15,7 +15,7 @@ TEST(TextFieldTest, StoredText) {
         {"/caf\xC3\xA9", 144, "/caf\xC3\xA9"},                      // UTF-8 stays as written
         {"/caf\xE9", 144, "/caf\xC3\xA9"},                          // Windows-1252 e acute
         {"\x80 \x9F \xA0", 144, "\xE2\x82\xAC \xC5\xB8 \xC2\xA0"},  // euro, Y diaeresis, nbsp
-        {"\x81", 144, "\xC2\x81"},                                  // undefined in the code page
+        {"\x81", 144, "\xEF\xBF\xBD"},                              // undefined in the code page
         {"\xC3\xA9\xE9", 144, "\xC3\x83\xC2\xA9\xC3\xA9"},          // one bad byte: the whole value
         {"\xC0\xAF", 144, "\xC3\x80\xC2\xAF"},                      // an overlong form is no UTF-8
         {"\xED\xA0\x80", 144, "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},      // nor is a surrogate
