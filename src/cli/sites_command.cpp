@@ -98,10 +98,6 @@ bool ApplyOptions(const Args& args, store::Site& site, std::ostream& err) {
     if (args.Has("no-filter-host")) site.filterOnHostname = false;
     if (args.Has("auto-resolve")) site.autoResolveIP = true;
     if (args.Has("no-auto-resolve")) site.autoResolveIP = false;
-    if (site.filterOnHostname && !store::HostFilterApplies(site.logFormat)) {
-        err << "quillorbit: --filter-host applies to the windows and iis formats only\n";
-        return false;
-    }
     return true;
 }
 

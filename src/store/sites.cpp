@@ -161,6 +161,15 @@ std::string StoredHttpAddress(const std::string& typed) {
 }
 
 Status CheckHostFilter(const Site& site) {
+    if (site.filterOnHostname && !HostFilterApplies(site.logFormat)) {
+        std::vector<std::string_view> names;
+        for (const LogFormatRow& row : kLogFormats)
+            if (row.hostFilter) names.push_back(row.name);
+        std::string list;
+        for (size_t i = 0; i < names.size(); ++i)
+            (list += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") += names[i];
+        return Status::Invalid("the host-name filter applies to the " + list + " formats only");
+    }
     if (site.filterOnHostname && site.httpAddress.empty())
         return Status::Invalid(
             "When Filter on hostname is selected, you must specify the http address");
@@ -258,7 +267,6 @@ std::optional<fs::path> LeftoverSiteData(Workspace& ws, const std::string& name)
 Status CreateSite(Workspace& ws, Site site, const std::string& password,
                   ExistingSiteData existingData) {
     site.httpAddress = StoredHttpAddress(site.httpAddress);
-    if (!HostFilterApplies(site.logFormat)) site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     QUILL_RETURN_IF_ERROR(CheckSiteNameFree(ws, site.name));
 
@@ -289,7 +297,6 @@ Status CreateSite(Workspace& ws, Site site, const std::string& password,
 
 Status EditSite(Workspace& ws, const std::string& oldName, Site site,
                 const std::optional<std::string>& password) {
-    if (!HostFilterApplies(site.logFormat)) site.filterOnHostname = false;
     QUILL_RETURN_IF_ERROR(ValidateSite(site));
     Result<std::optional<Site>> old = ws.FindSite(oldName);
     if (!old) return old.status();

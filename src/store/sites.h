@@ -18,8 +18,9 @@ inline constexpr int kMaxTimeAdjustment = 23;
 // only some formats carry.
 // The HTTP address as stored: without a leading "http://" (any letter case).
 std::string StoredHttpAddress(const std::string& typed);
-// The filter needs the address it compares with: "When Filter on hostname is selected, you
-// must specify the http address" (kInvalidArgument) when it is on without one.
+// The host-name filter rule (kInvalidArgument): it is on only for a format whose lines carry
+// the server's host (HostFilterApplies), and it needs the address it compares with: "When
+// Filter on hostname is selected, you must specify the http address" when it has none.
 Status CheckHostFilter(const Site& site);
 
 // The active-site state of a row of Sites with its per-site settings, as the workspace keeps

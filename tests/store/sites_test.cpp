@@ -77,14 +77,26 @@ TEST(Sites, InvalidInputChangesNothing) {
 TEST(Sites, FilterOnHostnameOnlyForWindowsAndIis) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
-    store::Site common = MakeSite("common");
-    common.filterOnHostname = true;
-    ASSERT_TRUE(store::CreateSite(ws, common, "pw").ok());
+    // Formats whose lines carry no server host refuse the filter, on create and on edit.
+    for (store::LogFormat format :
+         {store::LogFormat::Prompt, store::LogFormat::Common, store::LogFormat::W3C}) {
+        store::Site site = MakeSite("other");
+        site.logFormat = format;
+        site.filterOnHostname = true;
+        Status s = store::CreateSite(ws, site, "pw");
+        EXPECT_EQ(s.code(), StatusCode::kInvalidArgument) << store::LogFormatName(format);
+        EXPECT_NE(s.message().find("windows and iis"), std::string::npos) << s.message();
+    }
+    EXPECT_TRUE(ws.ListSites()->empty());
     store::Site iis = MakeSite("iis");
     iis.logFormat = store::LogFormat::IIS;
     iis.filterOnHostname = true;
     ASSERT_TRUE(store::CreateSite(ws, iis, "pw").ok());
-    EXPECT_FALSE((*ws.FindSite("common"))->filterOnHostname);
+    EXPECT_TRUE((*ws.FindSite("iis"))->filterOnHostname);
+    store::Site common = iis;
+    common.logFormat = store::LogFormat::Common;
+    EXPECT_EQ(store::EditSite(ws, "iis", common, std::nullopt).code(),
+              StatusCode::kInvalidArgument);
     EXPECT_TRUE((*ws.FindSite("iis"))->filterOnHostname);
     iis.filterOnHostname = false;
     ASSERT_TRUE(store::EditSite(ws, "iis", iis, std::nullopt).ok());
