@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/site_access.h"
 #include "resolve/resolution_pass.h"
+#include "store/setting_rules.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -90,14 +91,20 @@ int ResolveCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     long long concurrency = 0, timeout = 0;
+    auto outside = [](long long n, store::IntRange range) {
+        return n < range.min || n > range.max;
+    };
     if (auto v = args.Value("concurrency");
-        v && (!ParseInt(*v, concurrency) || concurrency < 1 || concurrency > 1024)) {
-        ctx.err << "quillorbit: --concurrency takes a number from 1 to 1024\n";
+        v && (!ParseInt(*v, concurrency) || outside(concurrency, store::kDnsConcurrencyRange))) {
+        ctx.err << "quillorbit: --concurrency takes a number from "
+                << store::kDnsConcurrencyRange.min << " to " << store::kDnsConcurrencyRange.max
+                << "\n";
         return kExitUsage;
     }
     if (auto v = args.Value("timeout");
-        v && (!ParseInt(*v, timeout) || timeout < 1 || timeout > 100)) {
-        ctx.err << "quillorbit: --timeout takes a number of seconds from 1 to 100\n";
+        v && (!ParseInt(*v, timeout) || outside(timeout, store::kDnsTimeoutRange))) {
+        ctx.err << "quillorbit: --timeout takes a number of seconds from "
+                << store::kDnsTimeoutRange.min << " to " << store::kDnsTimeoutRange.max << "\n";
         return kExitUsage;
     }
     SiteAccess access;
