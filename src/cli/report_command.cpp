@@ -1,11 +1,11 @@
 // quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD] [--sections LIST] [--out DIR]
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <ostream>
 #include <string>
 
 #include "base/number_format.h"
-
 #include "base/strings.h"
 #include "cli/command.h"
 #include "cli/site_access.h"
@@ -20,29 +20,36 @@ namespace quill::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
-    "                         [--sections all|0,3,7-9] [--out DIR] [--timings]\n"
-    "Builds the HTML traffic report of a site and prints the path of its default.htm.\n"
-    "Without dates the report covers every day of the site's hits. Without --sections the\n"
-    "site's stored choice of sections is used, or all 27 when none is stored. Sections:\n"
-    "   0 Hits by Date                    14 Hits by File Type\n"
-    "   1 User Sessions by Date           15 Bandwidth by File Type\n"
-    "   2 Bandwidth by Date               16 Referring URL Statistics\n"
-    "   3 Hits by Day of Week             17 Top Entry Pages\n"
-    "   4 Bandwidth by Day of Week        18 Top Exit Pages\n"
-    "   5 Hits by Hour of Day             19 Single Hit Pages\n"
-    "   6 Bandwidth by Hour of Day        20 Most Active Visitors\n"
-    "   7 Hits by Domain (Country)        21 Platform Statistics\n"
-    "   8 User Sessions by Domain         22 Result Code Statistics\n"
-    "   9 Bandwidth by Domain (Country)   23 Page Not Found Errors\n"
-    "  10 Page Hits/Bandwidth (Html)      24 Visiting Spiders\n"
-    "  11 Page Hits/Bandwidth By Country  25 Search Engine Hits\n"
-    "  12 Exe and Zip Files Downloaded    26 Summary Report\n"
-    "  13 Exe and Zip Downloads by Country\n"
-    "The report goes to Html/<site>/ in the workspace (or DIR); every file in that folder is\n"
-    "replaced. A DIR that holds other files than a report's is refused. --timings prints the\n"
-    "seconds each section took.\n";
+// The sections in two columns, numbered as --sections takes them.
+std::string SectionList() {
+    const int rows = (reports::kSectionCount + 1) / 2;
+    std::string list;
+    for (int i = 0; i < rows; ++i) {
+        std::string line = std::to_string(i);
+        line = std::string(4 - line.size(), ' ') + line + ' ' + reports::SectionItemText(i);
+        if (const int right = i + rows; right < reports::kSectionCount) {
+            line.resize(std::max<size_t>(line.size() + 1, 37), ' ');
+            line += std::to_string(right) + ' ' + reports::SectionItemText(right);
+        }
+        (list += line) += '\n';
+    }
+    return list;
+}
+
+const std::string& Usage() {
+    static const std::string usage =
+        "Usage: quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+        "                         [--sections all|0,3,7-9] [--out DIR] [--timings]\n"
+        "Builds the HTML traffic report of a site and prints the path of its default.htm.\n"
+        "Without dates the report covers every day of the site's hits. Without --sections the\n"
+        "site's stored choice of sections is used, or all " +
+        std::to_string(reports::kSectionCount) + " when none is stored. Sections:\n" +
+        SectionList() +
+        "The report goes to Html/<site>/ in the workspace (or DIR); every file in that\n"
+        "folder is replaced. A DIR that holds other files than a report's is refused.\n"
+        "--timings prints the seconds each section took.\n";
+    return usage;
+}
 
 // "all" or numbers and ranges separated by commas ("0,3,7-9").
 bool ParseSections(const std::string& text, reports::SectionSelection& selection) {
@@ -131,10 +138,10 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     int code = kExitOk;
     if (!ParseOrUsage(ctx, argv,
                       {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}, {"timings", false}},
-                      kUsage, args, code))
+                      Usage().c_str(), args, code))
         return code;
     if (!args.Has("site") || !args.Positional().empty()) {
-        ctx.err << kUsage;
+        ctx.err << Usage();
         return kExitUsage;
     }
     std::optional<Date> from, to;
