@@ -48,7 +48,7 @@ Status LineReader::Rewind() {
     m_pos = m_end = 0;
     m_eof = false;
     m_atStart = true;
-    m_skipLf = false;
+    m_breaks = LineBreaks();
     m_error = Status::Ok();
     return Status::Ok();
 }
@@ -56,8 +56,8 @@ Status LineReader::Rewind() {
 bool LineReader::Fill() {
     if (m_eof || !m_stream) return false;
     Result<size_t> n = ReadChunk(*m_stream, m_buf, m_atStart);
-    m_pos = 0;
     m_end = n.ok() ? *n : 0;
+    m_pos = m_breaks.BeginBlock(m_buf.data(), m_buf.data() + m_end);
     if (m_end == 0) {
         m_eof = true;
         if (!n.ok()) m_error = n.status();
@@ -76,18 +76,10 @@ bool LineReader::Next(std::string_view& line) {
             line = m_line;
             return true;
         }
-        if (m_skipLf) {
-            m_skipLf = false;
-            if (m_buf[m_pos] == '\n') {
-                ++m_pos;
-                continue;
-            }
-        }
         const char* start = m_buf.data() + m_pos;
         const char* stop = m_buf.data() + m_end;
-        const char* p = start;
-        while (p < stop && *p != '\n' && *p != '\r') ++p;
-        size_t n = static_cast<size_t>(p - start);
+        const LineBreaks::Break brk = m_breaks.Next(start, stop);
+        size_t n = static_cast<size_t>((brk.end ? brk.end : stop) - start);
         if (m_line.size() < kMaxLine) {
             size_t room = kMaxLine - m_line.size();
             m_line.append(start, n < room ? n : room);
@@ -96,10 +88,8 @@ bool LineReader::Next(std::string_view& line) {
             m_overlong = true;
         }
         any = true;
-        m_pos += n;
-        if (p < stop) {
-            if (*p == '\r') m_skipLf = true;
-            ++m_pos;
+        m_pos = static_cast<size_t>(brk.next - m_buf.data());
+        if (brk.end) {
             line = m_line;
             return true;
         }
@@ -111,7 +101,8 @@ Result<int64_t> LineReader::CountLines(const LogInput& input) {
     if (!stream) return stream.status();
     std::vector<char> buf(kBufferSize);
     int64_t count = 0;
-    bool inLine = false, skipLf = false, atStart = true;
+    bool inLine = false, atStart = true;
+    LineBreaks breaks;
     for (;;) {
         Result<size_t> got = ReadChunk(**stream, buf, atStart);
         if (!got) return got.status();
@@ -119,32 +110,16 @@ Result<int64_t> LineReader::CountLines(const LogInput& input) {
         if (n == 0) break;
         const char* p = buf.data();
         const char* end = p + n;
-        const char* lf = nullptr;  // the next LF at or after p, or end when there is none
+        p += breaks.BeginBlock(p, end);
         while (p < end) {
-            if (skipLf) {
-                skipLf = false;
-                if (*p == '\n') {
-                    ++p;
-                    continue;
-                }
-            }
-            // Find the next line end: LF through memchr, CR only in the stretch before it.
-            if (!lf || lf < p) {
-                lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-                if (!lf) lf = end;
-            }
-            const char* stop = lf;
-            const char* cr =
-                static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
-            const char* eol = cr ? cr : (lf < end ? lf : nullptr);
-            if (!eol) {
-                inLine = inLine || p < end;
+            const LineBreaks::Break brk = breaks.Next(p, end);
+            if (!brk.end) {
+                inLine = true;
                 break;
             }
             ++count;
             inLine = false;
-            skipLf = *eol == '\r';
-            p = eol + 1;
+            p = brk.next;
         }
     }
     return count + (inLine ? 1 : 0);

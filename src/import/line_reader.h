@@ -1,5 +1,5 @@
-// Reads a log line by line without changing it: a line ends at LF, CR or CR LF, so files
-// from any system split the same way. A UTF-8 byte-order mark at the start is not part of
+// Reads a log line by line without changing it: lines end as base/line_breaks.h says (LF,
+// CR or CR LF). A UTF-8 byte-order mark at the start is not part of
 // the first line. Memory stays bounded: a line longer than the limit is returned cut, with
 // `overlong` set.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_breaks.h"
 #include "base/status.h"
 #include "import/log_stream.h"
 
@@ -48,7 +49,7 @@ private:
     size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
     bool m_atStart = true;  // the byte-order mark is still to be looked for
-    bool m_skipLf = false;  // the previous line ended with CR: a following LF belongs to it
+    LineBreaks m_breaks;
     bool m_overlong = false;
     std::string m_line;
     Status m_error;

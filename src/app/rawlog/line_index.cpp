@@ -12,24 +12,19 @@ void LineScanner::LineEndsAt(int64_t end, int64_t nextStart) {
 void LineScanner::Feed(std::string_view block, int64_t offset) {
     if (offset == 0 && m_checkpoints.empty()) m_checkpoints.push_back(0);
     const char* data = block.data();
-    const int64_t n = static_cast<int64_t>(block.size());
-    for (int64_t i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (m_afterCr) {
-            m_afterCr = false;
-            // The LF of a CR LF: the line already ended at the CR; the next starts after it.
-            if (c == '\n') {
-                m_lineStart = offset + i + 1;
-                if (m_lines % kStride == 0) m_checkpoints.back() = m_lineStart;
-                continue;
-            }
-        }
-        if (c == '\n') {
-            LineEndsAt(offset + i, offset + i + 1);
-        } else if (c == '\r') {
-            LineEndsAt(offset + i, offset + i + 1);
-            m_afterCr = true;
-        }
+    const char* end = data + block.size();
+    const char* p = data;
+    if (m_breaks.BeginBlock(p, end) > 0) {
+        // The LF of a CR LF: the line already ended at the CR; the next starts after it.
+        ++p;
+        m_lineStart = offset + 1;
+        if (m_lines % kStride == 0) m_checkpoints.back() = m_lineStart;
+    }
+    while (p < end) {
+        const LineBreaks::Break brk = m_breaks.Next(p, end);
+        if (!brk.end) break;
+        LineEndsAt(offset + (brk.end - data), offset + (brk.next - data));
+        p = brk.next;
     }
 }
 
@@ -45,17 +40,21 @@ void LineScanner::Finish(int64_t size) {
 
 std::string_view LineAt(std::string_view text, const std::vector<int64_t>& checkpoints,
                         int64_t line) {
-    size_t pos = static_cast<size_t>(checkpoints[static_cast<size_t>(line / LineScanner::kStride)]);
-    for (int64_t skip = line % LineScanner::kStride; skip > 0 && pos < text.size(); --skip) {
-        const size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) return {};
-        pos = end + 1;
-        if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    const size_t first =
+        static_cast<size_t>(checkpoints[static_cast<size_t>(line / LineScanner::kStride)]);
+    if (first >= text.size()) return {};
+    const char* end = text.data() + text.size();
+    const char* p = text.data() + first;
+    LineBreaks breaks;
+    breaks.BeginBlock(p, end);
+    for (int64_t skip = line % LineScanner::kStride; skip > 0; --skip) {
+        const LineBreaks::Break brk = breaks.Next(p, end);
+        if (!brk.end) return {};
+        p = brk.next;
     }
-    if (pos >= text.size()) return {};
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    return text.substr(pos, end - pos);
+    if (p >= end) return {};
+    const LineBreaks::Break brk = breaks.Next(p, end);
+    return {p, static_cast<size_t>((brk.end ? brk.end : end) - p)};
 }
 
 }  // namespace quill::app

@@ -1,13 +1,15 @@
 // Where the lines of a text file start, found by reading the file once in small blocks (so a
 // multi-gigabyte log costs a few megabytes of memory): the start of every kStride-th line is
 // kept, and a line in between is found by stepping over at most kStride - 1 line breaks in the
-// mapped bytes. LF, CR LF and a lone CR all end a line; a final line break adds no line.
+// mapped bytes. Lines end as base/line_breaks.h says.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/line_breaks.h"
 
 namespace quill::app {
 
@@ -33,7 +35,7 @@ private:
     int64_t m_lines = 0;
     int64_t m_lineStart = 0;
     int64_t m_longest = 0;
-    bool m_afterCr = false;  // the last byte fed was a CR (its LF may start the next block)
+    LineBreaks m_breaks;  // carries a CR that ended the last block over to the next
 };
 
 // Finds the bytes of line `line` in `text` (the whole mapped file) from the checkpoints.
