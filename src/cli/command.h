@@ -76,6 +76,15 @@ const std::vector<Command>& Commands();
 // Runs the whole command line (without argv[0]); the program's exit code.
 int RunCommandLine(Context& ctx, const std::vector<std::string>& argv);
 
+// The --workspace DIR / --workspace=DIR options ahead of the command word (the last one
+// counts): the one parser of them, for the command line and for the desktop program.
+struct LeadingOptions {
+    std::optional<std::string> workspace;
+    size_t next = 0;            // index of the first other word; argv.size() when none
+    bool missingValue = false;  // the last word is --workspace without its value
+};
+LeadingOptions ParseLeadingOptions(const std::vector<std::string>& argv);
+
 // Parses argv against specs; on error (or --help) prints `usage` and returns false with the
 // exit code in `exitCode`.
 bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv, std::vector<OptionSpec> specs,

@@ -174,27 +174,40 @@ void PrintHelp(std::ostream& out) {
 }
 }  // namespace
 
-int RunCommandLine(Context& ctx, const std::vector<std::string>& argv) {
-    std::vector<std::string> rest;
-    size_t i = 0;
+LeadingOptions ParseLeadingOptions(const std::vector<std::string>& argv) {
+    LeadingOptions options;
+    size_t& i = options.next;
     for (; i < argv.size(); ++i) {
         const std::string& w = argv[i];
         if (w == "--workspace" && i + 1 < argv.size()) {
-            ctx.workspaceDir = argv[++i];
+            options.workspace = argv[++i];
         } else if (w.rfind("--workspace=", 0) == 0) {
-            ctx.workspaceDir = w.substr(12);
+            options.workspace = w.substr(12);
         } else if (w == "--workspace") {
-            ctx.err << "quillorbit: option --workspace needs a value\n";
-            return kExitUsage;
-        } else if (w == "--version") {
-            ctx.out << "quillorbit " << kVersionString << "\n";
-            return kExitOk;
-        } else if (w == "--help" || w == "-h") {
-            PrintHelp(ctx.out);
-            return kExitOk;
+            options.missingValue = true;
         } else {
             break;
         }
+    }
+    return options;
+}
+
+int RunCommandLine(Context& ctx, const std::vector<std::string>& argv) {
+    std::vector<std::string> rest;
+    const LeadingOptions leading = ParseLeadingOptions(argv);
+    if (leading.missingValue) {
+        ctx.err << "quillorbit: option --workspace needs a value\n";
+        return kExitUsage;
+    }
+    if (leading.workspace) ctx.workspaceDir = leading.workspace;
+    const size_t i = leading.next;
+    if (i < argv.size() && argv[i] == "--version") {
+        ctx.out << "quillorbit " << kVersionString << "\n";
+        return kExitOk;
+    }
+    if (i < argv.size() && (argv[i] == "--help" || argv[i] == "-h")) {
+        PrintHelp(ctx.out);
+        return kExitOk;
     }
     if (i >= argv.size()) {
         PrintHelp(ctx.err);

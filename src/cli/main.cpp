@@ -32,29 +32,11 @@ static void UseDateFormatOfLcTime() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    bool hasCommand = false;
-    std::string command;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--workspace") {
-            ++i;
-            continue;
-        }
-        if (args[i].rfind("--workspace=", 0) == 0) continue;
-        hasCommand = true;
-        command = args[i];
-        break;
-    }
+    const quill::cli::LeadingOptions leading = quill::cli::ParseLeadingOptions(args);
+    const bool hasCommand = leading.next < args.size();
+    const std::string command = hasCommand ? args[leading.next] : std::string();
 #ifdef QUILL_HAVE_APP
-    if (!hasCommand) {
-        std::optional<std::string> workspace;
-        for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--workspace" && i + 1 < args.size())
-                workspace = args[i + 1];
-            else if (args[i].rfind("--workspace=", 0) == 0)
-                workspace = args[i].substr(12);
-        }
-        return quill::app::RunDesktop(argc, argv, workspace);
-    }
+    if (!hasCommand) return quill::app::RunDesktop(argc, argv, leading.workspace);
 #else
     (void)hasCommand;  // no desktop program: a bare command line gets the usage
 #endif
