@@ -72,8 +72,8 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
                 if (!started.ok() && started.code() != StatusCode::kNotFound)
                     main.ShowError(QStringLiteral("error.wav"),
                                    QString::fromStdString(started.message()));
-                for (const std::string& w : ws.StartupWarnings())
-                    main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(w));
+                for (const store::Workspace::StartupWarning& w : ws.StartupWarnings())
+                    main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(w.text));
             });
         }
         code = app.exec();

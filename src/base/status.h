@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -66,6 +67,12 @@ private:
     Status m_status;
 };
 
+// Runs `fn` and turns a quill::Error it throws into the Status the error carries: the edge
+// where a module's internal exceptions become its public answer. `fn` returns void (the
+// answer is then a Status), a Status or a Result<T> (the answer has that type).
+template <typename Fn>
+auto CatchToStatus(Fn&& fn);
+
 // A value or the Status that explains why there is none.
 template <typename T>
 class [[nodiscard]] Result {
@@ -97,6 +104,25 @@ private:
     Status m_status;
 };
 
+template <typename Fn>
+auto CatchToStatus(Fn&& fn) {
+    using Answer = std::invoke_result_t<Fn&>;
+    if constexpr (std::is_void_v<Answer>) {
+        try {
+            fn();
+            return Status::Ok();
+        } catch (const Error& e) {
+            return e.status();
+        }
+    } else {
+        try {
+            return Answer(fn());
+        } catch (const Error& e) {
+            return Answer(e.status());
+        }
+    }
+}
+
 }  // namespace quill
 
 #define QUILL_RETURN_IF_ERROR(expr)                  \
@@ -124,10 +150,16 @@ private:
 // - Exceptions (quill::Error, carrying a Status) stay inside a module: store's SQLite helpers
 //   for the program's own statements (Database::MustPrepare, Statement::Step/Run) and
 //   Result::value() on a failed Result throw them, and so may a module's internal steps (a
-//   failed batch commit deep in a loop). The module catches them at its public function and
-//   returns the Status they carry. The one way through: a callback that a caller hands in (a
-//   macro prompter, an event handler) may throw to abandon the work, and the same caller
-//   catches it.
+//   failed batch commit deep in a loop). The module catches them at its public function
+//   (CatchToStatus) and returns the Status they carry, its code from SQLite's result code
+//   (store::SqliteStatus): a caller tells kinds apart by code, never by the message's text.
+// - Two ways through, written in the headers that have them:
+//   - Row streams read row by row in tight loops: query::RowSource::Next and
+//     logview::LogPager (its rows and its statement) throw, as Statement::Step does, since a
+//     Status per row would be noise. Whoever drains a stream catches at its own public
+//     function (the exports, Save Grid and the log reader return a Status).
+//   - A callback that a caller hands in (a macro prompter such as query::ValuePrompter, an
+//     event handler) may throw to abandon the work, and the same caller catches it.
 // - Programmer mistakes (a broken invariant, not a failure the user can cause) use
 //   QUILL_CHECK (base/check.h).
 // - No empty catch: a catch turns the exception into a Status, or says why it may drop it.

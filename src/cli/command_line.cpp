@@ -90,8 +90,12 @@ bool ParseOrUsage(Context& ctx, const std::vector<std::string>& argv, std::vecto
 
 Context::~Context() {
     if (m_workspace) {
-        for (const std::string& w : m_workspace->StartupWarnings())
-            if (w.find("keyring") != std::string::npos) err << "quillorbit: note: " << w << "\n";
+        // The secret store's note (no keyring: the file fallback); the tables' own failures
+        // reach the user through the command that needed them.
+        using Warning = store::Workspace::StartupWarning;
+        for (const Warning& w : m_workspace->StartupWarnings())
+            if (w.source == Warning::Source::SecretStore)
+                err << "quillorbit: note: " << w.text << "\n";
         (void)m_workspace->Shutdown();
         delete m_workspace;
     }

@@ -130,7 +130,7 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
                                                    args.Positional().end());
     import::ImportFilesHooks hooks;
     hooks.fileDone = [&](size_t i, const import::ImportResult& r) {
-        if (r.ok) return;
+        if (r.ok()) return;
         const std::string file = files[i].string();
         if (r.failure == import::ImportFailure::kMissingFile)
             ctx.err << "quillorbit: " << file << ": no such file\n";

@@ -12,7 +12,7 @@ constexpr const char* kInsert =
 
 void ThrowIfError(sqlite3* db, int rc, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw Error(Status::Database(std::string(what) + ": " + sqlite3_errmsg(db)));
+        throw Error(store::SqliteStatus(rc, std::string(what) + ": " + sqlite3_errmsg(db)));
 }
 
 void Text(sqlite3_stmt* stmt, int i, const std::string& s) {
@@ -74,7 +74,7 @@ void HitWriter::Insert(sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
-        throw Error(Status::Database(std::string("insert failed: ") + sqlite3_errmsg(m_db)));
+        throw Error(store::SqliteStatus(rc, std::string("insert failed: ") + sqlite3_errmsg(m_db)));
 }
 
 Result<Written> HitWriter::Write(const HostClass& host, const ParsedLine& line) {
@@ -129,7 +129,7 @@ Status HitWriter::Insert(const HostClass& host, const ParsedLine& line) {
     const int rc = sqlite3_step(m_one);
     sqlite3_reset(m_one);
     if (rc == SQLITE_DONE) return Status::Ok();
-    return Status::Database(sqlite3_errmsg(m_db));
+    return store::SqliteStatus(rc, sqlite3_errmsg(m_db));
 }
 
 void HitWriter::Flush() {

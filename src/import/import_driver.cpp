@@ -243,8 +243,9 @@ void FileImporter::StoreLines(ParseThread& lines, FileResult& fr, Clock::time_po
                     // LOG has no constraint a hit can break: a failed insert is the storage
                     // failing, and every line after it would fail too. The file stops; what
                     // was committed is whole hits, and a re-import completes the rest.
-                    throw Error(Status::Database("line " + std::to_string(fr.linesRead) +
-                                                 " not stored: " + written.status().message()));
+                    throw Error(Status(written.status().code(),
+                                       "line " + std::to_string(fr.linesRead) +
+                                           " not stored: " + written.status().message()));
                 } else if (*written == Written::kStored) {
                     ++fr.hitsStored;
                     ++sinceCommit;
@@ -379,16 +380,23 @@ Status EnsureLogIndexes(store::Database& db, Progress* progress) {
     return removed ? Status::Ok() : removed.status();
 }
 
-ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
-                           const fs::path& path, ImportProgress& progress) {
-    ImportResult result;
+namespace {
+
+// ImportLogFile without its edge: failures of the database itself throw.
+void ImportInto(ImportResult& result, store::Database& db, const ImportSettings& settings,
+                const fs::path& path, ImportProgress& progress) {
     // The logs the file holds (one, or the members of an archive); a path that is missing
     // or is no regular file is reported here, before anything is asked or read.
     Result<std::vector<LogInput>> inputs = ListLogInputs(path);
     if (!inputs) {
         result.status = inputs.status();
         result.failure = FailureOf(result.status, path);
-        return result;
+        return;
+    }
+    if (inputs->empty()) {  // an archive of folders only
+        result.status = Status::Invalid(path.string() + " holds no log file");
+        result.failure = ImportFailure::kNotALogFile;
+        return;
     }
     const FileStamp stamp = StampOf(path);
 
@@ -401,7 +409,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
         if (!chosen) {
             result.status = Status::Cancelled("no log format chosen");
             result.failure = ImportFailure::kPromptCancelled;
-            return result;
+            return;
         }
         format = *chosen;
     }
@@ -413,7 +421,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     if (!lock) {
         result.status = lock.status();
         result.failure = ImportFailure::kSiteUnavailable;
-        return result;
+        return;
     }
     // Index builds sort with helper threads (attaching the table already set WAL and
     // synchronous NORMAL).
@@ -422,7 +430,7 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
     if (Status s = EnsureLogIndexes(db, &progress); !s.ok()) {
         result.status = s;
         result.failure = ImportFailure::kStorageFailure;
-        return result;
+        return;
     }
 
     std::unordered_set<std::string> candidates;
@@ -436,7 +444,6 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
             result.status = s;
             result.failure =
                 input.member.empty() ? FailureOf(s, path) : ImportFailure::kBrokenArchive;
-            result.ok = false;
             break;
         }
         if (!settings.importIniPath.empty()) {
@@ -444,17 +451,28 @@ ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
                 settings.importIniPath, settings.siteName, input.DisplayPath(), stamp,
                 store::FindLogFormat(format)->recordsLinesRead ? fr.linesRead : fr.lineCount);
         }
-        result.ok = fr.readThrough;
+        // The last file decides: it was read through, or the reading ended on an error.
         result.failure = fr.readThrough ? ImportFailure::kNone : ImportFailure::kParserFailure;
-        if (!fr.readThrough) result.status = Status::Io(fr.error);
+        result.status = fr.readThrough ? Status::Ok() : Status::Io(fr.error);
         progress.FileFinished(fr);
         result.files.push_back(std::move(fr));
     }
-    if (result.ok) result.status = Status::Ok();
     result.somethingImported = importer.somethingImported();
     result.candidates.assign(candidates.begin(), candidates.end());
     std::sort(result.candidates.begin(), result.candidates.end());
     result.runResolution = result.somethingImported && settings.autoResolveIP;
+}
+
+}  // namespace
+
+ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
+                           const fs::path& path, ImportProgress& progress) {
+    ImportResult result;
+    Status failed = CatchToStatus([&] { ImportInto(result, db, settings, path, progress); });
+    if (!failed.ok()) {
+        result.failure = ImportFailure::kStorageFailure;
+        result.status = std::move(failed);
+    }
     return result;
 }
 

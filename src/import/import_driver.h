@@ -50,15 +50,15 @@ enum class ImportFailure {
     kSiteUnavailable,  // the site's writer lock was not obtained: the wait for another writer
                        // was cancelled, or the workspace is read-only
     kStorageFailure,   // the database failed: its missing indexes could not be built, or a
-                       // write or commit did not go through (ImportFiles; ImportLogFile throws)
+                       // write or commit did not go through
 };
 
 struct ImportResult {
-    // ImportLogFile's answer: the last file was read through. False when the file is
-    // missing, the unzip failed, the format prompt was cancelled or a parser failed.
-    bool ok = false;
-    Status status;  // the reason when !ok
+    // How ImportLogFile ended: kNone when the last file was read through, else why not;
+    // `status` holds the details of a failure (its code and message) and is ok otherwise.
     ImportFailure failure = ImportFailure::kNone;
+    Status status;
+    bool ok() const { return failure == ImportFailure::kNone; }
     std::vector<FileResult> files;
     std::vector<std::string> candidates;  // addresses for reverse look-up, sorted and unique
     bool somethingImported = false;
@@ -116,11 +116,11 @@ struct ImportSettings {
 };
 
 // `db` has LOG attached (and DNS and countries, when present). Files that do not exist
-// (kNotFound), paths that are no regular file (kInvalidArgument, saying what they are),
-// archives that cannot be read (kIoError) and a cancelled prompt (kCancelled) give ok false
-// with the status set. Archive members and compressed logs are read as streams: nothing is
-// written beside them.
-// Throws quill::Error only for failures of the database itself (a commit that fails).
+// (kNotFound), paths that are no regular file or archives without a log (kInvalidArgument,
+// saying what they are), archives that cannot be read (kIoError), a cancelled prompt
+// (kCancelled) and failures of the database itself (kStorageFailure: what was committed
+// stays) end it with the failure and its status set. Archive members and compressed logs
+// are read as streams: nothing is written beside them.
 ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
                            const std::filesystem::path& path, ImportProgress& progress);
 

@@ -27,24 +27,17 @@ ImportFilesResult ImportFiles(store::Database& db, const ImportSettings& setting
     ImportFilesResult run;
     for (size_t i = 0; i < files.size(); ++i) {
         if (hooks.fileStarting) hooks.fileStarting(i);
-        ImportResult result;
-        try {
-            result = ImportLogFile(db, settings, files[i], progress);
-        } catch (const Error& e) {
-            result.ok = false;
-            result.status = e.status();
-            result.failure = ImportFailure::kStorageFailure;
-        }
+        ImportResult result = ImportLogFile(db, settings, files[i], progress);
         for (const FileResult& fr : result.files) {
             run.hitsStored += fr.hitsStored;
             run.duplicates += fr.duplicates;
             run.linesDropped += fr.linesDropped;
         }
-        if (result.ok) ++run.filesRead;
+        if (result.ok()) ++run.filesRead;
         run.runResolution = run.runResolution || result.runResolution;
         run.candidates.insert(run.candidates.end(), result.candidates.begin(),
                               result.candidates.end());
-        const bool ends = !result.ok && EndsImport(result.failure);
+        const bool ends = EndsImport(result.failure);
         run.results.push_back(std::move(result));
         if (hooks.fileDone) hooks.fileDone(i, run.results.back());
         if (ends) {

@@ -43,9 +43,9 @@ struct ImportFilesHooks {
     std::function<void(size_t index, const ImportResult& result)> fileDone;
 };
 
-// Imports `files` in order with ImportLogFile. A failure of the database itself (which
-// ImportLogFile throws) ends the run as kStorageFailure with its status: what was committed
-// stays, and a re-import completes the rest.
+// Imports `files` in order with ImportLogFile. A failure of the database itself
+// (kStorageFailure) ends the run: what was committed stays, and a re-import completes the
+// rest.
 ImportFilesResult ImportFiles(store::Database& db, const ImportSettings& settings,
                               const std::vector<std::filesystem::path>& files,
                               ImportProgress& progress, const ImportFilesHooks& hooks = {});

@@ -67,7 +67,7 @@ Result<int64_t> SaveGrid(store::Database& db, const LogQuery& query,
     Result<int64_t> written = Status::Internal("no format");
     try {
         store::CancelWatch watch(db, progress);
-        const int64_t total = CountRows(db, query);
+        const int64_t total = CountRows(db, query).value();  // a failure throws to the catch
         LogPager pager(db, query, total);
         store::Statement stmt = pager.SelectAll();
         GridRowSource rows(stmt, columns, total, progress);

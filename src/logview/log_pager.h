@@ -4,6 +4,8 @@
 // cached. Used by the log grid, its groups and Save Grid.
 //
 // REQUIRES: every call on the thread that owns `db`; `db` has LOG attached.
+// Its reads throw quill::Error when the database fails: a row stream, one of the two ways
+// through of base/status.h (the log reader and Save Grid catch).
 #pragma once
 
 #include <cstdint>

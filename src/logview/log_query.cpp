@@ -63,15 +63,17 @@ void BindCells(store::Statement& stmt, const std::vector<Cell>& cells, int first
     }
 }
 
-int64_t CountRows(store::Database& db, const LogQuery& query) {
-    std::vector<Cell> binds;
-    std::string where = query.Where(binds);
-    std::string sql = "SELECT COUNT(*) FROM LOG";
-    if (query.dateRange) sql += " INDEXED BY ByDate";
-    if (!where.empty()) sql += " WHERE " + where;
-    store::Statement stmt = db.MustPrepare(sql);
-    BindCells(stmt, binds);
-    return stmt.Step() ? stmt.Int64(0) : 0;
+Result<int64_t> CountRows(store::Database& db, const LogQuery& query) {
+    return CatchToStatus([&]() -> Result<int64_t> {
+        std::vector<Cell> binds;
+        std::string where = query.Where(binds);
+        std::string sql = "SELECT COUNT(*) FROM LOG";
+        if (query.dateRange) sql += " INDEXED BY ByDate";
+        if (!where.empty()) sql += " WHERE " + where;
+        store::Statement stmt = db.MustPrepare(sql);
+        BindCells(stmt, binds);
+        return stmt.Step() ? stmt.Int64(0) : 0;
+    });
 }
 
 }  // namespace quill::logview

@@ -41,7 +41,7 @@ std::vector<SortKey> GroupedOrder(const std::vector<SortKey>& order,
 // Binds `cells` as parameters first..first+n-1.
 void BindCells(store::Statement& stmt, const std::vector<query::Cell>& cells, int first = 1);
 
-// The number of rows the query selects. Throws quill::Error when the database fails.
-int64_t CountRows(store::Database& db, const LogQuery& query);
+// The number of rows the query selects.
+Result<int64_t> CountRows(store::Database& db, const LogQuery& query);
 
 }  // namespace quill::logview

@@ -151,7 +151,10 @@ LogReader::Answer LogReader::Serve(const Request& request) {
     try {
         switch (request.kind) {
             case Answer::Kind::Count:
-                answer.count = CountRows(db, request.query);
+                if (Result<int64_t> count = CountRows(db, request.query); count.ok())
+                    answer.count = *count;
+                else
+                    answer.status = count.status();
                 break;
             case Answer::Kind::Groups: {
                 auto groups = ReadGroups(db, request.query, request.column);
@@ -186,9 +189,8 @@ LogReader::Answer LogReader::Serve(const Request& request) {
     } catch (const Error& e) {
         answer.status = e.status();
     }
-    // SQLite reports an interruption as an error of the statement.
-    if (!answer.status.ok() && answer.status.message().find("interrupt") != std::string::npos)
-        answer.status = Status::Cancelled();
+    // SQLite reports an interruption as an error of the statement (kCancelled).
+    if (answer.status.code() == StatusCode::kCancelled) answer.status = Status::Cancelled();
     return answer;
 }
 

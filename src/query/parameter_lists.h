@@ -39,7 +39,8 @@ inline constexpr const char* kNoAlias = "(None on File)";
 std::string FileDisplayName(const std::string& fileName, const std::string& alias);
 
 // Answers from values given beforehand. A macro without its value throws quill::Error
-// (kInvalidArgument) whose message names `optionNames` entry for it, e.g. "--range".
+// (kInvalidArgument) whose message names `optionNames` entry for it, e.g. "--range": a
+// prompter is a callback, and the caller that hands it in catches (base/status.h).
 struct MacroValues {
     std::optional<DateRange> range;
     std::optional<Date> date;

@@ -19,20 +19,11 @@ BookEntry ReadEntry(store::Statement& stmt) {
 constexpr const char* kSelectAll =
     "SELECT QUERY_NAME, QUERY_SITE, QUERY_AUTHOR, QUERY_DESC, QUERY_SQL FROM Queries";
 
-template <typename Fn>
-auto Catching(Fn fn) -> decltype(fn()) {
-    try {
-        return fn();
-    } catch (const Error& e) {
-        return e.status();
-    }
-}
-
 }  // namespace
 
 Result<std::vector<std::string>> ListQueryNames(store::Database& db,
                                                 const std::optional<std::string>& site) {
-    return Catching([&]() -> Result<std::vector<std::string>> {
+    return CatchToStatus([&]() -> Result<std::vector<std::string>> {
         Result<store::Statement> stmt =
             site ? db.Prepare(
                        "SELECT QUERY_NAME FROM Queries WHERE QUERY_SITE = ?1 ORDER BY QUERY_NAME")
@@ -48,7 +39,7 @@ Result<std::vector<std::string>> ListQueryNames(store::Database& db,
 }
 
 Result<std::vector<BookEntry>> ListQueries(store::Database& db) {
-    return Catching([&]() -> Result<std::vector<BookEntry>> {
+    return CatchToStatus([&]() -> Result<std::vector<BookEntry>> {
         Result<store::Statement> stmt = db.Prepare(std::string(kSelectAll) + " ORDER BY rowid");
         if (!stmt) return stmt.status();
         std::vector<BookEntry> out;
@@ -58,7 +49,7 @@ Result<std::vector<BookEntry>> ListQueries(store::Database& db) {
 }
 
 Result<std::optional<BookEntry>> FindQuery(store::Database& db, const std::string& name) {
-    return Catching([&]() -> Result<std::optional<BookEntry>> {
+    return CatchToStatus([&]() -> Result<std::optional<BookEntry>> {
         Result<store::Statement> stmt =
             db.Prepare(std::string(kSelectAll) + " WHERE QUERY_NAME = ?1");
         if (!stmt) return stmt.status();
@@ -79,7 +70,7 @@ Result<SaveOutcome> SaveQuery(store::Database& db, const BookEntry& entry,
     Result<std::optional<BookEntry>> existing = FindQuery(db, e.name);
     if (!existing) return existing.status();
     if (existing->has_value() && !(overwrite && overwrite(e.name))) return SaveOutcome::NotSaved;
-    return Catching([&]() -> Result<SaveOutcome> {
+    return CatchToStatus([&]() -> Result<SaveOutcome> {
         store::Transaction tx(db);
         QUILL_RETURN_IF_ERROR(tx.status());
         Result<store::Statement> del = db.Prepare("DELETE FROM Queries WHERE QUERY_NAME = ?1");
@@ -97,7 +88,7 @@ Result<SaveOutcome> SaveQuery(store::Database& db, const BookEntry& entry,
 }
 
 Result<bool> DeleteQuery(store::Database& db, const std::string& name) {
-    return Catching([&]() -> Result<bool> {
+    return CatchToStatus([&]() -> Result<bool> {
         Result<store::Statement> del = db.Prepare("DELETE FROM Queries WHERE QUERY_NAME = ?1");
         if (!del) return del.status();
         del->Bind(1, name).Run();

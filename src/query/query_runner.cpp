@@ -11,7 +11,7 @@ namespace {
 
 Status SqlError(sqlite3* db, int rc) {
     if (rc == SQLITE_INTERRUPT) return Status::Cancelled("The query was interrupted");
-    return Status::Database(sqlite3_errmsg(db));
+    return store::SqliteStatus(rc, sqlite3_errmsg(db));
 }
 
 // Polled by SQLite while a statement runs: non-zero stops it with SQLITE_INTERRUPT.

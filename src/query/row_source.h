@@ -39,7 +39,8 @@ class RowSource {
 public:
     virtual ~RowSource() = default;
     virtual const std::vector<std::string>& ColumnNames() const = 0;
-    // The next row into `row`; false when there is none. Throws quill::Error on failure.
+    // The next row into `row`; false when there is none. Throws quill::Error on failure: a
+    // row stream, one of the two ways through of base/status.h.
     virtual bool Next(Row& row) = 0;
 };
 

@@ -27,24 +27,18 @@ Result<Recipient> Normalized(const Recipient& r) {
     return out;
 }
 
-template <typename Fn>
-Status Guarded(Fn&& fn) {
-    try {
-        fn();
-        return Status::Ok();
-    } catch (const Error& e) {
-        std::string message = e.what();
-        if (message.find("UNIQUE") != std::string::npos)
-            return Status::Exists("This recipient is already on the distribution list");
-        return Status::Database(message);
-    }
+// A second copy of a recipient breaks the table's unique key: said in the user's words.
+Status NamedDuplicate(Status s) {
+    if (s.code() == StatusCode::kAlreadyExists)
+        return Status::Exists("This recipient is already on the distribution list");
+    return s;
 }
 
 }  // namespace
 
 Result<std::vector<Recipient>> LoadRecipients(store::Database& db, const std::string& site) {
     std::vector<Recipient> out;
-    Status s = Guarded([&] {
+    Status s = CatchToStatus([&] {
         store::Statement st = db.MustPrepare(
             "SELECT USER_NAME, USER_EMAIL FROM distribution_db.distribution WHERE SITE_NAME = ?1 "
             "ORDER BY USER_NAME, USER_EMAIL");
@@ -58,7 +52,7 @@ Result<std::vector<Recipient>> LoadRecipients(store::Database& db, const std::st
 Status AddRecipient(store::Database& db, const std::string& site, const Recipient& recipient) {
     Result<Recipient> r = Normalized(recipient);
     if (!r) return r.status();
-    return Guarded([&] {
+    return NamedDuplicate(CatchToStatus([&] {
         db.MustPrepare(
               "INSERT INTO distribution_db.distribution (SITE_NAME, USER_NAME, "
               "USER_EMAIL) VALUES (?1, ?2, ?3)")
@@ -66,14 +60,14 @@ Status AddRecipient(store::Database& db, const std::string& site, const Recipien
             .Bind(2, r->name)
             .Bind(3, r->email)
             .Run();
-    });
+    }));
 }
 
 Status UpdateRecipient(store::Database& db, const std::string& site, const Recipient& before,
                        const Recipient& after) {
     Result<Recipient> r = Normalized(after);
     if (!r) return r.status();
-    return Guarded([&] {
+    return NamedDuplicate(CatchToStatus([&] {
         db.MustPrepare(
               "UPDATE distribution_db.distribution SET USER_NAME = ?4, USER_EMAIL = ?5 "
               "WHERE SITE_NAME = ?1 AND USER_NAME = ?2 AND USER_EMAIL = ?3")
@@ -83,11 +77,11 @@ Status UpdateRecipient(store::Database& db, const std::string& site, const Recip
             .Bind(4, r->name)
             .Bind(5, r->email)
             .Run();
-    });
+    }));
 }
 
 Status DeleteRecipient(store::Database& db, const std::string& site, const Recipient& recipient) {
-    return Guarded([&] {
+    return NamedDuplicate(CatchToStatus([&] {
         db.MustPrepare(
               "DELETE FROM distribution_db.distribution WHERE SITE_NAME = ?1 AND "
               "USER_NAME = ?2 AND USER_EMAIL = ?3")
@@ -95,7 +89,7 @@ Status DeleteRecipient(store::Database& db, const std::string& site, const Recip
             .Bind(2, recipient.name)
             .Bind(3, recipient.email)
             .Run();
-    });
+    }));
 }
 
 std::string RecipientEntry(const Recipient& recipient) {

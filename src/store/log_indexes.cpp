@@ -24,9 +24,7 @@ void KeyIndexFirst(std::vector<IndexDefinition>& defs) {
 
 Status ExplainIndexBuildFailure(const Status& s) {
     // An index build that ran out of space: the rows it was built over are all still there.
-    if (s.message().find("disk is full") == std::string::npos &&
-        s.message().find("disk I/O error") == std::string::npos)
-        return s;
+    if (s.code() != StatusCode::kIoError) return s;
     return Status::Io(
         "The indexes of the hits could not be built: the disk is full. Every hit was kept. "
         "Free some disk space, then open the site again or run Verify / Repair to build them.");

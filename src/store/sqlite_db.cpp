@@ -6,12 +6,31 @@
 
 namespace quill::store {
 
+Status SqliteStatus(int resultCode, std::string message) {
+    switch (resultCode) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return Status::Exists(std::move(message));
+        default:
+            break;
+    }
+    switch (resultCode & 0xFF) {  // the primary code of an extended one
+        case SQLITE_INTERRUPT:
+            return Status::Cancelled(std::move(message));
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+            return Status::Io(std::move(message));
+        default:
+            return Status::Database(std::move(message));
+    }
+}
+
 namespace {
 Status DbError(sqlite3* db, int rc, std::string_view what) {
     std::string msg(what);
     msg += ": ";
     msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return Status::Database(msg);
+    return SqliteStatus(rc, std::move(msg));
 }
 }  // namespace
 
@@ -167,7 +186,7 @@ Status Database::Exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        return Status::Database(msg);
+        return SqliteStatus(rc, std::move(msg));
     }
     return Status::Ok();
 }
@@ -175,13 +194,14 @@ Status Database::Exec(std::string_view sql) {
 Result<Statement> Database::Prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) return Status::Database(sqlite3_errmsg(m_db));
+    if (rc != SQLITE_OK) return SqliteStatus(rc, sqlite3_errmsg(m_db));
     return Statement(stmt);
 }
 
 Statement Database::MustPrepare(std::string_view sql) {
     Result<Statement> r = Prepare(sql);
-    if (!r) throw Error(Status::Database(r.status().message() + " in: " + std::string(sql)));
+    if (!r)
+        throw Error(Status(r.status().code(), r.status().message() + " in: " + std::string(sql)));
     return std::move(r).value();
 }
 

@@ -1,6 +1,7 @@
 // A thin RAII wrapper over the SQLite C API. Database and Statement are move-only.
 // Open/Prepare/Exec return Status or Result; Statement::Step and the Bind calls throw
-// quill::Error (code kDatabase) because they sit in tight loops where a Status would be noise.
+// quill::Error (its code from SqliteStatus) because they sit in tight loops where a Status
+// would be noise.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,13 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quill::store {
+
+// The Status of a failed SQLite call from its result code (extended codes included): the one
+// place where SQLite's codes become kinds, so that no caller reads an error's message to
+// learn its kind. A UNIQUE or PRIMARY KEY constraint is kAlreadyExists, an interrupt
+// (Database::Interrupt, a progress handler) kCancelled, a full disk and every I/O error
+// kIoError, anything else kDatabase.
+Status SqliteStatus(int resultCode, std::string message);
 
 class Statement {
 public:

@@ -102,8 +102,9 @@ void Workspace::InstallData() {
 
 SecretStore& Workspace::secrets() {
     if (!m_secrets)
-        m_secrets = MakeSecretStore(m_root / kSecretsFile,
-                                    [this](const std::string& w) { m_warnings.push_back(w); });
+        m_secrets = MakeSecretStore(m_root / kSecretsFile, [this](const std::string& w) {
+            m_warnings.push_back({StartupWarning::Source::SecretStore, w});
+        });
     return *m_secrets;
 }
 
@@ -169,7 +170,8 @@ Status Workspace::Startup(Progress* progress) {
     if (firstError.ok()) firstError = LoadCountryArrays();
     Status dns = OpenOrUpgradeTable(*m_db, Table::Dns, DataDir(), progress);
     if (!dns.ok() && firstError.ok()) firstError = dns;
-    if (!firstError.ok()) m_warnings.push_back(firstError.message());
+    if (!firstError.ok())
+        m_warnings.push_back({StartupWarning::Source::Tables, firstError.message()});
     return firstError;
 }
 

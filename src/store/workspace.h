@@ -141,7 +141,12 @@ public:
     std::string CountryNameOf(const std::string& suffix) const;
 
     // Things start-up wants the user to know (no keyring, a missing installed table).
-    const std::vector<std::string>& StartupWarnings() const { return m_warnings; }
+    struct StartupWarning {
+        enum class Source { SecretStore, Tables };
+        Source source;
+        std::string text;
+    };
+    const std::vector<StartupWarning>& StartupWarnings() const { return m_warnings; }
 
     SecretStore& secrets();
     void SetSecretStore(std::shared_ptr<SecretStore> store) { m_secrets = std::move(store); }
@@ -166,7 +171,7 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     std::vector<std::string> m_countryCodes;
     std::vector<std::string> m_countryNames;
-    std::vector<std::string> m_warnings;
+    std::vector<StartupWarning> m_warnings;
     bool m_restoreIndexesOnOpen = true;
 };
 

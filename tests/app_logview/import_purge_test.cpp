@@ -132,7 +132,7 @@ TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {
     ImportOnlySummary s = ImportFiles(*f.main, {QString::fromStdString(zip.string())}, f.view);
     ASSERT_EQ(s.results.size(), 1u);
     const import::ImportResult& r = s.results[0];
-    EXPECT_TRUE(r.ok) << r.status.ToString();
+    EXPECT_TRUE(r.ok()) << r.status.ToString();
     ASSERT_EQ(r.files.size(), 3u);
     EXPECT_EQ(r.files[0].path.filename(), "a.log");
     EXPECT_EQ(r.files[2].path.filename(), "c.log");

@@ -39,7 +39,7 @@ TEST(ImportDriverTest, EveryFormatGivesTheSameHits) {
     for (const Case& c : cases) {
         SiteFixture f;
         ImportResult r = ImportAs(f, ImportFixture(c.file), c.format);
-        ASSERT_TRUE(r.ok) << c.file << ": " << r.status.ToString();
+        ASSERT_TRUE(r.ok()) << c.file << ": " << r.status.ToString();
         ASSERT_EQ(r.files.size(), 1u);
         const FileResult& fr = r.files[0];
         EXPECT_TRUE(fr.readThrough);
@@ -71,7 +71,7 @@ TEST(ImportDriverTest, EveryFormatGivesTheSameHits) {
 TEST(ImportDriverTest, DerivedFieldsOfOneLine) {
     SiteFixture f;
     ImportResult r = ImportAs(f, ImportFixture("bad_lines.log"), LogFormat::Common);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     auto st = f.db().MustPrepare(
         "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME, "
         "RESULT_CODE, "
@@ -112,7 +112,7 @@ TEST(ImportDriverTest, CountryOfAVisitorName) {
             out << c.host << " - - [10/Oct/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1\n";
     }
     ImportResult r = ImportAs(f, log, LogFormat::Common);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.candidates.empty());
     for (const Case& c : cases) {
         auto st = f.db().MustPrepare(
@@ -146,7 +146,7 @@ TEST(ImportDriverTest, DroppedLinesAreCountedWithReasons) {
 TEST(ImportDriverTest, W3CDirectivesAndLayoutChanges) {
     SiteFixture f;
     ImportResult r = ImportAs(f, ImportFixture("w3c_directives.log"), LogFormat::W3C);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     const FileResult& fr = r.files[0];
     EXPECT_EQ(fr.linesRead, 12);
     EXPECT_EQ(fr.hitsStored, 3);
@@ -172,7 +172,7 @@ TEST(ImportDriverTest, AnyLineEndAndTheFileStaysAsItWas) {
     std::string before;
     ASSERT_TRUE(ReadFile(ImportFixture("common_crlf.log"), before));
     ImportResult r = ImportAs(f, ImportFixture("common_crlf.log"), LogFormat::Common);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.files[0].linesRead, 200);
     EXPECT_EQ(r.files[0].linesDropped, 0);
     std::string after;
@@ -189,7 +189,7 @@ TEST(ImportDriverTest, SameFileTwiceStoresItsHitsOnce) {
     ImportResult first = ImportAs(f, ImportFixture("combined.log"), LogFormat::Common);
     const auto hits = f.Hits();
     ImportResult second = ImportAs(f, ImportFixture("combined.log"), LogFormat::Common);
-    ASSERT_TRUE(second.ok);
+    ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.files[0].hitsStored, 0);
     EXPECT_EQ(second.files[0].duplicates, first.files[0].hitsStored + first.files[0].duplicates);
     EXPECT_FALSE(second.somethingImported);
@@ -210,7 +210,7 @@ TEST(ImportDriverTest, CopiesWithinTheFileAreDuplicates) {
         out << a << "1\n" << a << "2\n" << b << "3\n" << a << "4\n" << b << "5\n";
     }
     ImportResult r = ImportAs(f, log, LogFormat::Common);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.files[0].hitsStored, 2);
     EXPECT_EQ(r.files[0].duplicates, 3);
     EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE BYTES_TRANSFERRED IN (1, 3)"), 2);
@@ -224,7 +224,7 @@ TEST(ImportDriverTest, ZipWithSeveralMembers) {
     fs::path zip = CopyToLogs(f, "three_logs.zip");
     RecordingProgress progress;
     ImportResult r = ImportAs(f, zip, LogFormat::Common, progress);
-    ASSERT_TRUE(r.ok) << r.status.ToString();
+    ASSERT_TRUE(r.ok()) << r.status.ToString();
     ASSERT_EQ(r.files.size(), 3u);
     EXPECT_EQ(progress.files,
               (std::vector<std::string>{"access-1.log", "access-2.log", "escape-3.log"}));
@@ -250,7 +250,7 @@ TEST(ImportDriverTest, ZipWithSeveralMembers) {
 TEST(ImportDriverTest, UnreadableZipImportsNothing) {
     SiteFixture f;
     ImportResult r = ImportAs(f, CopyToLogs(f, "not_a_zip.zip"), LogFormat::Common);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.status.ok());
     EXPECT_TRUE(r.files.empty());
     EXPECT_EQ(f.Count(), 0);
@@ -259,7 +259,7 @@ TEST(ImportDriverTest, UnreadableZipImportsNothing) {
 TEST(ImportDriverTest, MissingFile) {
     SiteFixture f;
     ImportResult r = ImportAs(f, f.root() / "nothing.log", LogFormat::Common);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.status.code(), StatusCode::kNotFound);
 }
 
@@ -274,7 +274,7 @@ TEST(ImportDriverTest, FormatPrompt) {
         return std::nullopt;
     };
     ImportResult r = ImportLogFile(f.db(), s, ImportFixture("w3c.log"), progress);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.status.code(), StatusCode::kCancelled);
     EXPECT_EQ(f.Count(), 0);
     s.promptFormat = [&]() -> std::optional<LogFormat> {
@@ -282,7 +282,7 @@ TEST(ImportDriverTest, FormatPrompt) {
         return LogFormat::W3C;
     };
     r = ImportLogFile(f.db(), s, ImportFixture("w3c.log"), progress);
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ok());
     EXPECT_GT(f.Count(), 0);
     EXPECT_EQ(asked, 2);
 }
@@ -297,7 +297,7 @@ TEST(ImportDriverTest, CancelThenReimportEqualsOneImport) {
     ImportResult r = ImportAs(f, ImportFixture("combined.log"), LogFormat::Common, progress);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_TRUE(r.files[0].cancelled);
-    EXPECT_TRUE(r.ok);  // a cancelled file counts as read through
+    EXPECT_TRUE(r.ok());  // a cancelled file counts as read through
     EXPECT_EQ(r.files[0].linesRead, 120);
     EXPECT_EQ(f.Count(), r.files[0].hitsStored);  // what was stored was committed
     EXPECT_LT(f.Count(), whole.Count());
@@ -332,7 +332,7 @@ TEST(ImportDriverTest, CandidatesAndTheDnsCache) {
     s.dontDoUnresolved = true;
     RecordingProgress progress;
     ImportResult r = ImportLogFile(f.db(), s, ImportFixture("bad_lines.log"), progress);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.candidates.empty());  // one address cached by name, the other as not resolvable
     EXPECT_TRUE(r.runResolution);
     EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE USER_NAME = 'dialup7.provider.de' AND "
@@ -412,7 +412,7 @@ TEST(ImportDriverTest, LargeFileIntoEmptySiteEndsWithEveryIndex) {
     s.batchRows = 5000;
     RecordingProgress progress;
     ImportResult r = ImportLogFile(f.db(), s, big, progress);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(f.IndexNames(), indexes);
     EXPECT_EQ(r.files[0].hitsStored + r.files[0].duplicates, 30700);
     EXPECT_GE(r.files[0].duplicates, 700);

@@ -91,7 +91,7 @@ TEST(ImportFiles, TheStorageFailingEndsTheRun) {
     test::RecordingProgress progress;
     ImportFilesResult run = ImportFiles(f.db(), settings, files, progress);
     ASSERT_EQ(run.results.size(), 1u);
-    EXPECT_FALSE(run.results[0].ok);
+    EXPECT_FALSE(run.results[0].ok());
     EXPECT_EQ(run.results[0].failure, ImportFailure::kStorageFailure);
     EXPECT_NE(run.results[0].status.message().find("full"), std::string::npos)
         << run.results[0].status.message();

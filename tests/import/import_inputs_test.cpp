@@ -67,7 +67,7 @@ std::string LogLines() {
 TEST(ImportInputsTest, CompressedLogsImportAsThePlainFile) {
     SiteFixture plain;
     ImportResult reference = ImportAs(plain, ImportFixture("combined.log"), LogFormat::Common);
-    ASSERT_TRUE(reference.ok);
+    ASSERT_TRUE(reference.ok());
     for (const char* name :
          {"combined.log.gz", "combined.log.bz2", "combined.log.zst", "gz_inside.zip"}) {
         SiteFixture f;
@@ -77,7 +77,7 @@ TEST(ImportInputsTest, CompressedLogsImportAsThePlainFile) {
         RecordingProgress progress;
         ImportSettings s = f.Settings();
         ImportResult r = ImportLogFile(f.db(), s, dir / name, progress);
-        ASSERT_TRUE(r.ok) << name << ": " << r.status.ToString();
+        ASSERT_TRUE(r.ok()) << name << ": " << r.status.ToString();
         ASSERT_EQ(r.files.size(), 1u) << name;
         EXPECT_EQ(r.files[0].lineCount, 200) << name;  // the progress knows the total
         EXPECT_EQ(r.files[0].linesRead, 200) << name;
@@ -124,7 +124,7 @@ TEST(ImportInputsTest, ZipMembersNeverTouchTheDisk) {
         MakeZip(dir / c.archive, {{c.member, LogLines()}});
         const auto before = Snapshot(f.root() / "in");
         ImportResult r = ImportAs(f, dir / c.archive, LogFormat::Common);
-        ASSERT_TRUE(r.ok) << c.what << ": " << r.status.ToString();
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.status.ToString();
         EXPECT_EQ(r.files[0].hitsStored, 2) << c.what;
         EXPECT_EQ(Snapshot(f.root() / "in"), before) << c.what;
     }
@@ -187,7 +187,7 @@ TEST(ImportInputsTest, CompressionBombIsReadAsAStream) {
     EXPECT_LT(fs::file_size(archive), 2u << 20);
     const auto before = Snapshot(dir);
     ImportResult r = ImportAs(f, archive, LogFormat::Common);
-    ASSERT_TRUE(r.ok) << r.status.ToString();
+    ASSERT_TRUE(r.ok()) << r.status.ToString();
     // One line with no end: dropped with its reason, never held whole.
     EXPECT_EQ(r.files[0].linesRead, 1);
     EXPECT_EQ(r.files[0].linesDropped, 1);
@@ -216,7 +216,7 @@ TEST(ImportInputsTest, WhatCannotBeReadIsReportedByKindAndNeverWaitedFor) {
     };
     for (const auto& c : cases) {
         ImportResult r = ImportAs(f, c.path, LogFormat::Common);
-        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_FALSE(r.ok()) << c.path;
         EXPECT_EQ(r.failure, c.failure) << c.path;
         EXPECT_NE(r.status.message().find(c.says), std::string::npos) << r.status.message();
         EXPECT_TRUE(r.files.empty());
@@ -231,7 +231,7 @@ TEST(ImportInputsTest, DamagedCompressedDataIsAParserFailure) {
     const fs::path cut = f.root() / "cut.log.gz";
     ASSERT_TRUE(WriteFile(cut, data.substr(0, data.size() / 2)));
     ImportResult r = ImportAs(f, cut, LogFormat::Common);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.failure, ImportFailure::kParserFailure);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_NE(r.files[0].error.find("ends early"), std::string::npos) << r.files[0].error;
@@ -251,14 +251,14 @@ TEST(ImportInputsTest, ByteOrderMarkInEveryFormat) {
     for (const auto& c : cases) {
         SiteFixture plain;
         ImportResult reference = ImportAs(plain, ImportFixture(c.file), c.format);
-        ASSERT_TRUE(reference.ok) << c.file;
+        ASSERT_TRUE(reference.ok()) << c.file;
         SiteFixture f;
         std::string text;
         ASSERT_TRUE(ReadFile(ImportFixture(c.file), text));
         const fs::path marked = f.root() / c.file;
         ASSERT_TRUE(WriteFile(marked, "\xEF\xBB\xBF" + text));
         ImportResult r = ImportAs(f, marked, c.format);
-        ASSERT_TRUE(r.ok) << c.file;
+        ASSERT_TRUE(r.ok()) << c.file;
         EXPECT_EQ(r.files[0].hitsStored, reference.files[0].hitsStored) << c.file;
         EXPECT_EQ(r.files[0].linesDropped, reference.files[0].linesDropped) << c.file;
         EXPECT_EQ(f.Hits(), plain.Hits()) << c.file;
@@ -276,7 +276,7 @@ TEST(ImportInputsTest, NeighbouringPathsAreNoDuplicates) {
                 << " HTTP/1.0\" 200 1\n";
     }
     ImportResult r = ImportAs(f, log, LogFormat::Common);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.files[0].hitsStored, 6);
     EXPECT_EQ(r.files[0].duplicates, 0);
     EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE FILE_NAME IN ('/a-b.html', '/x%21y', "
@@ -294,7 +294,7 @@ TEST(ImportInputsTest, TwoDigitYearsAndDotlessVisitors) {
                   "10.1.2.3, -, 12/31/99, 13:55:36, W3SVC1, WEB1, s, 20, 300, 4000, 200, 0, "
                   "GET, /a.html, -,\n"));
     ImportResult r = ImportAs(f, iis, LogFormat::IIS);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(f.Count("SELECT count(*) FROM LOG WHERE LOG_DATE IN ('2001-03-20', '1999-12-31')"),
               2);
 
@@ -306,7 +306,7 @@ TEST(ImportInputsTest, TwoDigitYearsAndDotlessVisitors) {
                           "2001-05-06 10:00:00 12345 /a.html\n"
                           "2001-05-06 10:00:01 10.1.2.3 /a.html\n"));
     r = ImportAs(g, w3c, LogFormat::W3C);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.candidates, std::vector<std::string>{"10.1.2.3"});
     EXPECT_EQ(g.Count("SELECT count(*) FROM LOG WHERE USER_NAME = '12345' AND DOMAIN_COUNTRY = ''"),
               1);
@@ -324,7 +324,7 @@ TEST(ImportInputsTest, ModernPlatformsFromTheSettings) {
             store::SetSettingByName(f.ws().settings(), "ModernPlatforms", modern ? "1" : "0").ok());
         ImportSettings s = f.Settings();
         RecordingProgress progress;
-        ASSERT_TRUE(ImportLogFile(f.db(), s, log, progress).ok);
+        ASSERT_TRUE(ImportLogFile(f.db(), s, log, progress).ok());
         EXPECT_EQ(f.Count(std::string("SELECT count(*) FROM LOG WHERE PLATFORM = '") +
                           (modern ? "Android" : "Linux") + "'"),
                   1);

@@ -32,15 +32,12 @@ TEST(ImportStorageErrorTest, AFullDiskStopsTheFileAndRecordsNothing) {
     f.LimitLogGrowth(true);
 
     test::RecordingProgress progress;
-    bool failed = false;
-    try {
+    {
         ImportResult r = ImportLogFile(f.db(), settings, log, progress);
-        failed = !r.ok;
-    } catch (const Error& e) {
-        failed = true;
-        EXPECT_NE(std::string(e.what()).find("full"), std::string::npos) << e.what();
+        EXPECT_EQ(r.failure, ImportFailure::kStorageFailure);
+        // SQLite's "database or disk is full", kept as an I/O failure of the store.
+        EXPECT_EQ(r.status.code(), StatusCode::kIoError) << r.status.ToString();
     }
-    EXPECT_TRUE(failed);
     EXPECT_FALSE(IniFile(settings.importIniPath).HasKey(settings.siteName, "filename"));
     const int64_t kept = f.Count();
     EXPECT_LT(kept, 6000);
@@ -48,7 +45,7 @@ TEST(ImportStorageErrorTest, AFullDiskStopsTheFileAndRecordsNothing) {
     f.LimitLogGrowth(false);
     test::RecordingProgress again;
     ImportResult r = ImportLogFile(f.db(), settings, log, again);
-    ASSERT_TRUE(r.ok) << r.status.message();
+    ASSERT_TRUE(r.ok()) << r.status.message();
     EXPECT_EQ(r.files[0].duplicates, kept);
     EXPECT_EQ(f.Count(), 6000);
     EXPECT_TRUE(IniFile(settings.importIniPath).HasKey(settings.siteName, "filename"));

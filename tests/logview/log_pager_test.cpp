@@ -33,7 +33,7 @@ std::vector<int64_t> Reference(store::Database& db, const LogQuery& q) {
 
 void ExpectSameRows(store::Database& db, const LogQuery& q, const std::string& what) {
     const std::vector<int64_t> expected = Reference(db, q);
-    ASSERT_EQ(CountRows(db, q), static_cast<int64_t>(expected.size())) << what;
+    ASSERT_EQ(CountRows(db, q).value(), static_cast<int64_t>(expected.size())) << what;
     const int64_t n = static_cast<int64_t>(expected.size());
 
     auto check = [&](LogPager& pager, int64_t pos) {

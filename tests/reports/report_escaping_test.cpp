@@ -52,7 +52,7 @@ TEST_F(EscapingTest, LogLineWithMarkupThroughTheImport) {
     import::ImportProgress progress;
     import::ImportResult imported =
         import::ImportLogFile(fixture.db, settings, fixture.dir / "access.log", progress);
-    ASSERT_TRUE(imported.ok) << imported.status.message();
+    ASSERT_TRUE(imported.ok()) << imported.status.message();
     ASSERT_EQ(imported.files.at(0).hitsStored, 2);
 
     std::string page = ToLower(BuildAll());

@@ -28,7 +28,7 @@ namespace {
 // What the end of one file shows: "File Imported" and the new row count, or why it failed
 // (nothing for a missing file, a cancelled prompt or a cancelled wait for another writer).
 void ShowFileOutcome(TFmQOMain& main, TFmImportStatus& status, const import::ImportResult& r) {
-    if (r.ok) {
+    if (r.ok()) {
         main.SetServerStatus(0, QStringLiteral("File Imported"));
         main.RefreshLogStatus();
         return;
