@@ -620,6 +620,7 @@ void TFmQOMain::VerifyRepair() {
         });
     PlayCue(QStringLiteral("alert.wav"));
     m_verifying = false;
+    emit verifyEnded();
     m_lastVerify = std::move(result);
     RefreshLogStatus();
     // The outcome is said either way: a check that ends without a word looks like nothing ran.

@@ -162,6 +162,8 @@ signals:
     void activeSiteChanged();
     // Before the tables are closed under the features (Verify / Repair): close every query.
     void queriesMustClose();
+    // After Verify / Repair ended: the tables it closed are open again.
+    void verifyEnded();
     // After the page shown changed.
     void pageChanged(quill::app::Page page);
 

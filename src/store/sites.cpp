@@ -220,6 +220,11 @@ Status CheckSiteNameFree(Workspace& ws, const std::string& name, const std::stri
     return Status::Ok();
 }
 
+bool ActiveSiteHasHits(Workspace& ws) {
+    if (!ws.HasActiveSite()) return false;
+    return ws.db().QueryInt("SELECT EXISTS (SELECT 1 FROM log_db.LOG)").value_or(0) != 0;
+}
+
 Status ValidateSite(const Site& site) {
     if (Trim(site.name).empty()) return Status::Invalid("the site needs a name");
     if (site.name.size() > kNameSize)

@@ -66,6 +66,10 @@ Status DeleteSite(Workspace& ws, const std::string& name);
 // surrounding blanks.
 Status CheckSiteNameFree(Workspace& ws, const std::string& name, const std::string& except = {});
 
+// Whether the active site's LOG holds a hit: one index step, cheap on any thread (where
+// Workspace::LogRecordCount reads the whole table).
+bool ActiveSiteHasHits(Workspace& ws);
+
 // Validation shared by create and edit.
 Status ValidateSite(const Site& site);
 

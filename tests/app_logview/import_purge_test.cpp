@@ -318,8 +318,8 @@ TEST(Purge, CancelKeepsTheDeletionsMadeSoFar) {
     TFmPurge dialog(*f.main, f.view);
     dialog.begDate()->setDate(QDate(2026, 3, 1));
     dialog.endDate()->setDate(QDate(2026, 3, 1));
-    dialog.SetProgressHook([](TFmPurge& d, int64_t deleted) {
-        if (deleted >= 5000) d.progress().Cancel();
+    dialog.SetProgressHook([](Progress& progress, int64_t deleted) {
+        if (deleted >= 5000) progress.Cancel();
     });
     dialog.PurgeNowClicked();
     EXPECT_GE(dialog.Deleted(), 5000);

@@ -160,7 +160,7 @@ TEST_F(ResolveDialogs, CancelLookupStopsAndKeepsWhatWasDone) {
     AddHits("10.0.0.1", 1);
     AddHits("10.0.0.2", 1);
     TFmDNS dialog(*main, /*autoStart=*/false);
-    dialog.SetRowHook([](TFmDNS& d, const resolve::RowOutcome&) { d.progress().Cancel(); });
+    dialog.SetRowHook([](Progress& progress, const resolve::RowOutcome&) { progress.Cancel(); });
     dialog.show();
     ASSERT_TRUE(WaitFor([&] { return dialog.addressList()->topLevelItemCount() == 3; }));
     dialog.StartLookup();
@@ -214,7 +214,7 @@ TEST_F(ResolveDialogs, ExportThenImportAddsNothing) {
     int64_t lastLine = 0;
     ImportDnsData(
         *main, [&] { return QString::fromStdString(path); },
-        [&](TFmDNSImport&, int64_t line) { lastLine = line; });
+        [&](Progress&, int64_t line) { lastLine = line; });
     EXPECT_EQ(prompter->questions.back(), "2 records will be processed, Continue ?");
     EXPECT_EQ(lastLine, 2);
     EXPECT_EQ(*ws->db().QueryInt("SELECT count(*) FROM DNS"), 2);
@@ -225,8 +225,8 @@ TEST_F(ResolveDialogs, ExportThenImportAddsNothing) {
     WriteFile(ws->DataDir() / "more.txt", more);
     ImportDnsData(
         *main, [&] { return QString::fromStdString((ws->DataDir() / "more.txt").string()); },
-        [&](TFmDNSImport& d, int64_t line) {
-            if (line == 3) d.progress().Cancel();
+        [&](Progress& progress, int64_t line) {
+            if (line == 3) progress.Cancel();
         });
     EXPECT_EQ(*ws->db().QueryInt("SELECT count(*) FROM DNS"), 5);
 }

@@ -95,17 +95,13 @@ void InstallImportCommands(TFmQOMain& main) {
         QObject::connect(&main, &TFmQOMain::activeSiteChanged, view, attach);
         // The tables are closed under the features while Verify / Repair runs; the grid takes
         // LOG back once it has ended.
+        // Verify / Repair says when it has ended; the others that close the queries (a rename,
+        // a resolution pass) change the tables on this thread right after the signal.
         QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [&main, view] {
             view->Detach();
-            auto* poll = new QTimer(view);
-            poll->setInterval(200);
-            QObject::connect(poll, &QTimer::timeout, view, [&main, view, poll] {
-                if (main.Verifying()) return;
-                poll->deleteLater();
-                view->Attach();
-            });
-            poll->start();
+            if (!main.Verifying()) QTimer::singleShot(0, view, [view] { view->Attach(); });
         });
+        QObject::connect(&main, &TFmQOMain::verifyEnded, view, [view] { view->Attach(); });
         QObject::connect(&main, &TFmQOMain::pageChanged, view, [&main, view](Page page) {
             if (page != Page::LogData) return;
             view->Attach();

@@ -71,15 +71,14 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     store::Database& db = *connection;
 
     import::ImportSettings settings = import::ImportSettings::From(snapshot);
-    // The prompt is asked by the worker and answered on this thread.
+    JobProgress* job = nullptr;  // the running import's, set when it starts
+    // The prompt is asked by the worker and answered on this thread (no answer: cancelled).
     settings.promptFormat = [&]() -> std::optional<import::LogFormat> {
         std::optional<import::LogFormat> chosen;
-        QMetaObject::invokeMethod(
-            &main,
-            [&] {
-                chosen = hooks.promptFormat ? hooks.promptFormat() : TFmSelectLogType::Ask(&main);
-            },
-            Qt::BlockingQueuedConnection);
+        (void)job->CallOnUiThread([&] {
+            chosen = hooks.promptFormat ? hooks.promptFormat() : TFmSelectLogType::Ask(&main);
+            return Status::Ok();
+        });
         return chosen;
     };
 
@@ -92,16 +91,21 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     // What a file's end shows belongs to this thread: the worker waits for it, so a warning
     // is read before the next file starts.
     runHooks.fileDone = [&](size_t, const import::ImportResult& result) {
-        QMetaObject::invokeMethod(
-            &main, [&] { ShowFileOutcome(main, status, result); }, Qt::BlockingQueuedConnection);
+        // Abandoned with the job: the window is going away, nothing is left to show.
+        (void)job->CallOnUiThread([&] {
+            ShowFileOutcome(main, status, result);
+            return Status::Ok();
+        });
     };
     std::vector<std::filesystem::path> paths;
     for (const QString& file : files) paths.push_back(file.toStdString());
 
     // The grid does not follow the inserts.
     if (view) view->Detach();
-    summary = RunInBackground(
-        [&] { return import::ImportFiles(db, settings, paths, status.progress(), runHooks); });
+    RunJobAndWait([&](JobProgress& running) {
+        job = &running;
+        summary = import::ImportFiles(db, settings, paths, status.progress(), runHooks);
+    });
     QApplication::processEvents();  // the last reports of the run
     if (view) view->Attach();
     status.hide();

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/worker.h"
 #include "maint/purge.h"
+#include "store/sites.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -38,7 +39,7 @@ void TFmPurge::Forwarder::Log(const std::string& line) {
 }
 
 void TFmPurge::Forwarder::SetCount(int64_t done, int64_t /*total*/) {
-    if (m_dialog->m_hook) m_dialog->m_hook(*m_dialog, done);
+    if (m_dialog->m_hook) m_dialog->m_hook(*this, done);
 }
 
 TFmPurge::TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent)
@@ -178,7 +179,7 @@ void PurgeLogData(TFmQOMain& main, TLogView* view) {
         main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
         return;
     }
-    if (ws.LogRecordCount() == 0) {
+    if (!store::ActiveSiteHasHits(ws)) {
         main.Warn(QStringLiteral("alert.wav"), QStringLiteral("The log table contains no data"));
         return;
     }

@@ -28,9 +28,9 @@ public:
 
     void PurgeNowClicked();
     void PurgeAllClicked();
-    // Called on the worker thread after every progress report of a range purge (tests
-    // cancel from here).
-    void SetProgressHook(std::function<void(TFmPurge&, int64_t deleted)> hook) {
+    // Called on the worker thread after every progress report of a range purge with the
+    // purge's Progress (tests cancel from here); it sees no widget.
+    void SetProgressHook(std::function<void(Progress&, int64_t deleted)> hook) {
         m_hook = std::move(hook);
     }
     Progress& progress() { return m_progress; }
@@ -76,7 +76,7 @@ private:
     TFmQOMain& m_main;
     TLogView* m_view;
     Forwarder m_progress{this};
-    std::function<void(TFmPurge&, int64_t)> m_hook;
+    std::function<void(Progress&, int64_t)> m_hook;
     bool m_running = false;
     bool m_ran = false;
     int64_t m_deleted = 0;

@@ -2,6 +2,7 @@
 
 #include "app/logview/grid_scroller.h"
 #include "app/logview/group_tree.h"
+#include "app/worker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -202,6 +203,7 @@ void TLogView::EndWait() {
 
 void TLogView::SetDatabase(store::Database* db, logview::LogReader::Connector connect) {
     m_db = db;
+    m_connect = db ? connect : nullptr;
     m_status.clear();
     m_table->SetConnector(db ? connect : nullptr);
     m_groupModel->SetConnector(db ? std::move(connect) : nullptr);
@@ -458,8 +460,14 @@ Result<int64_t> TLogView::SaveGridTo(const QString& fileName) {
                                  "Log Data", &progress);
     };
     if (m_exportRunner) return m_exportRunner(work);
-    NullProgress progress;
-    return work(*m_db, progress);
+    // Without a runner: still on a worker with a connection of its own.
+    if (!m_connect) return Status::NotFound("no site is active");
+    return RunInBackground([&]() -> Result<int64_t> {
+        Result<store::Database> db = m_connect();
+        if (!db.ok()) return db.status();
+        NullProgress progress;
+        return work(*db, progress);
+    });
 }
 
 void TLogView::SaveGridClicked() {

@@ -56,8 +56,9 @@ public:
     // prompter when installed; message boxes otherwise).
     void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
     void SetErrorSink(std::function<void(const QString&)> sink) { m_error = std::move(sink); }
-    // Runs Save Grid's writing (on a worker with a progress window when installed; inline
-    // otherwise). The runner gets the work and the query to write.
+    // Runs Save Grid's writing (on a worker with a progress window when installed; on a
+    // worker with a connection of its own, without a window, otherwise). The runner gets the
+    // work and the query to write.
     using ExportRunner = std::function<Result<int64_t>(
         const std::function<Result<int64_t>(store::Database&, Progress&)>&)>;
     void SetExportRunner(ExportRunner runner) { m_exportRunner = std::move(runner); }
@@ -146,6 +147,7 @@ private:
     std::function<bool(const QString&)> m_confirm;
     std::function<void(const QString&)> m_error;
     ExportRunner m_exportRunner;
+    logview::LogReader::Connector m_connect;  // the grid's own connections (SetDatabase)
 };
 
 }  // namespace quill::app

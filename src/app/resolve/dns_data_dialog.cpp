@@ -358,7 +358,7 @@ void ExportDnsData(TFmQOMain& main) {
 }
 
 void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
-                   const std::function<void(TFmDNSImport&, int64_t)>& onLine) {
+                   const std::function<void(Progress&, int64_t)>& onLine) {
     const QString file =
         chooseFile ? chooseFile()
                    : QFileDialog::getOpenFileName(&main, QStringLiteral("Select Import File"),
@@ -381,16 +381,14 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
     // Lines are reported from the worker and shown here.
     struct Sink : resolve::DnsImportSink {
         TFmDNSImport* dialog;
-        const std::function<void(TFmDNSImport&, int64_t)>* onLine;
+        JobProgress* job = nullptr;  // the running import's
+        const std::function<void(Progress&, int64_t)>* onLine;
         void LineDone(int64_t current, int64_t total, const std::string& ip,
                       int64_t added) override {
-            QMetaObject::invokeMethod(
-                dialog,
-                [d = dialog, current, total, ipText = Q(ip), added] {
-                    d->ShowLine(current, total, ipText, added);
-                },
-                Qt::QueuedConnection);
-            if (*onLine) (*onLine)(*dialog, current);
+            job->Post([d = dialog, current, total, ipText = Q(ip), added] {
+                d->ShowLine(current, total, ipText, added);
+            });
+            if (*onLine) (*onLine)(dialog->progress(), current);
         }
     } sink;
     sink.dialog = &dialog;
@@ -399,10 +397,11 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
     const int64_t lines = *total;
     Result<resolve::DnsImportSummary> result = Status::Internal("not run");
     try {
-        result = RunInBackground([&]() -> Result<resolve::DnsImportSummary> {
+        RunJobAndWait([&](JobProgress& job) {
+            sink.job = &job;
             auto db = store::Workspace::Connect(snapshot);
-            if (!db.ok()) return db.status();
-            return resolve::ImportDnsData(*db, path, lines, dialog.progress(), &sink);
+            result = db.ok() ? resolve::ImportDnsData(*db, path, lines, dialog.progress(), &sink)
+                             : Result<resolve::DnsImportSummary>(db.status());
         });
     } catch (const Error& e) {
         result = e.status();

@@ -118,8 +118,8 @@ private:
 void ViewDnsData(TFmQOMain& main);
 void ExportDnsData(TFmQOMain& main);
 // `chooseFile` replaces the open-file dialog (tests); `onLine` is called on the worker after
-// every line (tests cancel from there).
+// every line with the import's Progress (tests cancel from there).
 void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile = {},
-                   const std::function<void(TFmDNSImport&, int64_t line)>& onLine = {});
+                   const std::function<void(Progress&, int64_t line)>& onLine = {});
 
 }  // namespace quill::app

@@ -35,8 +35,9 @@ public:
     void StartLookup();
     void CancelLookup();
 
-    // Called on the worker thread after every finished row (tests cancel from here).
-    void SetRowHook(std::function<void(TFmDNS&, const resolve::RowOutcome&)> hook) {
+    // Called on the worker thread after every finished row with the pass's Progress (tests
+    // cancel from here); it sees no widget.
+    void SetRowHook(std::function<void(Progress&, const resolve::RowOutcome&)> hook) {
         m_rowHook = std::move(hook);
     }
     Progress& progress() { return m_progress; }
@@ -89,7 +90,7 @@ private:
     bool m_running = false;
     bool m_closePending = false;
     Forwarder m_progress{this};
-    std::function<void(TFmDNS&, const resolve::RowOutcome&)> m_rowHook;
+    std::function<void(Progress&, const resolve::RowOutcome&)> m_rowHook;
     Result<resolve::ResolveSummary> m_result{Status::Internal("not run")};
 };
 
