@@ -9,7 +9,6 @@
 #include "cli/site_access.h"
 #include "query/macro_expansion.h"
 #include "query/parameter_lists.h"
-#include "reports/report_generator.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -76,29 +75,11 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     std::optional<query::DateRange> range;
-    if (auto text = args.Value("range")) {
-        range = query::ParseDateRange(Trim(*text));
-        if (!range || range->to < range->from) {
-            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
-            return kExitUsage;
-        }
-    }
+    if (!ParseRangeOption(ctx, args, range)) return kExitUsage;
 
     SiteAccess site;
     if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
-    if (!range) {
-        auto dates = reports::ExtractDateRange(site.db);
-        if (!dates) {
-            ctx.err << "quillorbit: " << dates.status().message() << "\n";
-            return kExitFailure;
-        }
-        if (!*dates) {
-            ctx.err << "quillorbit: the site \"" << site.snap.site.name
-                    << "\" has no hits; no chart was drawn\n";
-            return kExitFailure;
-        }
-        range = query::DateRange{(*dates)->first, (*dates)->second};
-    }
+    if (!RangeOrSiteSpan(ctx, site, range, "chart")) return kExitFailure;
 
     std::vector<std::string> lines = charts::ChartStatementLines(int(type));
     query::MacroValues values;

@@ -12,7 +12,6 @@
 #include "map/map_painter.h"
 #include "map/traffic_query.h"
 #include "query/parameter_lists.h"
-#include "reports/report_generator.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -145,24 +144,10 @@ int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     std::optional<query::DateRange> range;
-    if (auto text = args.Value("range")) {
-        range = query::ParseDateRange(Trim(*text));
-        if (!range || range->to < range->from) {
-            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
-            return kExitUsage;
-        }
-    }
+    if (!ParseRangeOption(ctx, args, range)) return kExitUsage;
     SiteAccess site;
     if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
-    if (!range) {
-        auto dates = reports::ExtractDateRange(site.db);
-        if (!dates || !*dates) {
-            ctx.err << "quillorbit: the site \"" << site.snap.site.name
-                    << "\" has no hits; no map was drawn\n";
-            return kExitFailure;
-        }
-        range = query::DateRange{(*dates)->first, (*dates)->second};
-    }
+    if (!RangeOrSiteSpan(ctx, site, range, "map")) return kExitFailure;
     query::MacroValues values;
     values.range = range;
     if (auto file = args.Value("file")) values.file = query::FileChoice{*file, *file};

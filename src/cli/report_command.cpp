@@ -158,8 +158,8 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     reports::SectionSelection sections{};
     if (auto text = args.Value("sections")) {
         if (!ParseSections(*text, sections)) {
-            ctx.err << "quillorbit: --sections takes \"all\" or section numbers 0 to 26 such as "
-                       "0,3,7-9\n";
+            ctx.err << "quillorbit: --sections takes \"all\" or section numbers 0 to "
+                    << reports::kSectionCount - 1 << " such as 0,3,7-9\n";
             return kExitUsage;
         }
     }

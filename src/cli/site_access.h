@@ -2,9 +2,11 @@
 // connection to its tables.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/command.h"
+#include "query/macro_expansion.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -23,5 +25,13 @@ enum class SiteConnection { kNone, kOpen };
 // the exit code: kExitUsage for an unknown site, kExitFailure otherwise.
 int OpenSite(Context& ctx, const std::string& name, SiteAccess& site,
              SiteConnection connection = SiteConnection::kOpen, Progress* progress = nullptr);
+
+// The --range FROM..TO option of the drawing commands (unset when not given); false, with
+// the problem printed, when it is not two dates in order.
+bool ParseRangeOption(Context& ctx, const Args& args, std::optional<query::DateRange>& range);
+// An unset range becomes the span of the site's hits; false, with the problem printed ("no
+// <drawing> was drawn" for a site without hits), when there is none to take.
+bool RangeOrSiteSpan(Context& ctx, SiteAccess& site, std::optional<query::DateRange>& range,
+                     const char* drawing);
 
 }  // namespace quill::cli

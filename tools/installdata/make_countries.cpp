@@ -29,6 +29,7 @@
 
 #include "store/schema.h"
 #include "store/sqlite_db.h"
+#include "table_build.h"
 
 namespace {
 
@@ -176,24 +177,13 @@ void CheckRows(const std::vector<Row>& rows) {
 
 void WriteTable(const Options& opt, const std::vector<Row>& rows) {
     using namespace quill;
-    // Built beside the target and renamed over it, so a failed run leaves no half table.
-    fs::path work = opt.out / ".countries.build";
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    fs::create_directories(work, ec);
-    if (ec) Fail("cannot create " + work.string() + ": " + ec.message());
-    Status created = store::CreateCountriesTable(work);
-    if (!created.ok()) Fail("cannot create the table: " + created.message());
-    fs::path file = work / store::Info(store::Table::Countries).fileName;
-
-    auto db = store::Database::Open(file);
-    if (!db.ok()) Fail(db.status().message());
-    {
-        store::Transaction tx(*db);
-        auto insert = db->Prepare(
-            "INSERT INTO countries (COUNTRY_CODE, COUNTRY_NAME, COUNTRY_FLAG) VALUES (?, ?, ?)");
-        if (!insert.ok()) Fail(insert.status().message());
-        try {
+    installdata::BuildTableBeside(
+        opt.out, store::Table::Countries, store::CreateCountriesTable,
+        [&](store::Database& db) {
+            auto insert = db.Prepare(
+                "INSERT INTO countries (COUNTRY_CODE, COUNTRY_NAME, COUNTRY_FLAG) "
+                "VALUES (?, ?, ?)");
+            if (!insert.ok()) Fail(insert.status().message());
             for (const Row& r : rows) {
                 fs::path own = opt.pictures / (r.flag + ".svg");
                 QByteArray png = RenderFlag(fs::exists(own) ? own : opt.flags / (r.flag + ".svg"));
@@ -201,20 +191,8 @@ void WriteTable(const Options& opt, const std::vector<Row>& rows) {
                 insert->Bind(1, r.code).Bind(2, r.name).BindBlob(3, png.constData(), png.size());
                 insert->Run();
             }
-        } catch (const Error& e) {
-            Fail(e.what());
-        }
-        Status committed = tx.Commit();
-        if (!committed.ok()) Fail(committed.message());
-    }
-    // The shipped file is one self-contained file, whatever journal the creator chose.
-    Status compact = db->Exec("PRAGMA journal_mode=DELETE; VACUUM;");
-    if (!compact.ok()) Fail(compact.message());
-    *db = store::Database();
-
-    fs::rename(file, opt.out / file.filename(), ec);
-    if (ec) Fail("cannot move the table into " + opt.out.string() + ": " + ec.message());
-    fs::remove_all(work, ec);
+        },
+        Fail);
 }
 
 Options ParseOptions(int argc, char** argv) {

@@ -24,6 +24,7 @@
 
 #include "store/schema.h"
 #include "store/sqlite_db.h"
+#include "table_build.h"
 
 namespace {
 
@@ -103,45 +104,21 @@ Query ReadQuery(const fs::path& path) {
 
 void WriteBook(const fs::path& out, const std::vector<Query>& queries) {
     using namespace quill;
-    // Built beside the target and renamed over it, so a failed run leaves no half book.
-    fs::path work = out / ".queries.build";
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    fs::create_directories(work, ec);
-    if (ec) Fail("cannot create " + work.string() + ": " + ec.message());
-    Status created = store::CreateQueriesTable(work);
-    if (!created.ok()) Fail("cannot create the table: " + created.message());
-    fs::path file = work / store::Info(store::Table::Queries).fileName;
-
-    auto db = store::Database::Open(file);
-    if (!db.ok()) Fail(db.status().message());
-    {
-        store::Transaction tx(*db);
-        auto insert = db->Prepare(
-            "INSERT INTO Queries (QUERY_NAME, QUERY_SITE, QUERY_AUTHOR, QUERY_DESC, QUERY_SQL) "
-            "VALUES (?, ?, ?, ?, ?)");
-        if (!insert.ok()) Fail(insert.status().message());
-        try {
+    installdata::BuildTableBeside(
+        out, store::Table::Queries, store::CreateQueriesTable,
+        [&](store::Database& db) {
+            auto insert = db.Prepare(
+                "INSERT INTO Queries (QUERY_NAME, QUERY_SITE, QUERY_AUTHOR, QUERY_DESC, QUERY_SQL) "
+                "VALUES (?, ?, ?, ?, ?)");
+            if (!insert.ok()) Fail(insert.status().message());
             for (const Query& q : queries) {
                 insert->Reset();
                 insert->Bind(1, q.name).Bind(2, q.site).Bind(3, q.author);
                 insert->Bind(4, q.description).Bind(5, q.sql);
                 insert->Run();
             }
-        } catch (const Error& e) {
-            Fail(e.what());
-        }
-        Status committed = tx.Commit();
-        if (!committed.ok()) Fail(committed.message());
-    }
-    // The shipped file is one self-contained file, whatever journal the creator chose.
-    Status compact = db->Exec("PRAGMA journal_mode=DELETE; VACUUM;");
-    if (!compact.ok()) Fail(compact.message());
-    *db = store::Database();
-
-    fs::rename(file, out / file.filename(), ec);
-    if (ec) Fail("cannot move the book into " + out.string() + ": " + ec.message());
-    fs::remove_all(work, ec);
+        },
+        Fail);
 }
 
 }  // namespace
