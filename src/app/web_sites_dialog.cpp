@@ -249,7 +249,7 @@ void TFmWebSites::ChooseSite(const QString& name) {
     m_logFormat = static_cast<int>(site.logFormat);
     if (QAbstractButton* b = m_formats->button(m_logFormat)) b->setChecked(true);
     if (QAbstractButton* b = m_transfer->button(site.transferType)) b->setChecked(true);
-    // A filter stored beside a format without server hosts is shown off, as saving stores it.
+    // A filter stored beside a format without server hosts is shown off: the store refuses it.
     m_filter->setChecked(site.filterOnHostname && HostFilterApplies(m_logFormat));
     m_resolve->setChecked(site.autoResolveIP);
     m_timeAdjustment->setValue(site.timeAdjustment);
