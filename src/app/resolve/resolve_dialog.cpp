@@ -48,7 +48,7 @@ public:
     }
     void RowDone(const resolve::RowOutcome& outcome) override {
         Post([outcome](TFmDNS* d) { d->ShowRow(outcome); });
-        if (m_dialog->m_rowHook) m_dialog->m_rowHook(*this, outcome);
+        if (m_dialog->m_rowHook) m_dialog->m_rowHook(m_dialog->m_progress, outcome);
     }
     void StatusText(const std::string& text) override {
         Post([t = Q(text)](TFmDNS* d) { d->m_lookupPanel->setText(t); });
