@@ -60,7 +60,9 @@ TEST(Utf8, Windows1252DecodesEveryByte) {
                  (static_cast<unsigned char>(out[2]) & 0x3Fu);
         EXPECT_EQ(cp, c.codePoint) << std::hex << int(c.byte);
         // A byte outside a UTF-8 sequence reads the same through ToValidUtf8.
-        if (c.byte >= 0x80) EXPECT_EQ(ToValidUtf8(in), out) << std::hex << int(c.byte);
+        if (c.byte >= 0x80) {
+            EXPECT_EQ(ToValidUtf8(in), out) << std::hex << int(c.byte);
+        }
     }
     // Byte by byte: valid UTF-8 handed to it is decoded too (the caller decides when to call).
     EXPECT_EQ(Windows1252ToUtf8("caf\xC3\xA9"), "caf\xC3\x83\xC2\xA9");

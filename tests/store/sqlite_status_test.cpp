@@ -53,7 +53,7 @@ TEST(SqliteStatusTest, KindsComeFromResultCodes) {
     // An interrupt stops the running statement: the user cancelled.
     ASSERT_TRUE(db.Exec("PRAGMA max_page_count = 1000000").ok());
     ASSERT_TRUE(db.Exec("INSERT INTO t (name) VALUES ('b'), ('c'), ('d')").ok());
-    Statement rows = db.MustPrepare("SELECT name FROM t, t AS u, t AS v");
+    Statement rows = db.MustPrepare("SELECT t.name FROM t, t AS u, t AS v");
     ASSERT_TRUE(rows.Step());
     db.Interrupt();
     try {
