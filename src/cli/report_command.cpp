@@ -4,6 +4,7 @@
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "base/number_format.h"
 #include "base/strings.h"
@@ -23,12 +24,15 @@ namespace {
 // The sections in two columns, numbered as --sections takes them.
 std::string SectionList() {
     const int rows = (reports::kSectionCount + 1) / 2;
+    size_t width = 0;  // of the left column: its longest item, number and two blanks
+    for (int i = 0; i < rows; ++i)
+        width = std::max(width, std::string_view(reports::SectionItemText(i)).size() + 7);
     std::string list;
     for (int i = 0; i < rows; ++i) {
         std::string line = std::to_string(i);
         line = std::string(4 - line.size(), ' ') + line + ' ' + reports::SectionItemText(i);
         if (const int right = i + rows; right < reports::kSectionCount) {
-            line.resize(std::max<size_t>(line.size() + 1, 37), ' ');
+            line.resize(width, ' ');
             line += std::to_string(right) + ' ' + reports::SectionItemText(right);
         }
         (list += line) += '\n';
