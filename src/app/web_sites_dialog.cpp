@@ -64,14 +64,13 @@ TFmWebSites::TFmWebSites(TFmQOMain& main)
     };
     m_name = edit("Web Site &Name:", "ebSiteName");
     m_name->setMaxLength(20);
+    // Addresses and the user name take any length here: a field that cut a pasted value would
+    // name another server or account; the store refuses one that is too long, with a message.
     m_ftpAddress = edit("Ftp &Address:", "ebFtpAddress");
-    m_ftpAddress->setMaxLength(50);
     m_ftpUser = edit("Ftp &User Name:", "ebFtpUser");
-    m_ftpUser->setMaxLength(30);
     m_ftpPassword = edit("Ftp &Password:", "ebFtpPassword");
     m_ftpPassword->setEchoMode(QLineEdit::Password);
     m_httpAddress = edit("&Http Address:", "ebHttpAddress");
-    m_httpAddress->setMaxLength(50);
     // How the server is reached; plain FTP unless the host offers TLS or SSH.
     m_security = new QComboBox(this);
     m_security->setObjectName(QStringLiteral("cbFtpSecurity"));

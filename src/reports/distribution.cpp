@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "reports/report_zip.h"
+#include "store/field_rules.h"
 #include "store/settings.h"
 #include "store/workspace.h"
 
@@ -14,13 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The name is a display text and keeps the table's width; the address is stored whole.
 constexpr size_t kNameWidth = 20;
-constexpr size_t kEmailWidth = 40;
 
 Result<Recipient> Normalized(const Recipient& r) {
-    Recipient out{CutToChars(Trim(r.name), kNameWidth), CutToChars(Trim(r.email), kEmailWidth)};
+    Recipient out{CutToChars(Trim(r.name), kNameWidth), Trim(r.email)};
     if (out.name.empty() || out.email.empty())
         return Status::Invalid("A recipient needs a name and an email address");
+    QUILL_RETURN_IF_ERROR(
+        store::CheckWholeValue("The email address", out.email, store::kMaxMailAddress));
     for (const std::string* text : {&out.name, &out.email})
         if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
             return Status::Invalid("A recipient's name or address cannot hold a line break");

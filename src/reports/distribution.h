@@ -27,8 +27,9 @@ struct Recipient {
 // The site's recipients in the table's order (name, then address).
 Result<std::vector<Recipient>> LoadRecipients(store::Database& db, const std::string& site);
 // Adds a row; a row equal in site, name and address is refused (kAlreadyExists). Name and
-// address are required and cut to the table's widths (20 and 40 characters); a name or
-// address with a line break is refused.
+// address are required; the name is cut to the table's width (20 characters), the address is
+// stored whole and refused above store::kMaxMailAddress characters; a name or address with a
+// line break is refused.
 Status AddRecipient(store::Database& db, const std::string& site, const Recipient& recipient);
 // Replaces `before` by `after` (the same rules as AddRecipient).
 Status UpdateRecipient(store::Database& db, const std::string& site, const Recipient& before,

@@ -10,13 +10,12 @@
 #include "base/utf8.h"
 #include "resolve/dns_channel.h"
 #include "resolve/host_rules.h"
+#include "store/field_rules.h"
 
 namespace quill::resolve {
 
 namespace {
 
-constexpr size_t kIpAddressWidth = 20;
-constexpr size_t kHostNameWidth = 60;
 constexpr int64_t kImportBatch = 1000;
 // Rows written between looks at the progress (cancel, percent).
 constexpr int64_t kExportStep = 4096;
@@ -48,12 +47,14 @@ Result<std::vector<DnsEntry>> ListDnsEntries(store::Database& db, int64_t offset
 }
 
 Status AddDnsEntry(store::Database& db, const std::string& ipAddress, const std::string& hostName) {
+    // Stored whole: a cut address would answer for other addresses (IPv6 ones share their
+    // first 20 characters across a network), a cut host name would lose the suffix that
+    // gives its country.
+    QUILL_RETURN_IF_ERROR(store::CheckWholeValue("The host name", hostName, store::kMaxHostName));
     try {
         auto st = db.MustPrepare(
             "INSERT OR IGNORE INTO dns_db.DNS (IP_ADDRESS, HOST_NAME) VALUES (?1, ?2)");
-        st.Bind(1, Truncate(ipAddress, kIpAddressWidth))
-            .Bind(2, Truncate(hostName, kHostNameWidth))
-            .Run();
+        st.Bind(1, ipAddress).Bind(2, hostName).Run();
         if (db.Changes() == 0)
             return Status::Exists("the address " + ipAddress + " is already cached");
     } catch (const Error& e) {
@@ -64,9 +65,10 @@ Status AddDnsEntry(store::Database& db, const std::string& ipAddress, const std:
 
 Status SetDnsHostName(store::Database& db, const std::string& ipAddress,
                       const std::string& hostName) {
+    QUILL_RETURN_IF_ERROR(store::CheckWholeValue("The host name", hostName, store::kMaxHostName));
     try {
         auto st = db.MustPrepare("UPDATE dns_db.DNS SET HOST_NAME = ?2 WHERE IP_ADDRESS = ?1");
-        st.Bind(1, ipAddress).Bind(2, Truncate(hostName, kHostNameWidth)).Run();
+        st.Bind(1, ipAddress).Bind(2, hostName).Run();
         if (db.Changes() == 0) return Status::NotFound("no DNS entry for " + ipAddress);
     } catch (const Error& e) {
         return e.status();
@@ -181,12 +183,11 @@ Result<DnsImportSummary> ImportDnsData(store::Database& db, const std::filesyste
             if (!ReadLine(in, line)) break;
             ++summary.lines;
             std::string shown;
-            if (ParseDnsLine(line, ip, host) && IsCacheableAddress(ip)) {
+            if (ParseDnsLine(line, ip, host) && IsCacheableAddress(ip) &&
+                store::CheckWholeValue("", host, store::kMaxHostName).ok()) {
                 shown = ip;
                 insert.Reset();
-                insert.Bind(1, Truncate(ip, kIpAddressWidth))
-                    .Bind(2, Truncate(host, kHostNameWidth))
-                    .Run();
+                insert.Bind(1, ip).Bind(2, host).Run();
                 summary.added += db.Changes();
             } else {
                 ++summary.refused;

@@ -24,9 +24,10 @@ Result<int64_t> CountDnsEntries(store::Database& db);
 // Rows in IP_ADDRESS order, `limit` rows from `offset` (limit < 0: all).
 Result<std::vector<DnsEntry>> ListDnsEntries(store::Database& db, int64_t offset = 0,
                                              int64_t limit = -1);
-// Adds a row; kAlreadyExists when the address has one.
+// Adds a row; kAlreadyExists when the address has one. Address and host name are stored
+// whole; a host name longer than DNS allows (253 characters) is refused (kInvalidArgument).
 Status AddDnsEntry(store::Database& db, const std::string& ipAddress, const std::string& hostName);
-// Changes the host name of an address's row; kNotFound when there is none.
+// Changes the host name of an address's row (the same rule); kNotFound when there is none.
 Status SetDnsHostName(store::Database& db, const std::string& ipAddress,
                       const std::string& hostName);
 Status DeleteDnsEntry(store::Database& db, const std::string& ipAddress);
@@ -66,7 +67,8 @@ public:
 struct DnsImportSummary {
     int64_t lines = 0;
     int64_t added = 0;
-    // Lines not taken: no comma, an empty side, or text before the comma that is no address.
+    // Lines not taken: no comma, an empty side, text before the comma that is no address, or
+    // a host name longer than DNS allows.
     int64_t refused = 0;
     bool cancelled = false;
 };

@@ -22,12 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Field widths of the tables.
+// Field widths of LOG. The DNS cache keeps addresses and host names whole: a cut address
+// would answer for other addresses, a cut host name would lose the suffix its country comes
+// from.
 constexpr size_t kUserNameWidth = 60;
 constexpr size_t kDomainWidth = 7;
 constexpr size_t kCountryWidth = 40;
-constexpr size_t kIpAddressWidth = 20;
-constexpr size_t kHostNameWidth = 60;
 // Look-ups that reached no server, with no answer yet in the pass, after which the pass
 // stops: one lost packet is no verdict, a few in a row are.
 constexpr int64_t kUnreachedBeforeGivingUp = 3;
@@ -104,7 +104,7 @@ void Pass::StartRow(size_t index, const std::string& address) {
 
     std::optional<std::string> cached;
     m_findDns.Reset();
-    m_findDns.Bind(1, Truncate(address, kIpAddressWidth));
+    m_findDns.Bind(1, address);
     if (m_findDns.Step()) cached = m_findDns.Text(0);
     m_findDns.Reset();
 
@@ -128,7 +128,7 @@ void Pass::StartRow(size_t index, const std::string& address) {
         // Nothing can be looked up for text that is no address in canonical form.
         if (!cachedUnresolved) {
             m_insertDns.Reset();
-            m_insertDns.Bind(1, Truncate(address, kIpAddressWidth)).Bind(2, kNotResolved).Run();
+            m_insertDns.Bind(1, address).Bind(2, kNotResolved).Run();
         }
         outcome.hostName = kNotResolved;
         Complete(std::move(outcome));
@@ -177,7 +177,7 @@ void Pass::FinishLookup(uint64_t id, LookupStatus status, const std::string& nam
         return;
     }
     std::string host = status == LookupStatus::kFound ? name : std::string();
-    std::string ip = Truncate(row.address, kIpAddressWidth);
+    const std::string& ip = row.address;
     if (host.empty()) {
         if (!row.cachedUnresolved) {
             m_insertDns.Reset();
@@ -186,11 +186,11 @@ void Pass::FinishLookup(uint64_t id, LookupStatus status, const std::string& nam
         outcome.hostName = kNotResolved;
     } else if (row.cachedUnresolved) {
         m_updateDns.Reset();
-        m_updateDns.Bind(1, ip).Bind(2, Truncate(host, kHostNameWidth)).Run();
+        m_updateDns.Bind(1, ip).Bind(2, host).Run();
         outcome.hostName = host;
     } else {
         m_insertDns.Reset();
-        m_insertDns.Bind(1, ip).Bind(2, Truncate(host, kHostNameWidth)).Run();
+        m_insertDns.Bind(1, ip).Bind(2, host).Run();
         outcome.hostName = host;
     }
     Complete(std::move(outcome));

@@ -6,6 +6,7 @@
 #include "base/ini_file.h"
 #include "base/paths.h"
 #include "base/strings.h"
+#include "store/field_rules.h"
 #include "store/schema.h"
 #include "store/site_lock.h"
 
@@ -13,8 +14,9 @@ namespace quill::store {
 
 namespace {
 
-// Field sizes of Sites.
-constexpr size_t kNameSize = 20, kHttpSize = 50, kFtpSize = 50, kUserSize = 30;
+// The site name's size in Sites. The addresses and the user name are stored whole (see
+// field_rules.h): ValidateSite bounds them.
+constexpr size_t kNameSize = 20;
 
 Status WriteSiteSettings(Workspace& ws, const Site& site) {
     IniFile ini(ws.SettingsPath());
@@ -25,16 +27,16 @@ Status WriteSiteSettings(Workspace& ws, const Site& site) {
     return ok ? Status::Ok() : Status::Io("cannot write " + ws.SettingsPath().string());
 }
 
-// Runs an INSERT or UPDATE of Sites whose parameters ?1..?6 are the row's fields, cut to their
-// sizes, and ?7 the name of the row to update.
+// Runs an INSERT or UPDATE of Sites whose parameters ?1..?6 are the row's fields and ?7 the
+// name of the row to update.
 Status WriteSiteRow(Workspace& ws, const Site& site, const char* sql,
                     const std::optional<std::string>& whereName) {
     try {
         Statement st = ws.db().MustPrepare(sql);
         st.Bind(1, site.name)
-            .Bind(2, Truncate(site.httpAddress, kHttpSize))
-            .Bind(3, Truncate(site.ftpAddress, kFtpSize))
-            .Bind(4, Truncate(site.userName, kUserSize))
+            .Bind(2, site.httpAddress)
+            .Bind(3, site.ftpAddress)
+            .Bind(4, site.userName)
             .Bind(5, static_cast<int>(site.logFormat))
             .Bind(6, site.transferType);
         if (whereName) st.Bind(7, *whereName);
@@ -233,6 +235,9 @@ Status ValidateSite(const Site& site) {
         return Status::Invalid("a site name cannot be used as a folder name: " + site.name);
     if (site.ftpAddress.empty()) return Status::Invalid("the site needs an FTP address");
     if (site.userName.empty()) return Status::Invalid("the site needs an FTP user name");
+    QUILL_RETURN_IF_ERROR(CheckWholeValue("The FTP address", site.ftpAddress, kMaxServerAddress));
+    QUILL_RETURN_IF_ERROR(CheckWholeValue("The FTP user name", site.userName, kMaxUserName));
+    QUILL_RETURN_IF_ERROR(CheckWholeValue("The HTTP address", site.httpAddress, kMaxWebAddress));
     QUILL_RETURN_IF_ERROR(CheckHostFilter(site));
     if (site.httpAddress.empty()) return Status::Invalid("the site needs an HTTP address");
     if (!FindLogFormat(site.logFormat)) return Status::Invalid("unknown log format code");

@@ -83,6 +83,34 @@ TEST_F(ReportCli, MailsTheReportToTheListOrToTheGivenAddresses) {
     EXPECT_EQ(smtp.MessageCount(), 2);
 }
 
+TEST_F(ReportCli, ALongAddressIsStoredAndMailedWholeAndATooLongOneRefused) {
+    test::SmtpPeer smtp(dir / "smtp");
+    ASSERT_EQ(Run({"settings", "set", "OutgoingMailServer", smtp.address()}).exitCode, 0);
+    ASSERT_EQ(Run({"settings", "set", "ReplyToAddress", "me@shop.example"}).exitCode, 0);
+    // 60 characters: a 40-character cut would end in "@example.com", another domain.
+    const std::string longAddress = std::string(42, 'l') + "@example.community";
+    ASSERT_EQ(longAddress.size(), 60u);
+    auto add = Run({"mail", "--site", "shop", "add", "Long", longAddress});
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    EXPECT_EQ(Run({"mail", "--site", "shop", "list"}).out, "Long - " + longAddress + "\n");
+
+    const std::string tooLong = std::string(282, 'x') + "@example.community";
+    ASSERT_EQ(tooLong.size(), 300u);
+    auto refused = Run({"mail", "--site", "shop", "add", "Wide", tooLong});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("The email address has 300 characters; at most 254 are allowed"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Run({"mail", "--site", "shop", "list"}).out, "Long - " + longAddress + "\n");
+
+    auto sent = Run({"mail", "--site", "shop"});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(smtp.Envelope(1), (std::vector<std::string>{"me@shop.example", longAddress}));
+    auto summary = smtp.Summary(1);
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "header To: " + longAddress),
+              summary.end());
+}
+
 TEST_F(ReportCli, PublishesIntoTheDirectoryItRemembers) {
     auto unset = Run({"publish", "--site", "shop"});
     EXPECT_EQ(unset.exitCode, 2);

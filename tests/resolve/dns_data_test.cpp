@@ -172,6 +172,28 @@ TEST_F(DnsDataTest, ImportTakesOnlyAddresses) {
     EXPECT_EQ(Host("www.example.com"), "<none>");
 }
 
+// IPv6 addresses of one network share their first 20 characters and host names run past 60:
+// cut, one address would answer for another and a name would lose the suffix of its country.
+TEST_F(DnsDataTest, AddressesAndHostNamesAreKeptWhole) {
+    const std::string longHost = std::string(64, 'h') + ".dyn.example.co.uk";
+    const std::string tooLong = std::string(250, 'h') + ".uk";
+    ASSERT_TRUE(AddDnsEntry(m_db, "2001:db8:85a3:1:a:b:c:1", longHost).ok());
+    EXPECT_EQ(Host("2001:db8:85a3:1:a:b:c:1"), longHost);
+    EXPECT_EQ(Host("2001:db8:85a3:1:a:b:c:2"), "<none>");
+    EXPECT_EQ(AddDnsEntry(m_db, "192.0.2.1", tooLong).code(), StatusCode::kInvalidArgument);
+    EXPECT_EQ(SetDnsHostName(m_db, "2001:db8:85a3:1:a:b:c:1", tooLong).code(),
+              StatusCode::kInvalidArgument);
+    EXPECT_EQ(Host("2001:db8:85a3:1:a:b:c:1"), longHost);
+
+    auto result = Import(Write("in.txt", "2001:db8:85a3:1:a:b:c:2," + longHost + "\r\n" +
+                                             "192.0.2.2," + tooLong + "\r\n"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->added, 1);
+    EXPECT_EQ(result->refused, 1);
+    EXPECT_EQ(Host("2001:db8:85a3:1:a:b:c:2"), longHost);
+    EXPECT_EQ(Host("192.0.2.2"), "<none>");
+}
+
 TEST_F(DnsDataTest, ImportStopsWhenCancelledAndKeepsWhatWasAdded) {
     std::string text;
     for (int i = 0; i < 10; ++i)

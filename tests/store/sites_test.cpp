@@ -74,6 +74,41 @@ TEST(Sites, InvalidInputChangesNothing) {
     EXPECT_FALSE(ws.HasActiveSite());
 }
 
+// Cut to a column's width, an address or user name would name another server or account.
+TEST(Sites, AddressesAndUserNameAreStoredWholeOrRefused) {
+    WorkspaceFixture f;
+    store::Workspace& ws = f.Start();
+    const std::string host = std::string(50, 'h') + ".example.community";
+    store::Site site = MakeSite("shop");
+    site.ftpAddress = host + ":2121";
+    site.userName = std::string(40, 'u') + "@example.community";
+    site.httpAddress = "www." + host + "/shop/";
+    ASSERT_TRUE(store::CreateSite(ws, site, "pw").ok());
+    auto stored = ws.FindSite("shop");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->ftpAddress, site.ftpAddress);
+    EXPECT_EQ((*stored)->userName, site.userName);
+    EXPECT_EQ((*stored)->httpAddress, site.httpAddress);
+
+    struct Case {
+        std::string store::Site::*field;
+        size_t length;
+        const char* message;
+    } cases[] = {
+        {&store::Site::ftpAddress, 260, "The FTP address has 260 characters; at most 259"},
+        {&store::Site::userName, 256, "The FTP user name has 256 characters; at most 255"},
+        {&store::Site::httpAddress, 2049, "The HTTP address has 2049 characters; at most 2048"},
+    };
+    for (const auto& c : cases) {
+        store::Site edited = site;
+        edited.*c.field = std::string(c.length, 'x');
+        Status s = store::EditSite(ws, "shop", edited, std::nullopt);
+        EXPECT_EQ(s.code(), StatusCode::kInvalidArgument) << c.message;
+        EXPECT_EQ(s.message().rfind(c.message, 0), 0u) << s.message();
+    }
+    EXPECT_EQ((*ws.FindSite("shop"))->ftpAddress, site.ftpAddress);
+}
+
 TEST(Sites, FilterOnHostnameOnlyForWindowsAndIis) {
     WorkspaceFixture f;
     store::Workspace& ws = f.Start();
