@@ -209,6 +209,7 @@ void TFmOptions::UpdateDnsTimeoutControls() {
 bool TFmOptions::Apply() {
     store::Workspace& ws = m_main.workspace();
     store::Settings& s = ws.settings();
+    const store::Settings before = s;
     s.useDnsTimeout = m_useDnsTimeout->isChecked();
     s.dnsTimeout = m_dnsTimeout->value();
     s.dnsServers = m_dnsServers->text().trimmed().toStdString();
@@ -231,6 +232,14 @@ bool TFmOptions::Apply() {
     s.mailCaFile = m_mailCaFile->text().trimmed().toStdString();
     const QString dateFormat = m_dateFormat->currentText().trimmed();
     s.dateFormat = dateFormat == kDesktopDateFormat ? std::string() : dateFormat.toStdString();
+    // The settings' rules (a text with a control character is refused) decide before the
+    // password is stored; a refused value leaves the settings as they were.
+    Status saved = ws.SaveSettings();
+    if (!saved.ok()) {
+        s = before;
+        m_main.ShowError(QStringLiteral("error.wav"), ToQ(saved.message()), this);
+        return false;
+    }
     if (m_mailPassword->text() != m_loadedMailPassword) {
         Status stored =
             m_mailPassword->text().isEmpty()
@@ -240,11 +249,6 @@ bool TFmOptions::Apply() {
             m_main.ShowError(QStringLiteral("error.wav"), ToQ(stored.message()), this);
             return false;
         }
-    }
-    Status saved = ws.SaveSettings();
-    if (!saved.ok()) {
-        m_main.ShowError(QStringLiteral("error.wav"), ToQ(saved.message()), this);
-        return false;
     }
     return true;
 }

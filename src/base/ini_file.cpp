@@ -141,6 +141,11 @@ bool IniFile::Change(F&& change) {
 
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    // A line break would end the line and start a key or a section of its own; the callers'
+    // rules refuse such values first, this keeps the file whole if one slips through.
+    const std::string_view breaks("\r\n\0", 3);
+    for (const std::string* text : {&section, &key, &value})
+        if (text->find_first_of(breaks) != std::string::npos) return false;
     return Change([&] { SetValue(section, key, value); });
 }
 

@@ -29,7 +29,8 @@ public:
     std::vector<std::string> SectionNames() const;
     std::vector<std::string> KeyNames(const std::string& section) const;
 
-    // Each returns false when the file could not be written.
+    // Each returns false when the file could not be written, and writes nothing (returning
+    // false) for a section, key or value that holds a CR, LF or NUL.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, long long value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);

@@ -5,6 +5,7 @@
 
 #include "base/ini_file.h"
 #include "base/strings.h"
+#include "store/setting_rules.h"
 #include "store/settings.h"
 
 namespace quill::reports {
@@ -50,8 +51,7 @@ std::string PublishDirectory(const fs::path& settingsIni, const std::string& sit
 
 Status SetPublishDirectory(const fs::path& settingsIni, const std::string& site,
                            const std::string& directory) {
-    if (directory.find_first_of("\r\n") != std::string::npos)
-        return Status::Invalid("a directory name cannot hold a line break");
+    QUILL_RETURN_IF_ERROR(store::CheckSettingText("The publish directory", directory));
     if (!IniFile(settingsIni).WriteString(store::kSectionPublishDirectories, site, directory))
         return Status::Io("cannot write " + settingsIni.string());
     return Status::Ok();
@@ -89,6 +89,7 @@ Result<PublishOutcome> PublishReport(const PublishRequest& request, PublishProgr
     progress.Log("Connecting to Ftp Server");
     QUILL_RETURN_IF_ERROR(session.Login());
     progress.Log("Connected.");
+    if (!session.ClimbNote().empty()) progress.Log(session.ClimbNote());
     const std::string dir = RelativeToHome(target, session.HomeDirectory());
     std::vector<server::RemoteEntry> listing;
     QUILL_RETURN_IF_ERROR(session.List(dir, listing));

@@ -1,7 +1,10 @@
 // The rules of the application settings that the Preferences dialog and `settings set` share:
-// the ranges of the numbers and what dial-up networking decides.
+// the ranges of the numbers, what dial-up networking decides and what a text may hold.
 #pragma once
 
+#include <string_view>
+
+#include "base/status.h"
 #include "store/settings.h"
 
 namespace quill::store {
@@ -17,5 +20,11 @@ inline constexpr IntRange kDnsConcurrencyRange{1, 1024};
 // A dial-up service and disconnecting after a download mean something only while dial-up
 // networking is on: without it both are cleared.
 void ApplyDialupRules(Settings& settings);
+
+// A text setting holds no control character (C0, DEL or C1): a line break would end its line
+// in quillorbit.ini and start a key or a section of its own. kInvalidArgument naming the key.
+// SetSettingByName refuses such a value, and SaveSettings refuses to write one (before it
+// writes any key), so the dialogs and the command line share this rule.
+Status CheckSettingText(std::string_view key, std::string_view value);
 
 }  // namespace quill::store

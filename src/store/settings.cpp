@@ -72,12 +72,16 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
 Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s,
                     const Settings* before) {
     IniFile ini(iniPath);
+    auto written = [&](const Key& k) {
+        if (!before || !ini.HasKey(kSection, k.name)) return true;
+        return std::visit([&](auto member) { return s.*member != before->*member; }, k.member);
+    };
+    // A text that would break the file refuses the whole save before any key is written.
+    for (const Key& k : kKeys)
+        if (const auto* text = std::get_if<std::string Settings::*>(&k.member))
+            if (written(k)) QUILL_RETURN_IF_ERROR(CheckSettingText(k.name, s.**text));
     for (const Key& k : kKeys) {
-        if (before && ini.HasKey(kSection, k.name)) {
-            const bool changed =
-                std::visit([&](auto member) { return s.*member != before->*member; }, k.member);
-            if (!changed) continue;
-        }
+        if (!written(k)) continue;
         bool ok = std::visit(
             [&](auto member) {
                 using T = std::remove_cvref_t<decltype(s.*member)>;
@@ -90,6 +94,18 @@ Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s,
             },
             k.member);
         if (!ok) return Status::Io("cannot write " + iniPath.string());
+    }
+    return Status::Ok();
+}
+
+Status CheckSettingText(std::string_view key, std::string_view value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        const bool c1 =
+            c == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1)
+            return Status::Invalid(std::string(key) +
+                                   " cannot hold a line break or another control character");
     }
     return Status::Ok();
 }
@@ -130,6 +146,10 @@ Status SetSettingByName(Settings& s, const std::string& key, const std::string& 
                     changed.*member = static_cast<int>(v);
                     return true;
                 } else {
+                    if (Status text = CheckSettingText(k.name, value); !text.ok()) {
+                        error = text.message();
+                        return false;
+                    }
                     changed.*member = value;
                     return true;
                 }

@@ -53,7 +53,8 @@ struct Settings {
 Settings LoadSettings(const std::filesystem::path& iniPath);
 // Writes the keys of the "settings" section (booleans as 1/0), keeping all other sections.
 // With `before` (the values this process read), only the keys that changed since, and those
-// the file lacks: a value another process wrote meanwhile is not undone.
+// the file lacks: a value another process wrote meanwhile is not undone. A text to be written
+// that CheckSettingText (setting_rules.h) refuses fails the save before anything is written.
 Status SaveSettings(const std::filesystem::path& iniPath, const Settings& settings,
                     const Settings* before = nullptr);
 

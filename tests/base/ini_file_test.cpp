@@ -40,6 +40,19 @@ TEST(IniFile, WritingOneKeyKeepsEverythingElse) {
     EXPECT_TRUE(again.ReadBool("three", "flag", false));
 }
 
+TEST(IniFile, NothingWithALineBreakIsWritten) {
+    test::TempDir dir;
+    WriteFile(dir / "a.ini", "[one]\na=1\n");
+    IniFile ini(dir / "a.ini");
+    EXPECT_FALSE(ini.WriteString("one", "a", "2\r\n[two]\r\nb=3"));
+    EXPECT_FALSE(ini.WriteString("one", "k\ney", "1"));
+    EXPECT_FALSE(ini.WriteString("o]\n[ne", "a", "1"));
+    EXPECT_FALSE(ini.WriteString("one", "a", std::string("x\0y", 3)));
+    std::string text;
+    ASSERT_TRUE(ReadFile(dir / "a.ini", text));
+    EXPECT_EQ(text, "[one]\na=1\n");
+}
+
 TEST(IniFile, BadIntegerGivesDefault) {
     test::TempDir dir;
     WriteFile(dir / "a.ini", "[s]\nn=abc\nb=maybe\n");

@@ -25,6 +25,11 @@ protected:
         ReadFile(ws / "Data" / "sites.dat", content);
         return content;
     }
+    std::string IniText() {
+        std::string content;
+        ReadFile(ws / "quillorbit.ini", content);
+        return content;
+    }
     test::TempDir share;
     test::TempDir ws;
 };
@@ -93,6 +98,7 @@ TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {
     ASSERT_EQ(Run({"sites", "add", "shop", "--http", "h", "--ftp", "f", "--user", "u"}).exitCode,
               0);
     const std::string before = SitesFile();
+    const std::string settingsFile = IniText();
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -113,6 +119,8 @@ TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {
         {{"settings", "set", "NoSuchKey", "1"}, "unknown setting"},
         {{"settings", "set", "DialupService", "Provider"},
          "DialupService applies only while UseDialupNetworking is 1"},
+        {{"settings", "set", "RealName", "Ann\r\n[FilterOnHostname]\r\nshop=1"},
+         "RealName cannot hold a line break or another control character"},
         {{"purge", "--site", "nobody", "--all", "--yes"}, "there is no site named \"nobody\""},
         {{"export", "--site", "nobody", "--out", "hits.csv"}, "there is no site named"},
         {{"resolve", "--site", "nobody"}, "there is no site named"},
@@ -127,6 +135,7 @@ TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {
     EXPECT_TRUE(DirectoryExists(ws / "Data" / "shop"));
     auto settings = Run({"settings", "show"});
     EXPECT_NE(settings.out.find("DnsTimeout=4"), std::string::npos);
+    EXPECT_EQ(settingsFile, IniText());
 }
 
 TEST_F(Cli, SettingsSetAndVerify) {

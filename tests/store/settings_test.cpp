@@ -43,6 +43,32 @@ TEST(Settings, SetByNameChecksTypesAndRanges) {
     EXPECT_EQ(s.realName, "Ann O'Neil");
 }
 
+// A line break in a value would end its line in the file and start a key or a section.
+TEST(Settings, ATextWithAControlCharacterIsRefusedAndTheFileKeptAsItWas) {
+    test::TempDir dir;
+    auto path = dir / "quillorbit.ini";
+    ASSERT_TRUE(store::SaveSettings(path, store::Settings{}).ok());
+    std::string before;
+    ASSERT_TRUE(ReadFile(path, before));
+    for (const char* value : {"Ann\r\n[FilterOnHostname]\r\nshop=1", "a\nDnsTimeout=1", "tab\there",
+                              "esc\x1b[2J", "del\x7f", "c1 \xc2\x9b"}) {
+        store::Settings s = store::LoadSettings(path);
+        Status set = store::SetSettingByName(s, "RealName", value);
+        EXPECT_EQ(set.code(), StatusCode::kInvalidArgument) << value;
+        EXPECT_EQ(set.message(), "RealName cannot hold a line break or another control character");
+        EXPECT_EQ(s.realName, "");
+        // The store refuses to write one too, whoever set it.
+        s.realName = value;
+        const store::Settings read = store::LoadSettings(path);
+        EXPECT_EQ(store::SaveSettings(path, s, &read).code(), StatusCode::kInvalidArgument);
+    }
+    std::string after;
+    ASSERT_TRUE(ReadFile(path, after));
+    EXPECT_EQ(after, before);
+    store::Settings s;
+    EXPECT_TRUE(store::SetSettingByName(s, "RealName", "Zoë O'Neil – Web").ok());
+}
+
 TEST(Settings, ModernPlatformsIsOnUnlessSetOff) {
     test::TempDir dir;
     auto path = dir / "quillorbit.ini";
