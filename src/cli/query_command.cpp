@@ -1,7 +1,6 @@
 // quillorbit query: runs SQL (typed, from a file or from the query book) over a site's hits,
 // with the parameter macros answered by options, and prints or writes the result.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -39,75 +38,6 @@ constexpr const char* kUsage =
     "writes them as they are.\n";
 
 enum class Output { Table, Csv, Json, Xlsx, Html };
-
-std::string JsonString(std::string_view text) {
-    std::string s = ToValidUtf8(text);
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string JsonValue(const query::Cell& cell) {
-    switch (cell.type) {
-        case query::CellType::Null:
-            return "null";
-        case query::CellType::Integer:
-        case query::CellType::Float: {
-            std::string t = query::PlainText(cell);
-            // JSON has no NaN or infinity.
-            if (t.find_first_of("nN") != std::string::npos) return "null";
-            return t;
-        }
-        default:
-            return JsonString(cell.text);
-    }
-}
-
-Result<int64_t> WriteJson(query::RowSource& rows, std::ostream& out) {
-    try {
-        const auto& names = rows.ColumnNames();
-        query::Row row;
-        int64_t count = 0;
-        out << "[";
-        while (rows.Next(row)) {
-            out << (count++ ? ",\n " : "\n ") << "{";
-            for (size_t i = 0; i < row.size(); ++i) {
-                out << (i ? ", " : "") << JsonString(names[i]) << ": " << JsonValue(row[i]);
-            }
-            out << "}";
-        }
-        out << (count ? "\n]\n" : "]\n");
-        return count;
-    } catch (const Error& e) {
-        return e.status();
-    }
-}
 
 // Columns padded to the widths of the first rows; later, longer values just run over.
 Result<int64_t> WriteTable(query::RowSource& rows, std::ostream& out) {
@@ -359,7 +289,7 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
                                       query::CsvOptions{.guardFormulas = !args.Has("raw")});
             break;
         case Output::Json:
-            written = WriteJson(rows, out);
+            written = query::WriteJson(rows, out);
             break;
         case Output::Html:
             written = query::WriteHtml(rows, captions, title, out);

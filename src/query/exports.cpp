@@ -144,6 +144,90 @@ Result<int64_t> WriteCsv(RowSource& rows, const fs::path& file, Progress* progre
     return ToFile(file, [&](std::ostream& out) { return WriteCsv(rows, out, progress, options); });
 }
 
+std::string JsonString(std::string_view text) {
+    const std::string valid = ToValidUtf8(text);
+    std::string out = "\"";
+    out.reserve(valid.size() + 2);
+    char buf[8];
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else if (c == 0xC2 && i + 1 < valid.size() &&
+                   static_cast<unsigned char>(valid[i + 1]) <= 0x9F) {
+            // U+0080–U+009F: C1 controls (U+009B opens a control sequence on some terminals).
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(valid[i + 1]));
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string JsonValue(const Cell& cell) {
+    switch (cell.type) {
+        case CellType::Null:
+            return "null";
+        case CellType::Integer:
+        case CellType::Float: {
+            std::string t = PlainText(cell);
+            // JSON has no NaN or infinity.
+            if (t.find_first_of("nN") != std::string::npos) return "null";
+            return t;
+        }
+        default:
+            return JsonString(cell.text);
+    }
+}
+
+}  // namespace
+
+Result<int64_t> WriteJson(RowSource& rows, std::ostream& out, Progress* progress) {
+    try {
+        const auto& names = rows.ColumnNames();
+        Row row;
+        int64_t count = 0;
+        out << "[";
+        while (rows.Next(row)) {
+            out << (count++ ? ",\n " : "\n ") << "{";
+            for (size_t i = 0; i < row.size(); ++i)
+                out << (i ? ", " : "") << JsonString(names[i]) << ": " << JsonValue(row[i]);
+            out << "}";
+            if (Tick(progress, count)) return Status::Cancelled();
+        }
+        out << (count ? "\n]\n" : "]\n");
+        out.flush();
+        if (!out) return Status::Io("cannot write the JSON rows");
+        return count;
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
+
 Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
                           const std::string& title, std::ostream& out, Progress* progress) {
     try {

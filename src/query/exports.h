@@ -1,13 +1,14 @@
-// Writers of query results: Excel workbook (.xlsx), comma-separated text (.csv) and an HTML
-// table (.htm). Each streams its rows from a RowSource, so memory stays flat for any size of
-// result. The log view's Save Grid uses the xlsx and HTML writers with its own statement.
-// Every writer writes valid UTF-8 whatever the tables hold: bytes that are not UTF-8 are read
-// as Windows-1252.
+// Writers of query results: Excel workbook (.xlsx), comma-separated text (.csv), an HTML
+// table (.htm) and JSON. Each streams its rows from a RowSource, so memory stays flat for any size
+// of result. The log view's Save Grid uses the xlsx and HTML writers with its own statement. Every
+// writer writes valid UTF-8 whatever the tables hold: bytes that are not UTF-8 are read as
+// Windows-1252.
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/html.h"
@@ -53,6 +54,14 @@ Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& capti
 Result<int64_t> WriteHtml(RowSource& rows, const std::vector<std::string>& captions,
                           const std::string& title, std::ostream& out,
                           Progress* progress = nullptr);
+
+// An array of one object per row, keys the column names in order: numbers as numbers (NaN
+// and infinity as null), NULL as null, everything else as a string.
+Result<int64_t> WriteJson(RowSource& rows, std::ostream& out, Progress* progress = nullptr);
+// One JSON string: valid UTF-8, and every control character escaped (C0 as \n, \r, \t or
+// \u00XX, DEL as \u007f and the C1 range as \u0080–\u009f), so no byte of the text can act on
+// a terminal that shows the output.
+std::string JsonString(std::string_view text);
 
 // One RFC 4180 field.
 std::string CsvField(const std::string& value);

@@ -178,19 +178,20 @@ TEST_F(CliQueryTest, TableAndJsonCarryNoControlCodesAndOnlyUtf8) {
                                      .User("evil")
                                      .Date("2024-03-01")
                                      .Time("10:00:00")
-                                     .Referrer("\x1B]0;owned\x07\x1B[2J caf\xE9"));
+                                     .Referrer("\x1B]0;owned\x07\x1B[2J caf\xE9 \x7F\xC2\x9B"));
     }
     const std::string sql = "SELECT USER_NAME, REFERRER FROM LOG WHERE USER_NAME = 'evil'";
     ASSERT_EQ(Run({"query", "--site", "alpha", sql}), kExitOk) << m_err.str();
     std::string table = m_out.str();
     EXPECT_EQ(table.find('\x1B'), std::string::npos) << table;
     EXPECT_EQ(table.find('\x07'), std::string::npos) << table;
-    EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J caf\xC3\xA9"), std::string::npos) << table;
+    EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J caf\xC3\xA9 \\x7F\\u009B"), std::string::npos)
+        << table;
 
     ASSERT_EQ(Run({"query", "--site", "alpha", sql, "--format", "json"}), kExitOk);
     EXPECT_EQ(m_out.str(),
               "[\n {\"USER_NAME\": \"evil\", \"REFERRER\": "
-              "\"\\u001b]0;owned\\u0007\\u001b[2J caf\xC3\xA9\"}\n]\n");
+              "\"\\u001b]0;owned\\u0007\\u001b[2J caf\xC3\xA9 \\u007f\\u009b\"}\n]\n");
 
     // The comma-separated output guards formulas unless --raw is given.
     ASSERT_EQ(Run({"query", "--site", "alpha", "SELECT '=1+1' AS f", "--format", "csv"}), kExitOk);
