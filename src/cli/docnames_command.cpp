@@ -97,7 +97,7 @@ int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv) {
     Result<maint::AutoNameOutcome> out = maint::AutoNameDocuments(*db, o, progress);
     progress.Finish();
     if (!out) {
-        ctx.err << "quillorbit: " << out.status().message() << "\n";
+        ctx.err << "quillorbit: " << ForTerminal(out.status().message()) << "\n";
         return out.status().code() == StatusCode::kInvalidArgument ? kExitUsage : kExitFailure;
     }
     ctx.out << out->named << " of " << out->rows << " documents named; " << out->fetched

@@ -7,6 +7,7 @@
 
 #include "base/number_format.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "cli/command.h"
 #include "server/download.h"
 #include "server/ftp_session.h"
@@ -45,8 +46,10 @@ std::string RelativeDir(std::string path) {
     return path;
 }
 
+// Every text of this command may come from the server (names, replies, the transcript): it
+// reaches the terminal only through ForTerminal.
 int Fail(Context& ctx, const std::string& prefix, const Status& s) {
-    ctx.err << "quillorbit: " << prefix << s.message() << "\n";
+    ctx.err << "quillorbit: " << prefix << ForTerminal(s.message()) << "\n";
     return kExitFailure;
 }
 
@@ -119,13 +122,15 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
     server::FtpSession session(o);
     if (args.Has("verbose"))
         session.SetTranscript([&ctx](const std::string& line, bool sent) {
-            ctx.err << (sent ? "> " : "< ") << line << "\n";
+            ctx.err << (sent ? "> " : "< ") << ForTerminal(line) << "\n";
         });
     if (Status s = session.Login(); !s.ok())
         return Fail(ctx, "Connection Failed with message: ", s);
+    if (!session.ClimbNote().empty())
+        ctx.err << "quillorbit: " << ForTerminal(session.ClimbNote()) << "\n";
 
     if (verb == "pwd") {
-        ctx.out << session.HomeDirectory() << "\n";
+        ctx.out << ForTerminal(session.HomeDirectory()) << "\n";
         return kExitOk;
     }
     if (verb == "ls") {
@@ -142,7 +147,7 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
                                    : std::string(19, ' ');
             std::string size = FormatCount(e.size);
             if (size.size() < 15) size.insert(0, 15 - size.size(), ' ');
-            ctx.out << kind << " " << size << "  " << when << "  " << e.name << "\n";
+            ctx.out << kind << " " << size << "  " << when << "  " << ForTerminal(e.name) << "\n";
         }
         return s.ok() ? kExitOk : Fail(ctx, "", s);
     }
@@ -171,7 +176,8 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         progress.Finish();
         if (!local) {
-            ctx.err << "quillorbit: " << pos[i] << ": Error: " << local.status().message() << "\n";
+            ctx.err << "quillorbit: " << ForTerminal(pos[i])
+                    << ": Error: " << ForTerminal(local.status().message()) << "\n";
             rc = kExitFailure;
             continue;
         }
@@ -179,7 +185,8 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%.2f s, %.1f MB/s", seconds,
                       seconds > 0 ? static_cast<double>(bytes) / 1048576.0 / seconds : 0.0);
-        ctx.out << pos[i] << " -> " << local->string() << " (" << FormatCount(bytes) << " bytes, "
+        ctx.out << ForTerminal(pos[i]) << " -> " << ForTerminal(local->string()) << " ("
+                << FormatCount(bytes) << " bytes, "
                 << (request.type == server::TransferType::kAscii ? "ascii" : "binary") << ", "
                 << rate << ")\n";
         if (args.Has("import")) {

@@ -131,16 +131,17 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     import::ImportFilesHooks hooks;
     hooks.fileDone = [&](size_t i, const import::ImportResult& r) {
         if (r.ok()) return;
-        const std::string file = files[i].string();
+        // A file's name may be a server's (ftp get --import): shown through ForTerminal.
+        const std::string file = ForTerminal(files[i].string());
         if (r.failure == import::ImportFailure::kMissingFile)
             ctx.err << "quillorbit: " << file << ": no such file\n";
         else if (r.failure == import::ImportFailure::kNotALogFile)  // a directory, a pipe …
-            ctx.err << "quillorbit: " << r.status.message() << "\n";
+            ctx.err << "quillorbit: " << ForTerminal(r.status.message()) << "\n";
         else if (r.failure == import::ImportFailure::kBrokenArchive)
             ctx.err << "quillorbit: " << file
                     << ": The file was not imported.  The unzip operation failed.\n";
         else
-            ctx.err << "quillorbit: " << file << ": " << r.status.message() << "\n";
+            ctx.err << "quillorbit: " << file << ": " << ForTerminal(r.status.message()) << "\n";
     };
     const import::ImportFilesResult run =
         import::ImportFiles(*db, settings, files, progress, hooks);

@@ -91,7 +91,9 @@ struct Request {
     bool upload = false;
     bool ascii = false;
     std::string* body = nullptr;  // a listing
-    std::FILE* file = nullptr;    // a download or an upload
+    bool bodyCut = false;         // the listing reached kMaxListingEntries or kMaxListingBytes
+    size_t bodyLines = 0;
+    std::FILE* file = nullptr;  // a download or an upload
     int64_t uploadSize = 0;
     bool pendingCr = false;  // ASCII download: a CR ended the last chunk
     bool writeFailed = false;
@@ -146,7 +148,20 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Request*>(user);
     const size_t n = size * count;
     if (r->body) {
-        r->body->append(data, n);
+        // Up to the bounds, ending at a whole line; then the transfer is ended.
+        std::string_view chunk(data, n);
+        for (size_t at = 0; at < chunk.size();) {
+            size_t end = chunk.find('\n', at);
+            const size_t next = end == std::string_view::npos ? chunk.size() : end + 1;
+            if (r->body->size() + (next - at) > kMaxListingBytes ||
+                (end != std::string_view::npos && r->bodyLines == kMaxListingEntries)) {
+                r->bodyCut = true;
+                return 0;
+            }
+            r->body->append(chunk.substr(at, next - at));
+            if (end != std::string_view::npos) ++r->bodyLines;
+            at = next;
+        }
         return n;
     }
     if (!r->file) return 0;
@@ -418,8 +433,15 @@ Status FtpSession::Login() {
     }
     std::string dir = DirectoryFromPwdReply(*reply);
     // Climb to the root; a server whose directories never read "/" stops where CDUP no
-    // longer changes the directory.
-    while (dir != "/") {
+    // longer changes the directory, and one that always answers another directory stops
+    // after kMaxClimbLevels.
+    m_climbNote.clear();
+    for (int level = 0; dir != "/"; ++level) {
+        if (level == kMaxClimbLevels) {
+            m_climbNote = "The server's directory did not reach \"/\" after " +
+                          std::to_string(kMaxClimbLevels) + " levels; the session stays at " + dir;
+            break;
+        }
         Result<std::string> up = PwdReply({"*CDUP"});
         if (!up) return up.status();
         std::string next = DirectoryFromPwdReply(*up);
@@ -447,6 +469,15 @@ Status FtpSession::List(const std::string& path, std::vector<RemoteEntry>& entri
     }
     Status s = Perform(r, dir.back() == '/' ? dir : dir + "/");
     entries = ParseListing(body, Date::Today());
+    if (r.bodyCut) {
+        if (entries.size() > kMaxListingEntries) entries.resize(kMaxListingEntries);
+        const std::string bound = r.bodyLines == kMaxListingEntries
+                                      ? std::to_string(kMaxListingEntries) + " lines"
+                                      : std::to_string(kMaxListingBytes >> 20) + " MB";
+        s = Status(StatusCode::kUnsupported, "The listing of " + dir + " was cut after " +
+                                                 std::to_string(entries.size()) +
+                                                 " entries: the server sent more than " + bound);
+    }
     if (!IsSftp(m_options))
         for (auto it = r.replies.rbegin(); it != r.replies.rend(); ++it)
             if (it->rfind("257", 0) == 0) {

@@ -51,6 +51,12 @@ using TranscriptSink = std::function<void(const std::string& line, bool sent)>;
 
 enum class TransferType { kAscii, kBinary };
 
+// Bounds on what a server can make a session hold or do: a listing that never ends, a PWD
+// that never reaches "/".
+inline constexpr size_t kMaxListingEntries = 100'000;
+inline constexpr size_t kMaxListingBytes = 32u << 20;
+inline constexpr int kMaxClimbLevels = 32;
+
 class FtpSession {
 public:
     explicit FtpSession(SessionOptions options);
@@ -62,8 +68,12 @@ public:
     void SetTranscript(TranscriptSink sink) { m_transcript = std::move(sink); }
 
     // Connects and logs in, then climbs to the root with CDUP until PWD reports "/" or CDUP no
-    // longer changes the directory; the directory reached is the home directory.
+    // longer changes the directory, at most kMaxClimbLevels times; the directory reached is
+    // the home directory. A climb that ends at the bound stays there and says so in
+    // ClimbNote().
     Status Login();
+    // Empty, or why the home directory is not the root ("… did not reach "/" after 32 …").
+    const std::string& ClimbNote() const { return m_climbNote; }
     bool Connected() const { return m_connected; }
     // The PWD reply text read after the climb (empty before the first log-in).
     const std::string& HomeReply() const { return m_homeReply; }
@@ -71,7 +81,9 @@ public:
 
     // `path` is relative to the home directory ("" is the home directory itself, "a/b" below
     // it). Entries of the directory; a failure after some entries were read returns the status
-    // and leaves what was read in `entries`.
+    // and leaves what was read in `entries`. A listing longer than kMaxListingEntries entries
+    // or kMaxListingBytes bytes is ended there: the entries up to the bound are kept and the
+    // status (kUnsupported) says where it was cut.
     Status List(const std::string& path, std::vector<RemoteEntry>& entries);
     // The PWD reply of the last listed directory ("257 \"/logs\" is the current directory.").
     const std::string& CurrentReply() const { return m_currentReply; }
@@ -109,6 +121,7 @@ private:
     bool m_connected = false;
     std::string m_home;
     std::string m_homeReply;
+    std::string m_climbNote;
     std::string m_currentReply;
     std::string m_urlAuthority;
     std::string m_publicKey;

@@ -214,7 +214,10 @@ bool TServerPage::Login() {
                          QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
         return false;
     }
-    m_main.SetServerStatus(0, QStringLiteral("Login complete"));
+    // A climb that stopped short of "/" says where the session stays.
+    const std::string& note = m_session->ClimbNote();
+    m_main.SetServerStatus(0, QStringLiteral("Login complete") +
+                                  (note.empty() ? QString() : QStringLiteral(". ") + ToQ(note)));
     return true;
 }
 
