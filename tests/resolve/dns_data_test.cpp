@@ -176,7 +176,7 @@ TEST_F(DnsDataTest, ImportTakesOnlyAddresses) {
 // cut, one address would answer for another and a name would lose the suffix of its country.
 TEST_F(DnsDataTest, AddressesAndHostNamesAreKeptWhole) {
     const std::string longHost = std::string(64, 'h') + ".dyn.example.co.uk";
-    const std::string tooLong = std::string(250, 'h') + ".uk";
+    const std::string tooLong = std::string(251, 'h') + ".uk";  // 254 characters
     ASSERT_TRUE(AddDnsEntry(m_db, "2001:db8:85a3:1:a:b:c:1", longHost).ok());
     EXPECT_EQ(Host("2001:db8:85a3:1:a:b:c:1"), longHost);
     EXPECT_EQ(Host("2001:db8:85a3:1:a:b:c:2"), "<none>");
