@@ -15,7 +15,7 @@ debs=(
   libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   iso-codes dnsmasq-base openssl openssh-server python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
-  fonts-dejavu-core zip unzip
+  fonts-dejavu-core zip unzip chromium
 )
 for extra in "$@"; do
   case $extra in

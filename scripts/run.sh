@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, creates a demo workspace with a demo site,
 # generates sample logs of every format, imports them (offline: no DNS look-ups), builds the
-# HTML traffic report for the whole period and prints where it is. With a display it then
-# opens the desktop program on the demo workspace.
+# HTML traffic report for the whole period in both themes and prints where they are. With a
+# display it then opens the desktop program on the demo workspace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -31,10 +31,14 @@ q import --site demo --format w3c "$demo/incoming/w3c.log"
 q import --site demo --format windows "$demo/incoming/windows.log"
 q import --site demo --format iis "$demo/incoming/iis.log"
 
-report=$(q report --site demo | tail -n 1)
+# Both report themes: the classic frameset in the site's report folder, the modern page in
+# a folder of its own beside it.
+classic=$(q report --site demo --theme classic | tail -n 1)
+modern=$(q report --site demo --theme modern --out "$demo/modern-report" | tail -n 1)
 echo
-echo "Report: $report"
-echo "Open it with: xdg-open '$report'"
+echo "Classic report: $classic"
+echo "Modern report:  $modern"
+echo "Open them with: xdg-open '$classic'; xdg-open '$modern'"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
   echo "Opening the desktop program on $demo"

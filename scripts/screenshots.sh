@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures for review: starts the desktop program under Xvfb on a demo workspace and writes a
-# PNG of every page and dialog into <build>/screenshots/ (build/ or $QUILL_BUILD_DIR).
+# PNG of every page and dialog into <build>/screenshots/ (build/ or $QUILL_BUILD_DIR), and
+# the modern report page as headless Chromium shows it.
 # Run after scripts/test.sh (it builds the program when it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,18 @@ with open(sys.argv[1], "w") as out:
                   (i * 7) % 24, i % 60, (i * 13) % 60, page, code, random.randint(200, 90000)))
 PY
 "$bin" --workspace "$demo" import --site example.org --format common "$demo/sample.log" >/dev/null
+
+# The modern report page of the sample site in headless Chromium: a wide screen and a phone,
+# light and dark.
+modern=$("$bin" --workspace "$demo" report --site example.org --theme modern \
+  --out "$demo/modern-report" 2>/dev/null | tail -n 1)
+for view in 1440x900 390x844; do
+  for scheme in light dark; do
+    /usr/bin/python3 tests/reports/page_check.py shot "$modern" \
+      "$out/report-modern-$view-$scheme.png" --width "${view%x*}" --height "${view#*x}" \
+      $([ "$scheme" = dark ] && echo --dark)
+  done
+done
 
 # A large log for the Raw Log page (about 150 MB).
 /usr/bin/python3 - "$demo/large.log" <<'PY'

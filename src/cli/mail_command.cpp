@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/site_access.h"
 #include "reports/distribution.h"
+#include "reports/report_generator.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -81,7 +82,7 @@ int MailCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
 
     reports::DistributeRequest request;
-    request.reportPage = ws->SiteHtmlDir(site) / "default.htm";
+    request.reportPage = reports::FindReportMainPage(ws->SiteHtmlDir(site));
     request.siteName = site;
     request.zip = args.Has("zip");
     request.addresses = args.Values("to");

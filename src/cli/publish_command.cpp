@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "cli/command.h"
+#include "reports/report_generator.h"
 #include "reports/report_publish.h"
 #include "server/ftp_session.h"
 #include "store/workspace.h"
@@ -94,7 +95,7 @@ int PublishCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(request.reportDir / "default.htm", ec)) {
+    if (!std::filesystem::is_regular_file(reports::FindReportMainPage(request.reportDir), ec)) {
         ctx.err << "quillorbit: " << reports::kNoReports << "\n";
         return kExitFailure;
     }

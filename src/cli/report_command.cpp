@@ -1,4 +1,5 @@
 // quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD] [--sections LIST] [--out DIR]
+//                   [--theme classic|modern]
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -43,8 +44,12 @@ std::string SectionList() {
 const std::string& Usage() {
     static const std::string usage =
         "Usage: quillorbit report --site NAME [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
-        "                         [--sections all|0,3,7-9] [--out DIR] [--timings]\n"
-        "Builds the HTML traffic report of a site and prints the path of its default.htm.\n"
+        "                         [--sections all|0,3,7-9] [--out DIR] [--theme classic|modern]\n"
+        "                         [--timings]\n"
+        "Builds the HTML traffic report of a site and prints the path of its main page:\n"
+        "default.htm of the classic frameset, or index.html of the modern theme (one\n"
+        "self-contained page). Without --theme the site's ReportTheme setting decides\n"
+        "(Classic unless set to Modern).\n"
         "Without dates the report covers every day of the site's hits. Without --sections the\n"
         "site's stored choice of sections is used, or all " +
         std::to_string(reports::kSectionCount) + " when none is stored. Sections:\n" +
@@ -140,9 +145,10 @@ private:
 int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv,
-                      {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}, {"timings", false}},
-                      Usage().c_str(), args, code))
+    if (!ParseOrUsage(
+            ctx, argv,
+            {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}, {"theme"}, {"timings", false}},
+            Usage().c_str(), args, code))
         return code;
     if (!args.Has("site") || !args.Positional().empty()) {
         ctx.err << Usage();
@@ -164,6 +170,15 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
         if (!ParseSections(*text, sections)) {
             ctx.err << "quillorbit: --sections takes \"all\" or section numbers 0 to "
                     << reports::kSectionCount - 1 << " such as 0,3,7-9\n";
+            return kExitUsage;
+        }
+    }
+
+    std::optional<reports::ReportTheme> theme;
+    if (auto text = args.Value("theme")) {
+        theme = reports::ParseReportTheme(*text);
+        if (!theme) {
+            ctx.err << "quillorbit: --theme takes classic or modern\n";
             return kExitUsage;
         }
     }
@@ -218,11 +233,14 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
     request.tempDir = ws->TempDir();
     request.enginesIni = ws->EnginesIniPath();
+    request.theme = theme.value_or(reports::LoadReportTheme(ws->ReportsIniPath(), site));
+    request.mapFile = ws->MapDataDir() / "wrldcmpl.dat";
 #ifdef QUILL_HAVE_REPORT_IMAGES
-    request.images =
-        reports::MapImageMaker(ws->MapDataDir() / "wrldcmpl.dat", reports::ChartImageMaker());
+    request.images = reports::MapImageMaker(request.mapFile, reports::ChartImageMaker());
 #else
-    ctx.err << "quillorbit: note: this build has no Qt Widgets: the report has no charts or maps\n";
+    if (request.theme == reports::ReportTheme::Classic)
+        ctx.err
+            << "quillorbit: note: this build has no Qt Widgets: the report has no charts or maps\n";
 #endif
     if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
         ctx.err << "quillorbit: " << valid.message() << "\n";

@@ -1,8 +1,8 @@
 // THTMLMan: writes the body page of the traffic report. Each call of WriteSection adds one
 // section (anchor, heading, description, optional image, table of a result) to the file;
 // the file is open only during a call. The writer knows nothing of SQL or sites: it renders
-// the ResultSet it is given. Every value from the data is HTML-escaped; text columns of
-// referrers become links only for http and https addresses.
+// the ResultSet it is given, as the section's SectionTable (section_table.h). Every value from the
+// data is HTML-escaped; text columns of referrers become links only for http and https addresses.
 #pragma once
 
 #include <bitset>
@@ -15,25 +15,17 @@
 
 #include "base/status.h"
 #include "reports/result_set.h"
+#include "reports/section_table.h"
 
 namespace quill::reports {
 
 // HtmlEscape comes from base.
 using quill::HtmlEscape;
-// The text of a web server result code ("404 - Not Found"); unknown codes give the code and
-// " - Other (not known)".
-std::string ResultCodeLabel(const std::string& code);
-// The label of hour h (0..23) as the hour columns show it ("Midnight - 1:00 am"); empty
-// outside 0..23.
-std::string HourLabel(int hour);
-// A date "YYYY-MM-DD" in the program's short date format (base/short_date.h); other text
-// comes back unchanged.
-std::string ShortDate(const std::string& isoDate);
 
 class THTMLMan {
 public:
     // Columns that get a "Percent" column and a total (numbers 0 to 15).
-    using ColumnSet = std::bitset<16>;
+    using ColumnSet = TotalColumnSet;
 
     // Per-report settings (the caller sets them once).
     std::filesystem::path FileName;

@@ -15,6 +15,9 @@
 #include "base/short_date.h"
 #include "base/strings.h"
 #include "reports/html_writer.h"
+#include "reports/modern_page.h"
+#include "reports/section_charts.h"
+#include "reports/svg_map.h"
 #include "store/hit_dates.h"
 
 namespace quill::reports {
@@ -25,11 +28,21 @@ namespace fs = std::filesystem;
 using store::Database;
 
 constexpr const char* kSelectionKey = "ReportsSelected";
+constexpr const char* kThemeKey = "ReportTheme";
 
 Status WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) return Status::Io("cannot create " + file.string());
     for (const std::string& line : lines) out << line << "\r\n";
+    out.close();
+    if (out.fail()) return Status::Io("cannot write " + file.string());
+    return Status::Ok();
+}
+
+Status WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) return Status::Io("cannot create " + file.string());
+    out << text;
     out.close();
     if (out.fail()) return Status::Io("cannot write " + file.string());
     return Status::Ok();
@@ -120,7 +133,7 @@ private:
 
 bool IsReportFileName(const std::string& name) {
     static const char* const fixed[] = {"default.htm", "contents.htm", "default1.htm",
-                                        "summary.txt"};
+                                        "summary.txt", "index.html"};
     for (const char* f : fixed)
         if (name == f) return true;
     for (const char* stem : {"map", "chart"}) {
@@ -136,7 +149,95 @@ bool IsReportFileName(const std::string& name) {
     return false;
 }
 
+// The classic report's frameset and table of contents, and the writer of its body page.
+Status StartClassicReport(const ReportRequest& request, const std::vector<int>& chosen,
+                          const fs::path& out, THTMLMan& writer) {
+    QUILL_RETURN_IF_ERROR(
+        WriteLines(out / "default.htm",
+                   {"<html>", "<head>", "<title>Contents</title>", "</head>",
+                    "<frameset cols=\"20%,80%\">", "<frame name=\"toc\" src=\"contents.htm\">",
+                    "<frame name=\"main\" src=\"default1.htm\">", "</frameset>", "</html>"}));
+
+    std::vector<std::string> contents = {
+        "<html>", "<body>", "<font face=\"verdana\" color=\"#3300ff\" size=\"1\">", "<ul>"};
+    for (int n : chosen)
+        contents.push_back("<li><a href=\"default1.htm#Section" + std::to_string(n) +
+                           "\" target=\"main\">" + SectionItemText(n) + "</a><br>");
+    for (const char* line : {"</font>", "</ul>", "</body>", "</html>"}) contents.push_back(line);
+    QUILL_RETURN_IF_ERROR(WriteLines(out / "contents.htm", contents));
+
+    writer.SetFileName(out / "default1.htm");
+    std::error_code ec;
+    fs::remove(writer.FileName, ec);
+    writer.AppendIfExists = true;
+    writer.WriteHead = true;
+    // The site name is the user's text: it is escaped; the rest of the title is ours.
+    writer.PageTitle = "Web Site Statistics for " + HtmlEscape(request.siteName) +
+                       "<br> For the Period: " + FormatShortDate(request.from) + " To " +
+                       FormatShortDate(request.to);
+
+    return Status::Ok();
+}
+
+TableOptions TableOptionsOf(const SectionPlan& plan, bool dayNames) {
+    return {plan.totalColumns, plan.rowLimit,      dayNames,
+            plan.hourLabels,   plan.linkReferrers, plan.resultCodeLabels};
+}
+
+// The modern page's figure of a section: its chart, or its map when the map data is there.
+Result<std::string> ModernFigure(int section, const ResultSet& result, const fs::path& mapFile,
+                                 SvgWorldMap& worldMap) {
+    const ValueUnit unit = result.FieldCount() > 1 && IEquals(result.fields[1].name, "Bandwidth")
+                               ? ValueUnit::Bytes
+                               : ValueUnit::Count;
+    const std::string id = "figure" + std::to_string(section);
+    switch (SectionImageKind(section)) {
+        case SectionImage::Chart:
+            return SectionChartSvg(SectionChartData(section, result), unit, id);
+        case SectionImage::Map:
+            if (mapFile.empty()) return std::string();
+            if (!worldMap.loaded()) QUILL_RETURN_IF_ERROR(worldMap.Load(mapFile));
+            return worldMap.Render(result, unit,
+                                   result.FieldCount() > 1 ? result.fields[1].name : "Hits", id);
+        case SectionImage::None:
+            break;
+    }
+    return std::string();
+}
+
 }  // namespace
+
+ReportTheme LoadReportTheme(const fs::path& reportsIni, const std::string& site) {
+    IniFile ini(reportsIni);
+    return ParseReportTheme(ini.ReadString(site, kThemeKey, "Classic"))
+        .value_or(ReportTheme::Classic);
+}
+
+bool SaveReportTheme(const fs::path& reportsIni, const std::string& site, ReportTheme theme) {
+    IniFile ini(reportsIni);
+    return ini.WriteString(site, kThemeKey, ReportThemeName(theme));
+}
+
+const char* ReportThemeName(ReportTheme theme) {
+    return theme == ReportTheme::Modern ? "Modern" : "Classic";
+}
+
+std::optional<ReportTheme> ParseReportTheme(const std::string& text) {
+    const std::string t = Trim(text);
+    if (IEquals(t, "classic")) return ReportTheme::Classic;
+    if (IEquals(t, "modern")) return ReportTheme::Modern;
+    return std::nullopt;
+}
+
+const char* ReportMainPage(ReportTheme theme) {
+    return theme == ReportTheme::Modern ? "index.html" : "default.htm";
+}
+
+fs::path FindReportMainPage(const fs::path& dir) {
+    const fs::path classic = dir / ReportMainPage(ReportTheme::Classic);
+    const fs::path modern = dir / ReportMainPage(ReportTheme::Modern);
+    return !FileExists(classic) && FileExists(modern) ? modern : classic;
+}
 
 SectionSelection LoadReportSelection(const fs::path& reportsIni, const std::string& site) {
     SectionSelection selection{};
@@ -211,33 +312,19 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     WorkDirGuard guard(*work);
     const fs::path out = *work;
 
-    QUILL_RETURN_IF_ERROR(
-        WriteLines(out / "default.htm",
-                   {"<html>", "<head>", "<title>Contents</title>", "</head>",
-                    "<frameset cols=\"20%,80%\">", "<frame name=\"toc\" src=\"contents.htm\">",
-                    "<frame name=\"main\" src=\"default1.htm\">", "</frameset>", "</html>"}));
-
+    const bool modern = request.theme == ReportTheme::Modern;
     std::vector<int> chosen;
     for (int n = 0; n < kSectionCount; ++n)
         if (request.sections[static_cast<size_t>(n)]) chosen.push_back(n);
-    std::vector<std::string> contents = {
-        "<html>", "<body>", "<font face=\"verdana\" color=\"#3300ff\" size=\"1\">", "<ul>"};
-    for (int n : chosen)
-        contents.push_back("<li><a href=\"default1.htm#Section" + std::to_string(n) +
-                           "\" target=\"main\">" + SectionItemText(n) + "</a><br>");
-    for (const char* line : {"</font>", "</ul>", "</body>", "</html>"}) contents.push_back(line);
-    QUILL_RETURN_IF_ERROR(WriteLines(out / "contents.htm", contents));
 
     THTMLMan writer;
-    writer.SetFileName(out / "default1.htm");
-    std::error_code ec;
-    fs::remove(writer.FileName, ec);
-    writer.AppendIfExists = true;
-    writer.WriteHead = true;
-    // The site name is the user's text: it is escaped; the rest of the title is ours.
-    writer.PageTitle = "Web Site Statistics for " + HtmlEscape(request.siteName) +
-                       "<br> For the Period: " + FormatShortDate(request.from) + " To " +
-                       FormatShortDate(request.to);
+    if (!modern) QUILL_RETURN_IF_ERROR(StartClassicReport(request, chosen, out, writer));
+    ModernPage page;
+    page.siteName = request.siteName;
+    page.from = request.from;
+    page.to = request.to;
+    SvgWorldMap worldMap;
+    bool dayNames = false;  // as the writer keeps it from section to section
 
     // Scratch results stay in memory; the largest (the distinct visitors of a busy period)
     // take a few tens of megabytes.
@@ -248,6 +335,8 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     ReportOutcome outcome;
     SectionContext ctx{db, request.from, request.to, out, request.enginesIni, progress, *scan};
     ctx.wanted = AggregatesOfSections(chosen);
+    // The modern page's header shows the summary's figures and the page hits.
+    if (modern) ctx.wanted.insert({"session", "page"});
     const int count = static_cast<int>(chosen.size());
     for (int position = 0; position < count; ++position) {
         const int n = chosen[static_cast<size_t>(position)];
@@ -276,7 +365,7 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
             progress.Log("Skipped " + item + ": " + plan->skipReason);
             outcome.skippedSections.push_back(n);
         } else {
-            if (plan->dayNames) writer.DayNames = *plan->dayNames;
+            if (plan->dayNames) writer.DayNames = dayNames = *plan->dayNames;
             writer.HourLabels = plan->hourLabels;
             writer.LinkReferrers = plan->linkReferrers;
             writer.ResultCodeLabels = plan->resultCodeLabels;
@@ -296,7 +385,27 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
                     outcome.skippedSections.push_back(n);
                 }
             }
-            if (haveTable) {
+            if (haveTable && modern) {
+                progress.Log("Building Report for: " + item);
+                ModernSection section{n, plan->title, plan->description, {}, {}};
+                if (n == kSummarySection) {
+                    Result<SummaryFigures> figures = ComputeSummary(ctx);
+                    if (!figures) return figures.status();
+                    section.title = "Report Summary";
+                    section.table = SummaryTable(*figures);
+                } else {
+                    section.table = BuildSectionTable(result, TableOptionsOf(*plan, dayNames));
+                    Result<std::string> figure = ModernFigure(n, result, request.mapFile, worldMap);
+                    if (!figure) {
+                        progress.Log("Report build stopped: " + item + ": " +
+                                     figure.status().message());
+                        return figure.status();
+                    }
+                    section.figure = std::move(*figure);
+                }
+                page.sections.push_back(std::move(section));
+                writer.RowLimit = 0;
+            } else if (haveTable) {
                 writer.TotalColumns = plan->totalColumns;
                 writer.Description = plan->description;
                 writer.SectionTitle = plan->title;
@@ -334,11 +443,21 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
         progress.SetPercent(count == 1 ? 100 : position * 100 / (count - 1));
     }
 
+    if (modern) {
+        Result<SummaryFigures> summary = ComputeSummary(ctx);
+        if (!summary) return summary.status();
+        Result<int64_t> pages = PageHits(ctx);
+        if (!pages) return pages.status();
+        page.figures = {summary->hits, summary->sessions, summary->bandwidth, *pages,
+                        summary->unknownSessions};
+        QUILL_RETURN_IF_ERROR(WriteText(out / "index.html", RenderModernPage(page)));
+    }
+    std::error_code ec;
     fs::remove(out / "summary.txt", ec);
     QUILL_RETURN_IF_ERROR(SwapIn(out, target));
     guard.Release();
-    outcome.defaultHtm = target / "default.htm";
-    outcome.previewAvailable = FileExists(target / "default1.htm");
+    outcome.defaultHtm = target / ReportMainPage(request.theme);
+    outcome.previewAvailable = FileExists(target / (modern ? "index.html" : "default1.htm"));
     // A cancelled build keeps what it wrote, but it is not complete and must not say so.
     progress.Log(outcome.cancelled ? "Report Build Cancelled" : "Report Build Complete");
     return outcome;

@@ -1,5 +1,6 @@
-// The report build: the frameset, the table of contents and the body page of the chosen
-// sections for a date range, written into the site's report directory. The dialog and the
+// The report build: the chosen sections for a date range, written into the site's report
+// directory in the site's theme: the classic frameset, table of contents and body page, or
+// the modern theme's one self-contained index.html (modern_page.h). The dialog and the
 // command line both call BuildReport on a connection of their own; it runs on whatever
 // thread calls it and reports through ReportProgress.
 #pragma once
@@ -32,6 +33,22 @@ bool SaveReportSelection(const std::filesystem::path& reportsIni, const std::str
 std::string SelectionString(const SectionSelection& selection);
 bool AnySelected(const SectionSelection& selection);
 
+// How a report looks: the classic frameset or one modern page.
+enum class ReportTheme { Classic, Modern };
+// The site's theme in reports.ini (key ReportTheme, "Classic" or "Modern"); Classic when the
+// key is missing or holds anything else.
+ReportTheme LoadReportTheme(const std::filesystem::path& reportsIni, const std::string& site);
+bool SaveReportTheme(const std::filesystem::path& reportsIni, const std::string& site,
+                     ReportTheme theme);
+const char* ReportThemeName(ReportTheme theme);  // "Classic", "Modern"
+// "classic" or "modern" in any letter case.
+std::optional<ReportTheme> ParseReportTheme(const std::string& text);
+// The main page a theme writes: default.htm or index.html.
+const char* ReportMainPage(ReportTheme theme);
+// The main page of the report in `dir` (a build leaves one theme's files there): default.htm
+// of a classic report, else index.html of a modern one; default.htm when neither is there.
+std::filesystem::path FindReportMainPage(const std::filesystem::path& dir);
+
 // The first and last date of the site's hits; nullopt when there is none.
 Result<std::optional<std::pair<Date, Date>>> ExtractDateRange(store::Database& db);
 // The text the dialog shows for that range: "Valid dates are … through …" or
@@ -53,6 +70,10 @@ struct ReportRequest {
     std::filesystem::path tempDir;     // Data/temp/
     std::filesystem::path enginesIni;  // engines.ini of the workspace
     SectionImageMaker images;          // may be empty: sections then have no image
+    ReportTheme theme = ReportTheme::Classic;
+    // The installed map data the modern page draws its map from; without it the country
+    // sections have their tables only.
+    std::filesystem::path mapFile;
 };
 
 // The checks made before anything is written; the message is the one the user sees.
@@ -63,8 +84,8 @@ inline constexpr const char* kSummaryAloneMessage =
 Status ValidateReportRequest(const ReportRequest& request);
 
 struct ReportOutcome {
-    std::filesystem::path defaultHtm;  // the last report path
-    bool previewAvailable = false;     // default1.htm exists
+    std::filesystem::path defaultHtm;  // the last report path (index.html for a modern page)
+    bool previewAvailable = false;     // default1.htm (or index.html) exists
     bool cancelled = false;
     std::vector<int> skippedSections;  // final statement failed
 };

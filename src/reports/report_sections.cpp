@@ -29,6 +29,8 @@ enum class Preparation {
 struct SectionRow {
     const char* item;  // in the generator's list
     SectionImage image = SectionImage::None;
+    // Rows after the Part's report classify visitors (robots, browsers): they answer "Who".
+    ReportQuestion question = ReportQuestion::Who;
     Preparation prepare = Preparation::Aggregate;
     const char* aggregate = "";  // the period aggregate it reads
     const char* statement = "";  // the final statement (binds :from and :to when it uses them)
@@ -44,6 +46,7 @@ struct SectionRow {
     bool resultCodeLabels = false;
 
     constexpr SectionRow Image(SectionImage v) const { return With(&SectionRow::image, v); }
+    constexpr SectionRow Answers(ReportQuestion v) const { return With(&SectionRow::question, v); }
     constexpr SectionRow Prepare(Preparation v) const { return With(&SectionRow::prepare, v); }
     constexpr SectionRow Reads(const char* v) const { return With(&SectionRow::aggregate, v); }
     constexpr SectionRow Statement(const char* v) const { return With(&SectionRow::statement, v); }
@@ -85,6 +88,7 @@ constexpr SectionImage kMap = SectionImage::Map;
 
 constexpr SectionRow kSections[kSectionCount] = {
     Section("Hits by Date")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("date")
         .Statement("SELECT d AS \"Date\", hits AS \"Hits\" FROM temp.rpt_date ORDER BY d")
@@ -94,6 +98,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description(
             "This section shows hits by date.  All hits are included for all files types."),
     Section("User Sessions by Date")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("session")
         .Statement("SELECT d AS \"Date\", sessions AS \"User Sessions\" FROM temp.rpt_session "
@@ -105,6 +110,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "from an internet service provider and accordingly one identifiable user "
                      "session may actually indicate many different visitors."),
     Section("Bandwidth by Date")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("date")
         .Statement("SELECT d AS \"Date\", bw AS Bandwidth FROM temp.rpt_date ORDER BY d")
@@ -113,6 +119,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Title("Bandwidth by Date")
         .Description("This section shows Bandwidth by date"),
     Section("Hits by Day of Week")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("date")
         .Statement("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", SUM(hits) AS Hits "
@@ -125,6 +132,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "of the week in the reporting cycle.")
         .DayNames(true),
     Section("Bandwidth by Day of Week")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("date")
         .Statement("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", SUM(bw) AS "
@@ -137,6 +145,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "of the week in the reporting cycle.")
         .DayNames(true),
     Section("Hits by Hour of Day")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("hour")
         .Statement("SELECT h AS \"Hour\", hits AS Hits FROM temp.rpt_hour ORDER BY h")
@@ -148,6 +157,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .DayNames(false)
         .HourLabels(),
     Section("Bandwidth by Hour of Day")
+        .Answers(ReportQuestion::When)
         .Image(kChart)
         .Reads("hour")
         .Statement("SELECT h AS \"Hour\", bw AS Bandwidth FROM temp.rpt_hour ORDER BY h")
@@ -159,6 +169,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .DayNames(false)
         .HourLabels(),
     Section("Hits by Domain (Country)")
+        .Answers(ReportQuestion::Where)
         .Image(kMap)
         .Reads("country")
         .Statement("SELECT c AS \"Country / Domain\", hits AS Hits FROM temp.rpt_country ORDER BY "
@@ -169,6 +180,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects hits by country (domain).  This information can be "
                      "helpful in identifying if you need multi-lingual versions of your site."),
     Section("User Sessions by Domain (Country)")
+        .Answers(ReportQuestion::Where)
         .Image(kMap)
         .Reads("usercountry")
         .Statement("SELECT c AS \"Country / Domain\", COUNT(c) AS \"User Sessions\" FROM "
@@ -180,6 +192,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "can be helpful in identifying if you need multi-lingual versions of your "
                      "site."),
     Section("Bandwidth by Domain (Country)")
+        .Answers(ReportQuestion::Where)
         .Image(kMap)
         .Reads("country")
         .Statement("SELECT c AS \"Country / Domain\", bw AS Bandwidth FROM temp.rpt_country ORDER "
@@ -190,6 +203,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects bandwidth by country (domain).  This information can "
                      "be helpful in identifying if you need multi-lingual versions of your site."),
     Section("Page Hits/Bandwidth Statistics (Html)")
+        .Answers(ReportQuestion::What)
         .Image(kChart)
         .Reads("page")
         .Statement("SELECT f AS Document, hits AS Hits, bw AS \"Bandwidth\" FROM temp.rpt_page "
@@ -203,6 +217,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "200) or cached hits (result code = 304) are included.  The document \"/\" "
                      "indicates the default page for your site."),
     Section("Page Hits/Bandwidth By Country")
+        .Answers(ReportQuestion::What)
         .Reads("pagecountry")
         .Statement("SELECT f AS Document, c AS Country, hits AS Hits, bw AS Bandwidth FROM "
                    "temp.rpt_pagecountry ORDER BY f, hits DESC, c")
@@ -211,6 +226,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Title("Page Hits by Country/Domain")
         .Description("This section reflects Page hits by country or domain."),
     Section("Exe and Zip Files Downloaded")
+        .Answers(ReportQuestion::What)
         .Reads("download")
         .Statement("SELECT f AS File, n AS Downloads, bw AS Bandwidth FROM temp.rpt_download "
                    "ORDER BY n DESC, f")
@@ -220,6 +236,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects downloads and bandwidth by file name.  Only exe and "
                      "zip files are included.  Failed or cached transfers are not included."),
     Section("Exe and Zip Files Downloaded by Country")
+        .Answers(ReportQuestion::What)
         .Reads("downloadcountry")
         .Statement("SELECT f AS File, c AS Country, n AS Downloads, bw AS Bandwidth FROM "
                    "temp.rpt_downloadcountry ORDER BY f, n DESC, c")
@@ -229,6 +246,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects zip and exe file downloads to the destination country "
                      "or domain.  Only successful (result code = 200) downloads are included."),
     Section("Hits by File Type")
+        .Answers(ReportQuestion::What)
         .Image(kChart)
         .Reads("filetype")
         .Statement("SELECT t AS \"File Type\", hits AS Hits FROM temp.rpt_filetype ORDER BY hits "
@@ -239,6 +257,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects hits by file type.  Only successful (result code = "
                      "200) hits are included."),
     Section("Bandwidth by File Type")
+        .Answers(ReportQuestion::What)
         .Image(kChart)
         .Reads("filetype")
         .Statement("SELECT t AS \"File Type\", bw AS Bandwidth FROM temp.rpt_filetype ORDER BY bw "
@@ -248,6 +267,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Title("Bandwidth by File Type")
         .Description("This section reflects Bandwidth by file type"),
     Section("Referring URL Statistics")
+        .Answers(ReportQuestion::HowTheyCame)
         .Reads("referrer")
         .Statement("SELECT r AS \"Referring Page\", hits AS Hits, bw AS \"Bandwidth\" FROM "
                    "temp.rpt_referrer ORDER BY hits DESC, r")
@@ -260,6 +280,7 @@ constexpr SectionRow kSections[kSectionCount] = {
     // Each visitor's first page-like hit: the earliest, or for exits the latest of the
     // visitor's earliest day.
     Section("Top Entry Pages")
+        .Answers(ReportQuestion::HowTheyCame)
         .Reads("entry")
         .Statement("SELECT Page, COUNT(Page) AS Hits FROM temp.rpt_entry GROUP BY Page ORDER BY "
                    "Hits DESC, Page")
@@ -270,6 +291,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "to the site.  This information indicates the pages or files that were hit "
                      "first by a new user entering the site. "),
     Section("Top Exit Pages")
+        .Answers(ReportQuestion::HowTheyCame)
         .Reads("exit")
         .Statement("SELECT Page, COUNT(Page) AS Hits FROM temp.rpt_exit GROUP BY Page ORDER BY "
                    "Hits DESC, Page")
@@ -280,6 +302,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "to the site.  This information indicates which pages or files users were on "
                      "when they left the site."),
     Section("Single Hit Pages")
+        .Answers(ReportQuestion::HowTheyCame)
         .Prepare(Preparation::SingleHitPages)
         .Reads("user")
         .Statement("SELECT FILE_NAME AS Page, COUNT(FILE_NAME) AS Hits FROM temp.rptdata GROUP BY "
@@ -291,6 +314,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "pages that users viewed and then left the site without viewing any other "
                      "pages."),
     Section("Most Active Visitors")
+        .Answers(ReportQuestion::Who)
         .Reads("user")
         .Statement("SELECT u AS \"Visitor Domain\", hits AS Hits, bw AS Bandwidth FROM "
                    "temp.rpt_user ORDER BY hits DESC, u")
@@ -304,6 +328,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .RowLimit(50),
     // One count per hit.
     Section("Platform Statistics")
+        .Answers(ReportQuestion::Who)
         .Image(kChart)
         .Reads("platform")
         .Statement(
@@ -314,6 +339,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section contains Data on various computer platforms used visitors to "
                      "the site."),
     Section("Result Code Statistics")
+        .Answers(ReportQuestion::ResultCodes)
         .Image(kChart)
         .Reads("code")
         .Statement("SELECT code AS \"Result Code\", hits AS Hits FROM temp.rpt_code ORDER BY code")
@@ -324,6 +350,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "determine problems with your site or server performance.")
         .ResultCodeLabels(),
     Section("Page Not Found Errors")
+        .Answers(ReportQuestion::What)
         .Reads("notfound")
         .Statement(
             "SELECT f AS \"File / Document\", hits AS Hits FROM temp.rpt_notfound ORDER BY f")
@@ -334,6 +361,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "pages on this site. "),
     // A spider's hits on files named like robots.txt, for visitors known by name.
     Section("Visiting Spiders")
+        .Answers(ReportQuestion::Who)
         .Reads("user")
         .Statement("SELECT u AS USER_NAME, robotHits AS Hits FROM temp.rpt_user WHERE robotHits > "
                    "0 ORDER BY robotHits DESC, u")
@@ -345,6 +373,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "a search engine.  The list is limited to the top 50.")
         .RowLimit(50),
     Section("Search Engine Hits")
+        .Answers(ReportQuestion::HowTheyCame)
         .Image(kChart)
         .Prepare(Preparation::SearchEngines)
         .Reads("referrer")
@@ -354,7 +383,10 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Totals(Total(1))
         .Title("Search Engine Activity")
         .Description("This section identifies hits from popular search engines."),
-    Section("Summary Report").Prepare(Preparation::Summary).Reads("session"),
+    Section("Summary Report")
+        .Answers(ReportQuestion::Summary)
+        .Prepare(Preparation::Summary)
+        .Reads("session"),
 };
 
 FieldKind KindOfLetter(char letter) {
@@ -501,6 +533,41 @@ SectionImage SectionImageKind(int section) {
     return section >= 0 && section < kSectionCount ? kSections[section].image : SectionImage::None;
 }
 
+ReportQuestion SectionQuestion(int section) {
+    return section >= 0 && section < kSectionCount ? kSections[section].question
+                                                   : ReportQuestion::Who;
+}
+
+const char* QuestionHeading(ReportQuestion question) {
+    switch (question) {
+        case ReportQuestion::Summary:
+            return "Summary";
+        case ReportQuestion::When:
+            return "When";
+        case ReportQuestion::Where:
+            return "Where";
+        case ReportQuestion::What:
+            return "What";
+        case ReportQuestion::HowTheyCame:
+            return "How they came";
+        case ReportQuestion::Who:
+            return "Who";
+        case ReportQuestion::ResultCodes:
+            return "Result codes";
+    }
+    return "";
+}
+
+Result<int64_t> PageHits(SectionContext& ctx) {
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "page"));
+    try {
+        Statement st = ctx.db.MustPrepare("SELECT COALESCE(SUM(hits), 0) FROM temp.rpt_page");
+        return st.Step() ? st.Int64(0) : int64_t{0};
+    } catch (const Error& e) {
+        return e.status();
+    }
+}
+
 std::vector<SearchEngine> ReadSearchEngines(const fs::path& enginesIni) {
     // Read line by line rather than by key: the list keeps its file order and an engine may
     // be listed twice with different match texts.
@@ -551,10 +618,10 @@ std::set<std::string> AggregatesOfSections(const std::vector<int>& sections) {
     return names;
 }
 
-std::vector<std::string> SummaryLines(const SummaryFigures& f) {
+std::vector<std::pair<std::string, std::string>> SummaryRows(const SummaryFigures& f) {
     const std::string pattern = "###,###,###,###,###,##0";
     const int64_t days = f.days > 0 ? f.days : 1;
-    const std::pair<std::string, std::string> rows[] = {
+    return {
         {"Number of Days in Reporting Period", FormatFloat("##0", static_cast<double>(f.days))},
         {"Total Bandwidth (in bytes)", FormatFloat(pattern, static_cast<double>(f.bandwidth))},
         {"Average Bandwidth Per Day (in bytes)",
@@ -577,12 +644,15 @@ std::vector<std::string> SummaryLines(const SummaryFigures& f) {
         {"Average User Sessions Per Day Originating from foreign domains",
          FormatFloat(pattern, static_cast<double>(f.foreignSessions / days))},
     };
+}
+
+std::vector<std::string> SummaryLines(const SummaryFigures& f) {
     const std::string font = "<Font Face=\"Verdana\" color=\"black\" size=\"2\">";
     std::vector<std::string> lines = {"<a name=\"Section26\">", "<br><br><hr>",
                                       "<h4>Report Summary</h4>",
                                       "<center><table width=\"75%\" border=\"1\">"};
     bool first = true;
-    for (const auto& [label, value] : rows) {
+    for (const auto& [label, value] : SummaryRows(f)) {
         lines.push_back(std::string(first ? "" : "<tr>") + "<td align=\"left\">" + font +
                         "<small><b>" + label + "</b></small></font></td>");
         lines.push_back("<td align=\"right\">" + font + "<small><b>" + value +

@@ -29,6 +29,13 @@ const char* SectionItemText(int section);
 enum class SectionImage { None, Map, Chart };
 SectionImage SectionImageKind(int section);
 
+// The question a section answers; the modern page groups its sections by it, in this order.
+enum class ReportQuestion { Summary, When, Where, What, HowTheyCame, Who, ResultCodes };
+inline constexpr int kQuestionCount = 7;
+ReportQuestion SectionQuestion(int section);
+// The heading of a question's group ("When", "How they came").
+const char* QuestionHeading(ReportQuestion question);
+
 struct SectionContext {
     store::Database& db;  // the build's connection, LOG attached
     Date from;
@@ -89,6 +96,9 @@ struct SearchEngine {
 };
 std::vector<SearchEngine> ReadSearchEngines(const std::filesystem::path& enginesIni);
 
+// The hits on pages (the "Hits" total of "Hits and Bandwidth by Page").
+Result<int64_t> PageHits(SectionContext& ctx);
+
 // The thirteen figures of the summary.
 struct SummaryFigures {
     int64_t days = 0;
@@ -100,6 +110,8 @@ struct SummaryFigures {
     int64_t foreignSessions = 0;
 };
 Result<SummaryFigures> ComputeSummary(SectionContext& ctx);
+// The summary's rows: label and formatted value.
+std::vector<std::pair<std::string, std::string>> SummaryRows(const SummaryFigures& figures);
 // The summary table as the body page shows it (lines without line ends).
 std::vector<std::string> SummaryLines(const SummaryFigures& figures);
 

@@ -1,5 +1,6 @@
 // Values from the logs never become markup in a report: a full build of every section over
-// hits whose texts carry tags and quotes gives a page with no tag from the data.
+// hits whose texts carry tags and quotes gives a page with no tag from the data, in the
+// classic body page and in the modern page (whose one script is its own).
 #include <gtest/gtest.h>
 
 #include "base/paths.h"
@@ -15,14 +16,25 @@ namespace fs = std::filesystem;
 using quill::test::Hit;
 using quill::test::LogFixture;
 
-class EscapingTest : public ::testing::Test {
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class EscapingTest : public ::testing::TestWithParam<ReportTheme> {
 protected:
+    bool Modern() const { return GetParam() == ReportTheme::Modern; }
+    // The page's own script tags: none in the classic page, one in the modern page.
+    size_t OwnScripts() const { return Modern() ? 1 : 0; }
+
     std::string BuildAll() {
         ReportRequest request;
         request.siteName = "Shop";
         request.from = *Date::Parse("2024-03-01");
         request.to = *Date::Parse("2024-03-31");
         request.sections.fill(true);
+        request.theme = GetParam();
         request.outputDir = fixture.dir / "Html";
         request.enginesIni = fixture.dir / "engines.ini";
         WriteFile(request.enginesIni, "[searchengines]\nEvil=evil.example\n");
@@ -31,13 +43,13 @@ protected:
         EXPECT_TRUE(outcome.ok()) << outcome.status().message();
         EXPECT_TRUE(outcome.ok() && outcome->skippedSections.empty());
         std::string page;
-        EXPECT_TRUE(ReadFile(request.outputDir / "default1.htm", page));
+        EXPECT_TRUE(ReadFile(request.outputDir / (Modern() ? "index.html" : "default1.htm"), page));
         return page;
     }
     LogFixture fixture;
 };
 
-TEST_F(EscapingTest, LogLineWithMarkupThroughTheImport) {
+TEST_P(EscapingTest, LogLineWithMarkupThroughTheImport) {
     WriteFile(
         fixture.dir / "access.log",
         "evil.example.com - - [04/Mar/2024:09:10:00 +0000] "
@@ -56,14 +68,14 @@ TEST_F(EscapingTest, LogLineWithMarkupThroughTheImport) {
     ASSERT_EQ(imported.files.at(0).hitsStored, 2);
 
     std::string page = ToLower(BuildAll());
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(Occurrences(page, "<script"), OwnScripts());
     EXPECT_EQ(page.find("<img src=x"), std::string::npos);
     EXPECT_EQ(page.find("<b>x"), std::string::npos);
     EXPECT_EQ(page.find("<i>"), std::string::npos);
     EXPECT_EQ(page.find("href=\"javascript"), std::string::npos);
 }
 
-TEST_F(EscapingTest, EveryTextColumnIsEscaped) {
+TEST_P(EscapingTest, EveryTextColumnIsEscaped) {
     // Stored as it stands, whatever the import would have cut.
     const std::string tag = "\"'><script>alert(1)</script>";
     Hit h{"v" + tag,
@@ -90,18 +102,23 @@ TEST_F(EscapingTest, EveryTextColumnIsEscaped) {
     fixture.Insert(h);
 
     std::string page = BuildAll();
-    EXPECT_EQ(ToLower(page).find("<script"), std::string::npos);
+    EXPECT_EQ(Occurrences(ToLower(page), "<script"), OwnScripts());
     EXPECT_NE(page.find("&quot;&#39;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(page.find("2&lt;3 - Other (not known)"), std::string::npos);
     // The only links are the web address among the referrers.
     size_t links = 0;
     for (size_t p = page.find("<a href="); p != std::string::npos;
          p = page.find("<a href=", p + 1)) {
+        if (page.compare(p, 10, "<a href=\"#") == 0) continue;  // the modern page's own
         ++links;
         EXPECT_EQ(page.compare(p, 29, "<a href=\"http://evil.example/"), 0) << page.substr(p, 60);
     }
     EXPECT_EQ(links, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, EscapingTest,
+                         ::testing::Values(ReportTheme::Classic, ReportTheme::Modern),
+                         [](const auto& info) { return std::string(ReportThemeName(info.param)); });
 
 }  // namespace
 }  // namespace quill::reports

@@ -2,6 +2,7 @@
 
 #include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -88,6 +89,17 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     auto* label1 = new QLabel("Reports to Include", this);
     m_sections = new QListWidget(this);
     m_sections->setObjectName("CheckListBox1");
+    auto* themeLabel = new QLabel("Report &theme", this);
+    m_theme = new QComboBox(this);
+    m_theme->setObjectName("ReportTheme");
+    for (reports::ReportTheme theme : {reports::ReportTheme::Classic, reports::ReportTheme::Modern})
+        m_theme->addItem(reports::ReportThemeName(theme), static_cast<int>(theme));
+    m_theme->setCurrentIndex(m_theme->findData(
+        static_cast<int>(reports::LoadReportTheme(main.workspace().ReportsIniPath(), m_site))));
+    m_theme->setToolTip(
+        "Classic: the frameset with images. Modern: one self-contained page "
+        "with charts and map inline.");
+    themeLabel->setBuddy(m_theme);
     m_buildNow = new QPushButton("Build Now", this);
     m_buildNow->setObjectName("Button1");
     m_preview = new QPushButton("Preview", this);
@@ -153,6 +165,8 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     grid->addWidget(m_endDate, 2, 1);
     grid->addWidget(label1, 3, 0, 1, 2);
     grid->addWidget(m_sections, 4, 0, 1, 2);
+    grid->addWidget(themeLabel, 5, 0);
+    grid->addWidget(m_theme, 5, 1);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b :
          {m_selectAll, m_deselectAll, m_buildNow, m_preview, m_cancelBuild, m_close})
@@ -237,11 +251,13 @@ void TFmReportGenerator::BuildNowClicked() {
     request.outputDir = ws.SiteHtmlDir(m_site);
     request.tempDir = ws.TempDir();
     request.enginesIni = ws.EnginesIniPath();
+    request.theme = static_cast<reports::ReportTheme>(m_theme->currentData().toInt());
+    request.mapFile = ws.MapDataDir() / "wrldcmpl.dat";
     // Each chart shows on the page "Charts" as it is made; the clipboard keeps the last one.
     // Each map shows on the page "Maps" (it is drawn on the build's thread).
     QPointer<TFmReportGenerator> self(this);
     request.images = reports::MapImageMaker(
-        ws.MapDataDir() / "wrldcmpl.dat",
+        request.mapFile,
         reports::ChartImageMaker([self](const charts::ChartData& data, const QImage& image) {
             if (!self) return;
             self->m_imagePages->setCurrentWidget(self->m_chartView);
@@ -325,6 +341,8 @@ void TFmReportGenerator::done(int result) {
     for (int n = 0; n < reports::kSectionCount; ++n)
         selection[static_cast<size_t>(n)] = m_sections->item(n)->checkState() == Qt::Checked;
     reports::SaveReportSelection(m_main.workspace().ReportsIniPath(), m_site, selection);
+    reports::SaveReportTheme(m_main.workspace().ReportsIniPath(), m_site,
+                             static_cast<reports::ReportTheme>(m_theme->currentData().toInt()));
     QDialog::done(result);
 }
 

@@ -12,6 +12,7 @@
 #include "app/worker.h"
 
 class QChartView;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QListWidget;
@@ -36,6 +37,8 @@ public:
     QDateEdit* endDate() const { return m_endDate; }
     // The sections, checkable.
     QListWidget* sections() const { return m_sections; }
+    // The site's report theme: "Classic" or "Modern" (stored when the dialog closes).
+    QComboBox* themeChoice() const { return m_theme; }
     QPushButton* buildNowButton() const { return m_buildNow; }
     QPushButton* previewButton() const { return m_preview; }
     QPushButton* cancelBuildButton() const { return m_cancelBuild; }
@@ -79,6 +82,7 @@ private:
     QDateEdit* m_begDate;
     QDateEdit* m_endDate;
     QListWidget* m_sections;
+    QComboBox* m_theme;
     QPushButton* m_buildNow;
     QPushButton* m_preview;
     QPushButton* m_cancelBuild;
