@@ -28,7 +28,7 @@ body{margin:0;background:var(--bg);color:var(--fg);font:15px/1.5 system-ui,-appl
 .wrap{max-width:1280px;margin:0 auto;padding:0 16px}
 .skip{position:absolute;left:-9999px}
 .skip:focus{left:8px;top:8px;background:var(--bg);padding:4px 8px;z-index:3}
-header.top{padding:20px 0 8px}
+header.top{padding-top:20px;padding-bottom:8px}
 .title{display:flex;flex-wrap:wrap;align-items:baseline;justify-content:space-between;gap:8px}
 h1{font-size:1.6rem;line-height:1.25;margin:0;overflow-wrap:anywhere}
 .period{color:var(--muted);margin:4px 0 16px}
@@ -38,7 +38,7 @@ h1{font-size:1.6rem;line-height:1.25;margin:0;overflow-wrap:anywhere}
 .figures dt{color:var(--muted);font-size:.85rem}
 .figures dd{margin:0;font-size:1.35rem;font-weight:600;font-variant-numeric:tabular-nums;overflow-wrap:anywhere}
 nav{position:sticky;top:0;background:var(--bg);border-bottom:1px solid var(--line);z-index:2;margin-top:16px}
-nav ul{display:flex;flex-wrap:wrap;gap:2px 18px;list-style:none;margin:0;padding:8px 0}
+nav ul{display:flex;flex-wrap:wrap;gap:2px 18px;list-style:none;margin:0 auto;padding-top:8px;padding-bottom:8px}
 a{color:var(--link)}
 h2{font-size:1.3rem;margin:28px 0 12px;padding-bottom:4px;border-bottom:2px solid var(--line)}
 .grid{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,540px),1fr));gap:16px}
@@ -47,14 +47,15 @@ h2{font-size:1.3rem;margin:28px 0 12px;padding-bottom:4px;border-bottom:2px soli
 h3{font-size:1.05rem;margin:0 0 4px}
 .card p{color:var(--muted);margin:0 0 8px;font-size:.9rem}
 figure{margin:0 0 8px}
-svg{display:block;width:100%;height:auto;max-height:420px}
-svg.map{max-height:none}
+svg{display:block;width:100%;height:auto}
+.defs{position:absolute;width:0;height:0;overflow:hidden}
 .chart .bar{fill:var(--bar)}
 .chart .grid{stroke:var(--line)}
 .chart .axis{stroke:var(--muted)}
 .chart text{fill:var(--muted);font-size:12px}
+.chart.columns text{font-size:15px}
 .chart .lb{fill:var(--fg)}
-.map path{stroke:var(--card);stroke-width:.4;stroke-linejoin:round}
+.map use{stroke:var(--card);stroke-width:.4;stroke-linejoin:round}
 .land{fill:var(--land);background:var(--land)}
 .m1{fill:var(--m1);background:var(--m1)}.m2{fill:var(--m2);background:var(--m2)}.m3{fill:var(--m3);background:var(--m3)}.m4{fill:var(--m4);background:var(--m4)}.m5{fill:var(--m5);background:var(--m5)}
 .legend{display:flex;flex-wrap:wrap;gap:4px 16px;list-style:none;padding:0;margin:6px 0 10px;font-size:.85rem}
@@ -72,7 +73,7 @@ th[aria-sort=descending] button::after{content:" \25BC"}
 .filter{display:block;margin:4px 0 6px;padding:4px 8px;width:min(100%,260px);font:inherit;font-size:.875rem;color:var(--fg);background:var(--bg);border:1px solid var(--muted);border-radius:6px}
 .vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 footer{color:var(--muted);font-size:.85rem;padding:24px 0}
-@media (max-width:600px){body{font-size:14px}.wrap{padding:0 10px}.card{padding:10px}h1{font-size:1.3rem}.figures{grid-template-columns:repeat(2,minmax(0,1fr))}.figures dd{font-size:1.1rem}}
+@media (max-width:600px){.chart.columns text{font-size:28px}.chart.columns .alt{display:none}.chart.bars text{font-size:17px}body{font-size:14px}.wrap{padding:0 10px}.card{padding:10px}h1{font-size:1.3rem}.figures{grid-template-columns:repeat(2,minmax(0,1fr))}.figures dd{font-size:1.1rem}}
 @media print{
 nav,#theme,.filter,.skip{display:none!important}
 body{font-size:10pt}
@@ -140,9 +141,11 @@ std::string RowMarkup(const std::vector<TableCell>& cells, const std::vector<Tab
 std::string TableMarkup(const SectionTable& table, const std::string& caption) {
     std::string html = "<div class=\"tw\"><table class=\"data\"><caption class=\"vh\">" +
                        Escape(caption) + "</caption><thead><tr>";
-    for (const TableColumn& column : table.columns)
-        html += std::string("<th scope=\"col\"") + (column.numeric ? " class=\"n\"" : "") + ">" +
-                Escape(column.name) + "</th>";
+    // The first column names the rows (also where it holds day or hour numbers).
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        html += std::string("<th scope=\"col\"") +
+                (i > 0 && table.columns[i].numeric ? " class=\"n\"" : "") + ">" +
+                Escape(table.columns[i].name) + "</th>";
     html += "</tr></thead><tbody>";
     for (const auto& row : table.rows) html += RowMarkup(row, table.columns, true);
     html += "</tbody>";
@@ -164,8 +167,8 @@ std::string Figure(const char* label, int64_t value, ValueUnit unit = ValueUnit:
 }
 
 const char* QuestionId(ReportQuestion question) {
-    static const char* const ids[kQuestionCount] = {"summary", "when", "where", "what",
-                                                    "how",     "who",  "codes"};
+    static const char* const ids[kQuestionCount] = {"when", "where", "what",   "how",
+                                                    "who",  "codes", "summary"};
     return ids[static_cast<int>(question)];
 }
 
@@ -204,6 +207,7 @@ std::string RenderModernPage(const ModernPage& page) {
             "}}:root[data-theme=dark]{" + kDark + "}@media print{:root:not(#print){" + kLight +
             "}}" + kStyle + "</style>\n</head>\n<body>\n";
     html += "<a class=\"skip\" href=\"#main\">Skip to the report</a>\n";
+    html += page.definitions;
     html += "<header class=\"top wrap\"><div class=\"title\"><h1>Web Site Statistics for " + site +
             "</h1><button type=\"button\" id=\"theme\" hidden>Dark theme</button></div>";
     html += "<p class=\"period\">" + Escape(FormatShortDate(page.from)) + " to " +
@@ -234,8 +238,10 @@ std::string RenderModernPage(const ModernPage& page) {
                 "-h\">" + QuestionHeading(ReportQuestion(q)) + "</h2><div class=\"grid\">\n";
         for (const ModernSection* s : members) {
             const std::string sid = "section" + std::to_string(s->number);
+            // Maps and charts over time take the whole width; the rest share it.
             const bool wide = s->figure.find("class=\"map\"") != std::string::npos ||
-                              s->table.columns.size() > 4 || s->table.rows.size() > 31;
+                              s->figure.find("class=\"chart columns\"") != std::string::npos ||
+                              s->table.columns.size() > 5;
             html += "<section class=\"card" + std::string(wide ? " wide" : "") + "\" id=\"" + sid +
                     "\" aria-labelledby=\"" + sid + "-h\"><h3 id=\"" + sid + "-h\">" +
                     Escape(s->title) + "</h3>";

@@ -39,6 +39,8 @@ struct ModernPage {
     Date to;
     KeyFigures figures;
     std::vector<ModernSection> sections;  // in section order
+    // Shapes the figures refer to (the world map's countries), written once at the top.
+    std::string definitions;
 };
 
 // The summary figures as a table of label and value.

@@ -193,7 +193,11 @@ Result<std::string> ModernFigure(int section, const ResultSet& result, const fs:
     const std::string id = "figure" + std::to_string(section);
     switch (SectionImageKind(section)) {
         case SectionImage::Chart:
-            return SectionChartSvg(SectionChartData(section, result), unit, id);
+            return SectionChartSvg(SectionChartData(section, result), unit,
+                                   SectionQuestion(section) == ReportQuestion::When
+                                       ? ChartLayout::Columns
+                                       : ChartLayout::Bars,
+                                   id);
         case SectionImage::Map:
             if (mapFile.empty()) return std::string();
             if (!worldMap.loaded()) QUILL_RETURN_IF_ERROR(worldMap.Load(mapFile));
@@ -450,6 +454,7 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
         if (!pages) return pages.status();
         page.figures = {summary->hits, summary->sessions, summary->bandwidth, *pages,
                         summary->unknownSessions};
+        if (worldMap.loaded()) page.definitions = worldMap.Definitions();
         QUILL_RETURN_IF_ERROR(WriteText(out / "index.html", RenderModernPage(page)));
     }
     std::error_code ec;

@@ -30,7 +30,7 @@ enum class SectionImage { None, Map, Chart };
 SectionImage SectionImageKind(int section);
 
 // The question a section answers; the modern page groups its sections by it, in this order.
-enum class ReportQuestion { Summary, When, Where, What, HowTheyCame, Who, ResultCodes };
+enum class ReportQuestion { When, Where, What, HowTheyCame, Who, ResultCodes, Summary };
 inline constexpr int kQuestionCount = 7;
 ReportQuestion SectionQuestion(int section);
 // The heading of a question's group ("When", "How they came").

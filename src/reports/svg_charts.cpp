@@ -45,9 +45,10 @@ std::string Title(const std::string& label, double value, ValueUnit unit) {
     return "<title>" + HtmlEscape(label) + ": " + ExactFigure(value, unit) + "</title>";
 }
 
-std::string SvgOpen(double width, double height, const std::string& id, const std::string& alt) {
-    return "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " + Num(width) + " " +
-           Num(height) + "\" role=\"img\" aria-label=\"" + HtmlEscape(alt) +
+std::string SvgOpen(const char* kind, double width, double height, const std::string& id,
+                    const std::string& alt) {
+    return std::string("<svg class=\"chart ") + kind + "\" id=\"" + id + "\" viewBox=\"0 0 " +
+           Num(width) + " " + Num(height) + "\" role=\"img\" aria-label=\"" + HtmlEscape(alt) +
            "\" preserveAspectRatio=\"xMidYMid meet\">";
 }
 
@@ -67,25 +68,31 @@ std::string Alternative(const charts::ChartData& data, ValueUnit unit, bool name
 std::string ColumnChart(const charts::ChartData& data, ValueUnit unit, const std::string& id) {
     const std::vector<double>& values = data.values[0];
     const size_t n = values.size();
-    const double width = 640, height = 260, left = 72, right = 8, top = 10, bottom = 44;
+    // Wide enough for a year of days at a readable size on a wide screen; phones enlarge the
+    // text and show every second label (the page's CSS, classes "ax" and "alt").
+    const double width = 960, height = 300, left = 150, right = 44, top = 14, bottom = 48;
     const double plotW = width - left - right, plotH = height - top - bottom;
     const double maxValue = std::max(data.axisMax, 1.0);
     const double step = NiceStep(maxValue, 4, unit);
     const double axisTop = std::ceil(maxValue / step) * step;
 
-    std::string svg = SvgOpen(width, height, id, Alternative(data, unit, false));
+    std::string svg = SvgOpen("columns", width, height, id, Alternative(data, unit, false));
     // Grid lines and value figures.
     for (double v = 0; v <= axisTop + step / 2; v += step) {
         const double y = top + plotH - v / axisTop * plotH;
         svg += "<line class=\"grid\" x1=\"" + Num(left) + "\" x2=\"" + Num(width - right) +
                "\" y1=\"" + Num(y) + "\" y2=\"" + Num(y) + "\"/>";
-        svg += "<text class=\"ax\" x=\"" + Num(left - 6) + "\" y=\"" + Num(y + 4) +
+        svg += "<text class=\"ax\" x=\"" + Num(left - 8) + "\" y=\"" + Num(y + 5) +
                "\" text-anchor=\"end\">" + HtmlEscape(AxisFigure(v, unit)) + "</text>";
     }
     const double slot = plotW / static_cast<double>(n);
     const double gap = slot > 6 ? slot * 0.2 : 0;
     // Every k-th label, so that the labels do not run into each other.
-    const size_t labelEvery = std::max<size_t>(1, static_cast<size_t>(std::ceil(n * 64.0 / plotW)));
+    size_t longest = 1;
+    for (const std::string& label : data.pointLabels) longest = std::max(longest, label.size());
+    const double labelWidth = static_cast<double>(std::min<size_t>(longest, 10)) * 8.0 + 16;
+    const size_t labelEvery =
+        std::max<size_t>(1, static_cast<size_t>(std::ceil(n * labelWidth / plotW)));
     for (size_t i = 0; i < n; ++i) {
         const double h = values[i] / axisTop * plotH;
         const double x = left + slot * static_cast<double>(i) + gap / 2;
@@ -93,8 +100,9 @@ std::string ColumnChart(const charts::ChartData& data, ValueUnit unit, const std
                "\" width=\"" + Num(std::max(slot - gap, 0.5)) + "\" height=\"" + Num(h) + "\">" +
                Title(data.pointLabels[i], values[i], unit) + "</rect>";
         if (i % labelEvery == 0)
-            svg += "<text class=\"ax\" x=\"" + Num(left + slot * (static_cast<double>(i) + 0.5)) +
-                   "\" y=\"" + Num(height - bottom + 18) + "\" text-anchor=\"middle\">" +
+            svg += std::string("<text class=\"ax") + (i / labelEvery % 2 ? " alt" : "") +
+                   "\" x=\"" + Num(left + slot * (static_cast<double>(i) + 0.5)) + "\" y=\"" +
+                   Num(height - bottom + 22) + "\" text-anchor=\"middle\">" +
                    HtmlEscape(Shorten(data.pointLabels[i], 10)) + "</text>";
     }
     svg += "<line class=\"axis\" x1=\"" + Num(left) + "\" x2=\"" + Num(width - right) + "\" y1=\"" +
@@ -119,7 +127,7 @@ std::string BarChart(const charts::ChartData& data, ValueUnit unit, const std::s
     const double axisEnd = std::ceil(maxValue / step) * step;
     const double plotBottom = height - bottom;
 
-    std::string svg = SvgOpen(width, height, id, Alternative(data, unit, true));
+    std::string svg = SvgOpen("bars", width, height, id, Alternative(data, unit, true));
     for (double v = 0; v <= axisEnd + step / 2; v += step) {
         const double x = left + v / axisEnd * plotW;
         svg += "<line class=\"grid\" x1=\"" + Num(x) + "\" x2=\"" + Num(x) + "\" y1=\"" + Num(top) +
@@ -133,7 +141,7 @@ std::string BarChart(const charts::ChartData& data, ValueUnit unit, const std::s
         const double w = all[i] / axisEnd * plotW;
         const std::string label = data.pointLabels[i].empty() ? "(none)" : data.pointLabels[i];
         svg += "<text class=\"lb\" x=\"" + Num(left - 8) + "\" y=\"" + Num(y + rowH / 2 + 4) +
-               "\" text-anchor=\"end\">" + HtmlEscape(Shorten(label, 26)) + "</text>";
+               "\" text-anchor=\"end\">" + HtmlEscape(Shorten(label, 22)) + "</text>";
         svg += "<rect class=\"bar\" x=\"" + Num(left) + "\" y=\"" + Num(y + 4) + "\" width=\"" +
                Num(std::max(w, 0.5)) + "\" height=\"" + Num(rowH - 8) + "\">" +
                Title(label, all[i], unit) + "</rect>";
@@ -157,7 +165,7 @@ std::string AxisFigure(double value, ValueUnit unit) {
         v /= 1024;
         ++u;
     }
-    return FormatFloat(v >= 100 ? "###,##0" : "##0.#", v) + " " + kUnits[u];
+    return FormatFloat(v >= 100 ? "###,##0" : "##0.0", v) + " " + kUnits[u];
 }
 
 std::string ExactFigure(double value, ValueUnit unit) {
@@ -167,10 +175,10 @@ std::string ExactFigure(double value, ValueUnit unit) {
     return exact + " bytes (" + AxisFigure(value, unit) + ")";
 }
 
-std::string SectionChartSvg(const charts::ChartData& data, ValueUnit unit, const std::string& id) {
+std::string SectionChartSvg(const charts::ChartData& data, ValueUnit unit, ChartLayout layout,
+                            const std::string& id) {
     if (data.values.empty() || data.values[0].empty()) return {};
-    if (data.style == charts::ChartStyle::NamedBars) return BarChart(data, unit, id);
-    return ColumnChart(data, unit, id);
+    return layout == ChartLayout::Bars ? BarChart(data, unit, id) : ColumnChart(data, unit, id);
 }
 
 }  // namespace quill::reports

@@ -23,8 +23,13 @@ std::string ExactFigure(double value, ValueUnit unit);
 // At most this many named bars are drawn (the table under the chart has every row).
 inline constexpr size_t kMaxNamedBars = 12;
 
+// How a chart lays out its points: columns in their order (dates, days, hours) or horizontal
+// bars of the largest values with their names.
+enum class ChartLayout { Columns, Bars };
+
 // The chart of a section, or an empty text when it has no point. `id` makes the ids inside
 // the SVG unique on the page.
-std::string SectionChartSvg(const charts::ChartData& data, ValueUnit unit, const std::string& id);
+std::string SectionChartSvg(const charts::ChartData& data, ValueUnit unit, ChartLayout layout,
+                            const std::string& id);
 
 }  // namespace quill::reports

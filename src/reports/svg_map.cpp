@@ -46,7 +46,18 @@ std::string PolygonPath(const std::vector<map::MapPoint>& points) {
     return kept >= 3 ? body + "z" : std::string();
 }
 
+std::string CountryId(size_t country) {
+    return "wm" + std::to_string(country);
+}
+
 }  // namespace
+
+std::string SvgWorldMap::Definitions() const {
+    std::string defs = "<svg class=\"defs\" aria-hidden=\"true\" focusable=\"false\"><defs>";
+    for (size_t c = 0; c < m_countries.size(); ++c)
+        defs += "<path id=\"" + CountryId(c) + "\" d=\"" + m_countries[c].path + "\"/>";
+    return defs + "</defs></svg>\n";
+}
 
 Status SvgWorldMap::Load(const std::filesystem::path& mapFile) {
     map::MapData data;
@@ -117,16 +128,13 @@ std::string SvgWorldMap::Render(const ResultSet& result, ValueUnit unit, const s
                       "\">";
     std::vector<bool> isShaded(m_countries.size(), false);
     for (const Shaded& s : shaded) isShaded[s.country] = true;
-    svg += "<path class=\"land\" d=\"";
     for (size_t c = 0; c < m_countries.size(); ++c)
-        if (!isShaded[c]) svg += m_countries[c].path;
-    svg += "\"/>";
+        if (!isShaded[c]) svg += "<use href=\"#" + CountryId(c) + "\" class=\"land\"/>";
     for (const Shaded& s : shaded) {
         const double v = values[static_cast<size_t>(s.row)];
-        svg += "<path class=\"m" + std::to_string(classOf(v)) + "\" d=\"" +
-               m_countries[s.country].path + "\"><title>" +
-               HtmlEscape(m_countries[s.country].name) + ": " + ExactFigure(v, unit) +
-               "</title></path>";
+        svg += "<use href=\"#" + CountryId(s.country) + "\" class=\"m" +
+               std::to_string(classOf(v)) + "\"><title>" + HtmlEscape(m_countries[s.country].name) +
+               ": " + ExactFigure(v, unit) + "</title></use>";
     }
     svg += "</svg>";
 

@@ -22,6 +22,8 @@ public:
     Status Load(const std::filesystem::path& mapFile);
     bool loaded() const { return !m_countries.empty(); }
 
+    // The countries' outlines, once on a page, in an SVG of no size that the maps refer to.
+    std::string Definitions() const;
     // The map and its legend (HTML) for a result with country names in its first column and
     // the values in its second. `what` names the value ("Hits") in the text alternative.
     std::string Render(const ResultSet& result, ValueUnit unit, const std::string& what,
@@ -30,7 +32,7 @@ public:
 private:
     struct Country {
         std::string name;
-        std::string path;  // SVG path data of all its polygons
+        std::string path;  // SVG path data of all its polygons; drawn by reference
     };
     std::vector<Country> m_countries;
 };

@@ -181,7 +181,7 @@ TEST_F(ModernReportTest, TheModernThemeWritesOneSelfContainedPage) {
     // A chart over every section that has an image in the classic report, with a title on
     // each bar, and a table under it.
     const std::regex chart(
-        R"re(<svg class="chart" id="figure(\d+)"[^>]*role="img" aria-label="[^"]+")re");
+        R"re(<svg class="chart \w+" id="figure(\d+)"[^>]*role="img" aria-label="[^"]+")re");
     int charts = 0;
     for (std::sregex_iterator it(page.begin(), page.end(), chart), end; it != end; ++it) {
         const int n = std::stoi((*it)[1].str());

@@ -6,8 +6,8 @@
       to make (anything but the page itself), the page's scroll width and the viewport width,
       and a few counts of the page's markup read after its script ran. Exit 0 when the page
       is clean (no error, no request, not wider than the viewport), 1 otherwise.
-  page_check.py shot PAGE OUT.png [--width W] [--height H] [--dark] [--full]
-      Writes a PNG of the viewport (or of the whole page with --full).
+  page_check.py shot PAGE OUT.png [--width W] [--height H] [--dark] [--full] [--scroll Y]
+      Writes a PNG of the viewport (or of the whole page with --full), scrolled down Y pixels.
 
 Chromium runs with a profile of its own in a temporary folder, without sandbox and GPU, and
 with its background services off; every wait is bounded.
@@ -187,10 +187,13 @@ def check(page, width, height, dark):
         browser.close()
 
 
-def shot(page, out, width, height, dark, full):
+def shot(page, out, width, height, dark, full, scroll):
     browser = Browser()
     try:
         session, _ = open_page(browser, page, width, height, dark)
+        if scroll:
+            evaluate(browser, session, "window.scrollTo(0, %d)" % scroll)
+            browser.drain(0.3)
         params = {"format": "png"}
         if full:
             metrics = browser.send("Page.getLayoutMetrics", session=session)
@@ -208,7 +211,7 @@ def shot(page, out, width, height, dark, full):
 
 def main(argv):
     args = argv[1:]
-    options = {"--width": 390, "--height": 844}
+    options = {"--width": 390, "--height": 844, "--scroll": 0}
     flags = set()
     rest = []
     i = 0
@@ -226,7 +229,7 @@ def main(argv):
         return check(rest[1], options["--width"], options["--height"], "--dark" in flags)
     if len(rest) == 3 and rest[0] == "shot":
         return shot(rest[1], rest[2], options["--width"], options["--height"], "--dark" in flags,
-                    "--full" in flags)
+                    "--full" in flags, options["--scroll"])
     print(__doc__, file=sys.stderr)
     return 2
 
