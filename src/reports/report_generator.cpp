@@ -209,6 +209,26 @@ Result<std::string> ModernFigure(int section, const ResultSet& result, const fs:
     return std::string();
 }
 
+// A section of the modern page: the section's table (the summary's figures for the summary)
+// and its chart or map.
+Result<ModernSection> ModernSectionOf(int n, const SectionPlan& plan, const ResultSet& result,
+                                      bool dayNames, SectionContext& ctx, const fs::path& mapFile,
+                                      SvgWorldMap& worldMap) {
+    ModernSection section{n, plan.title, plan.description, {}, {}};
+    if (n == kSummarySection) {
+        Result<SummaryFigures> figures = ComputeSummary(ctx);
+        if (!figures) return figures.status();
+        section.title = "Report Summary";
+        section.table = SummaryTable(*figures);
+        return section;
+    }
+    section.table = BuildSectionTable(result, TableOptionsOf(plan, dayNames));
+    Result<std::string> figure = ModernFigure(n, result, mapFile, worldMap);
+    if (!figure) return figure.status();
+    section.figure = std::move(*figure);
+    return section;
+}
+
 }  // namespace
 
 ReportTheme LoadReportTheme(const fs::path& reportsIni, const std::string& site) {
@@ -391,23 +411,14 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
             }
             if (haveTable && modern) {
                 progress.Log("Building Report for: " + item);
-                ModernSection section{n, plan->title, plan->description, {}, {}};
-                if (n == kSummarySection) {
-                    Result<SummaryFigures> figures = ComputeSummary(ctx);
-                    if (!figures) return figures.status();
-                    section.title = "Report Summary";
-                    section.table = SummaryTable(*figures);
-                } else {
-                    section.table = BuildSectionTable(result, TableOptionsOf(*plan, dayNames));
-                    Result<std::string> figure = ModernFigure(n, result, request.mapFile, worldMap);
-                    if (!figure) {
-                        progress.Log("Report build stopped: " + item + ": " +
-                                     figure.status().message());
-                        return figure.status();
-                    }
-                    section.figure = std::move(*figure);
+                Result<ModernSection> section =
+                    ModernSectionOf(n, *plan, result, dayNames, ctx, request.mapFile, worldMap);
+                if (!section) {
+                    progress.Log("Report build stopped: " + item + ": " +
+                                 section.status().message());
+                    return section.status();
                 }
-                page.sections.push_back(std::move(section));
+                page.sections.push_back(std::move(*section));
                 writer.RowLimit = 0;
             } else if (haveTable) {
                 writer.TotalColumns = plan->totalColumns;

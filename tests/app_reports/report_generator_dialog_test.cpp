@@ -1,6 +1,7 @@
 #include "app/reports/report_generator_dialog.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -134,6 +135,30 @@ TEST_F(ReportDialogTest, BuildAndPreview) {
     EXPECT_TRUE(HasEvent(
         "open " +
         QUrl::fromLocalFile(QString::fromStdString(defaultHtm.string())).toString().toStdString()));
+}
+
+// The site's theme: read when the dialog opens, used by Build Now, stored when it closes.
+TEST_F(ReportDialogTest, TheModernThemeBuildsOnePage) {
+    SetUpSite(true);
+    WriteFile(m_ws->ReportsIniPath(), "[Shop]\nReportTheme=Modern\n");
+    TFmQOMain& main = Window();
+    TFmReportGenerator dialog(main);
+    EXPECT_EQ(dialog.themeChoice()->currentText(), "Modern");
+    dialog.ExtractDates();
+    Check(dialog, {0, 7, 26});
+    dialog.BuildNowClicked();
+    dialog.WaitForBuild();
+    const std::filesystem::path index = m_ws->SiteHtmlDir("Shop") / "index.html";
+    EXPECT_TRUE(FileExists(index));
+    EXPECT_FALSE(FileExists(m_ws->SiteHtmlDir("Shop") / "default.htm"));
+    EXPECT_EQ(main.LastReportPath().toStdString(), index.string());
+    EXPECT_TRUE(dialog.previewButton()->isEnabled());
+
+    dialog.themeChoice()->setCurrentText("Classic");
+    dialog.closeButton()->click();
+    std::string ini;
+    ReadFile(m_ws->ReportsIniPath(), ini);
+    EXPECT_NE(ini.find("ReportTheme=Classic"), std::string::npos) << ini;
 }
 
 TEST_F(ReportDialogTest, CountrySectionsShowTheirMapOnTheMapsPage) {

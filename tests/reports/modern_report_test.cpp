@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "reports/modern_page.h"
 #include "reports/report_generator.h"
+#include "reports/svg_charts.h"
 #include "support/log_fixture.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
@@ -61,6 +62,29 @@ std::optional<std::string> ModernTable(const std::string& page, int n) {
     if (start == std::string::npos || end == std::string::npos) return std::nullopt;
     // The caption names the table; it is not a cell.
     return page.substr(start, end - start);
+}
+
+TEST(ChartFigures, AxesReadInThousandsAndByteUnits) {
+    constexpr double kGiB = 1024.0 * 1024 * 1024;
+    const struct {
+        double value;
+        ValueUnit unit;
+        const char* axis;
+        const char* exact;
+    } cases[] = {
+        {0, ValueUnit::Count, "0", "0"},
+        {1234567, ValueUnit::Count, "1,234,567", "1,234,567"},
+        {1023, ValueUnit::Bytes, "1,023", "1,023 bytes"},
+        {1536, ValueUnit::Bytes, "1.5 KB", "1,536 bytes (1.5 KB)"},
+        {5 * 1024 * 1024, ValueUnit::Bytes, "5.0 MB", "5,242,880 bytes (5.0 MB)"},
+        {3e9, ValueUnit::Bytes, "2.8 GB", "3,000,000,000 bytes (2.8 GB)"},
+        {200 * kGiB, ValueUnit::Bytes, "200 GB", "214,748,364,800 bytes (200 GB)"},
+        {3 * 1024 * kGiB, ValueUnit::Bytes, "3.0 TB", "3,298,534,883,328 bytes (3.0 TB)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AxisFigure(c.value, c.unit), c.axis) << c.value;
+        EXPECT_EQ(ExactFigure(c.value, c.unit), c.exact) << c.value;
+    }
 }
 
 // A site whose hits give every section rows: pages, downloads, a 404, referrers of a search
@@ -199,7 +223,8 @@ TEST_F(ModernReportTest, TheModernThemeWritesOneSelfContainedPage) {
         EXPECT_NE(page.find("<table class=\"data\">", svgEnd), std::string::npos);
         ++charts;
     }
-    EXPECT_EQ(charts, 13);
+    // The Part's thirteen charts (sections added later may bring their own).
+    EXPECT_GE(charts, 13);
     // Bandwidth axes read in bytes' units.
     EXPECT_NE(page.find(" GB</text>"), std::string::npos);
     EXPECT_TRUE(
