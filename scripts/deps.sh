@@ -12,7 +12,7 @@ debs=(
   libgl-dev qt6-qpa-plugins qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
   zlib1g-dev libbz2-dev libzstd-dev
-  libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev
+  libc-ares-dev libgif-dev libfmt-dev libxlsxwriter-dev libmaxminddb-dev libre2-dev libyaml-dev
   libgtest-dev libgmock-dev
   iso-codes dnsmasq-base openssl openssh-server python3 python3-pyftpdlib python3-aiosmtpd python3-openpyxl
   fonts-dejavu-core zip unzip chromium
@@ -38,7 +38,8 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Map outlines and flags for the installation data come from npm packages, installed exactly
+# Map outlines, flags, the country-by-address database and the agent lists for the
+# installation data come from npm packages, installed exactly
 # as the lock file says, again whenever the lock file changes.
 if [ -f tools/package-lock.json ] && ! cmp -s tools/package-lock.json tools/node_modules/.quill-lock; then
   command -v npm >/dev/null || { echo "deps: npm is missing" >&2; exit 1; }

@@ -38,6 +38,8 @@ constexpr std::array<CommandInfo, kCommandCount> kCommands{{
     {C::ExportDns, "Export DNS Data", nullptr, nullptr, R::kHandler, Page::LogData, 0, K::kAlways},
     {C::ImportDns, "Import DNS Data...", nullptr, nullptr, R::kHandler, Page::LogData, 0,
      K::kAlways},
+    {C::CountriesByAddress, "Countries by Address...", nullptr, nullptr, R::kSiteSelected,
+     Page::LogData, 0, K::kAlways},
     {C::BuildReport, "Build Report", "x-office-document", "report-build", R::kHandler,
      Page::LogData, 0, K::kAlways},
     {C::PreviewReport, "Preview Report", "document-print-preview", "report-preview",

@@ -25,6 +25,7 @@ enum class Command {
     // "&Utilities" menu only
     ExportDns,
     ImportDns,
+    CountriesByAddress,
     // "&Reports" menu and the reporting tool bar
     BuildReport,
     PreviewReport,

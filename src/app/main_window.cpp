@@ -360,6 +360,7 @@ void TFmQOMain::CreateMenus() {
     utilities->addAction(MirrorAction(Command::Whois, "Whois Query", utilities));
     utilities->addAction(action(Command::ExportDns));
     utilities->addAction(action(Command::ImportDns));
+    utilities->addAction(action(Command::CountriesByAddress));
     addMenu("&Utilities", utilities);
 
     auto* reports = new QMenu(this);

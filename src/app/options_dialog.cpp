@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
+#include "store/country_database.h"
 #include "store/secrets.h"
 #include "store/setting_rules.h"
 #include "store/workspace.h"
@@ -114,7 +116,41 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
     dateRow->addWidget(dateLabel);
     dateRow->addWidget(m_dateFormat, 1);
     left->addLayout(dateRow);
+
+    // Visitors beyond the host-name rules: countries by address, robots by their agent.
+    auto* visitorsBox = new QGroupBox(QStringLiteral("  Visitors  "), this);
+    auto* visitors = new QGridLayout(visitorsBox);
+    m_countryByAddress =
+        new QCheckBox(QStringLiteral("Country of Addresses from the &Database"), visitorsBox);
+    m_countryByAddress->setObjectName(QStringLiteral("cbCountryByAddress"));
+    visitors->addWidget(m_countryByAddress, 0, 0, 1, 3);
+    auto* databaseLabel = new QLabel(QStringLiteral("Database File:"), visitorsBox);
+    m_countryDatabase = new QLineEdit(visitorsBox);
+    m_countryDatabase->setObjectName(QStringLiteral("ebCountryDatabase"));
+    m_countryDatabase->setPlaceholderText(QStringLiteral("the installed database"));
+    databaseLabel->setBuddy(m_countryDatabase);
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), visitorsBox);
+    browse->setObjectName(QStringLiteral("btnCountryDatabase"));
+    visitors->addWidget(databaseLabel, 1, 0);
+    visitors->addWidget(m_countryDatabase, 1, 1);
+    visitors->addWidget(browse, 1, 2);
+    m_databaseInfo = new QLabel(visitorsBox);
+    m_databaseInfo->setObjectName(QStringLiteral("lbCountryDatabase"));
+    m_databaseInfo->setWordWrap(true);
+    visitors->addWidget(m_databaseInfo, 2, 0, 1, 3);
+    m_modernSpiders =
+        new QCheckBox(QStringLiteral("Count Robot Agents as Visiting &Spiders"), visitorsBox);
+    m_modernSpiders->setObjectName(QStringLiteral("cbModernSpiders"));
+    visitors->addWidget(m_modernSpiders, 3, 0, 1, 3);
+    left->addWidget(visitorsBox);
     left->addStretch();
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Country Database"), m_countryDatabase->text(),
+            QStringLiteral("MaxMind DB files (*.mmdb);;All files (*)"));
+        if (!file.isEmpty()) m_countryDatabase->setText(file);
+    });
+    connect(m_countryDatabase, &QLineEdit::textChanged, this, [this] { ShowDatabaseInfo(); });
     columns->addLayout(left);
 
     auto* mailBox = new QGroupBox(QStringLiteral("  Mail  "), this);
@@ -181,6 +217,27 @@ void TFmOptions::LoadControls() {
     m_mailRequireTls->setChecked(s.mailRequireTls);
     m_mailCaFile->setText(ToQ(s.mailCaFile));
     m_dontDoUnresolved->setChecked(s.dontDoUnresolved);
+    m_countryByAddress->setChecked(s.countryByAddress);
+    m_countryDatabase->setText(ToQ(s.countryDatabase));
+    m_modernSpiders->setChecked(s.modernSpiders);
+    ShowDatabaseInfo();
+}
+
+// The file the settings would use, its build date, or why it cannot be read. Opening reads
+// only the file's metadata.
+void TFmOptions::ShowDatabaseInfo() {
+    store::Settings chosen = m_main.workspace().settings();
+    chosen.countryDatabase = m_countryDatabase->text().trimmed().toStdString();
+    const std::filesystem::path file =
+        store::CountryDatabasePath(chosen, m_main.workspace().Root());
+    auto database = store::CountryDatabase::Open(file);
+    if (!database.ok()) {
+        m_databaseInfo->setText(ToQ(database.status().message()));
+        return;
+    }
+    const store::CountryDatabaseInfo& info = (*database)->info();
+    m_databaseInfo->setText(QStringLiteral("In use: %1, built %2")
+                                .arg(ToQ(info.file.filename().string()), ToQ(info.buildDate)));
 }
 
 void TFmOptions::UpdateDialupControls() {
@@ -223,6 +280,9 @@ bool TFmOptions::Apply() {
                           : std::string();
     store::ApplyDialupRules(s);
     s.dontDoUnresolved = m_dontDoUnresolved->isChecked();
+    s.countryByAddress = m_countryByAddress->isChecked();
+    s.countryDatabase = m_countryDatabase->text().trimmed().toStdString();
+    s.modernSpiders = m_modernSpiders->isChecked();
     s.incomingMailServer = m_incoming->text().toStdString();
     s.outgoingMailServer = m_outgoing->text().toStdString();
     s.mailUserName = m_mailUser->text().toStdString();

@@ -29,6 +29,7 @@ public:
 
 private:
     void LoadControls();
+    void ShowDatabaseInfo();
 
     TFmQOMain& m_main;
     QString m_loadedMailPassword;
@@ -52,6 +53,10 @@ private:
     QLineEdit* m_realName;
     QLineEdit* m_replyTo;
     QCheckBox* m_dontDoUnresolved;
+    QCheckBox* m_countryByAddress;
+    QLineEdit* m_countryDatabase;
+    QLabel* m_databaseInfo;
+    QCheckBox* m_modernSpiders;
 };
 
 }  // namespace quill::app

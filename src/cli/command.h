@@ -111,6 +111,19 @@ private:
     bool m_drawn = false;
 };
 
+// While it lives, Ctrl+C cancels `progress` instead of ending the process, so that long
+// work commits what it did.
+class InterruptCancels {
+public:
+    explicit InterruptCancels(Progress& progress);
+    ~InterruptCancels();
+    InterruptCancels(const InterruptCancels&) = delete;
+    InterruptCancels& operator=(const InterruptCancels&) = delete;
+
+private:
+    void (*m_previous)(int);
+};
+
 // The commands; each lives in <name>_command.cpp.
 int SitesCommand(Context& ctx, const std::vector<std::string>& argv);
 int SettingsCommand(Context& ctx, const std::vector<std::string>& argv);
@@ -131,6 +144,7 @@ int FtpCommand(Context& ctx, const std::vector<std::string>& argv);
 int MailCommand(Context& ctx, const std::vector<std::string>& argv);
 int PublishCommand(Context& ctx, const std::vector<std::string>& argv);
 int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv);
+int GeoipCommand(Context& ctx, const std::vector<std::string>& argv);
 
 // WIDTHxHEIGHT of an image, each 50..10000 pixels.
 bool ParseImageSize(const std::string& text, int& width, int& height);

@@ -136,6 +136,8 @@ const std::vector<Command>& Commands() {
         {"ftp", "browse a site's server, download (and import) its logs", FtpCommand},
         {"purge", "delete a site's hits, all or a date range", PurgeCommand},
         {"resolve", "resolve a site's visitor addresses by reverse DNS", ResolveCommand},
+        {"geoip", "show the country-by-address database, or apply it to a site's hits",
+         GeoipCommand},
         {"dns", "list, export, import or clean the shared DNS cache", DnsCommand},
         {"whois", "ask a whois server about a domain", WhoisCommand},
         {"query", "run SQL (with parameter macros) over a site's hits", QueryCommand},

@@ -22,7 +22,7 @@ const std::string& Usage() {
     static const std::string usage =
         "Usage: quillorbit import --site NAME [--format " + store::LogFormatNames("|", false) +
         "] [--batch-rows N]\n"
-        "                         [--resolve | --no-resolve] FILE...\n"
+        "                         [--resolve | --no-resolve | --reclassify] FILE...\n"
         "Imports access-log files into the site's hits: plain text, compressed (.gz, .bz2, .zst)\n"
         "or zip archives of such logs, read as streams (nothing is extracted). Without --format\n"
         "the site's log format is used; a site set to \"prompt\" needs --format. Lines already\n"
@@ -30,7 +30,10 @@ const std::string& Usage() {
         "again. Lines longer than 64 KiB are dropped and counted.\n"
         "--batch-rows N commits after every N stored hits (besides every 2 seconds).\n"
         "When the site resolves addresses after import (or with --resolve), the new visitor\n"
-        "addresses are then looked up by reverse DNS; --no-resolve leaves them for later.\n";
+        "addresses are then looked up by reverse DNS; --no-resolve leaves them for later.\n"
+        "--reclassify stores nothing: it reads the files again and gives each of their hits\n"
+        "that the site holds the robot flag (IS_ROBOT) and browser (BROWSER) of its agent, for\n"
+        "hits stored before those columns were filled (the hits keep no agent of their own).\n";
     return usage;
 }
 
@@ -38,6 +41,7 @@ const std::string& Usage() {
 class CliImportProgress : public import::ImportProgress {
 public:
     explicit CliImportProgress(Context& ctx) : m_ctx(ctx), m_bar(ctx) {}
+    bool reclassify = false;
     void FileStarted(const std::string& fileName, int64_t totalLines) override {
         m_bar.SetCaption("Importing: " + fileName);
         m_bar.SetCount(0, totalLines);
@@ -50,13 +54,19 @@ public:
     void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
     void SetPercent(int percent) override { m_bar.SetPercent(percent); }
     void Waiting(const std::string& text) override { m_bar.Waiting(text); }
+    // What the import says once (the country database could not be read).
+    void Log(const std::string& line) override { m_bar.Log("quillorbit: " + line); }
     void FileFinished(const import::FileResult& r) override {
         m_bar.Finish();
         std::ostream& out = m_ctx.out;
-        out << r.path.filename().string() << ": " << FormatCount(r.linesRead) << " lines read, "
-            << FormatCount(r.hitsStored) << " hits stored, " << FormatCount(r.duplicates)
-            << " duplicates, " << FormatCount(r.linesDropped) << " lines dropped, "
-            << FormatFloat("0.0", r.seconds) << " s";
+        out << r.path.filename().string() << ": " << FormatCount(r.linesRead) << " lines read, ";
+        if (reclassify)
+            out << FormatCount(r.hitsReclassified) << " hits reclassified, ";
+        else
+            out << FormatCount(r.hitsStored) << " hits stored, " << FormatCount(r.duplicates)
+                << " duplicates, ";
+        out << FormatCount(r.linesDropped) << " lines dropped, " << FormatFloat("0.0", r.seconds)
+            << " s";
         if (r.cancelled) out << " (cancelled)";
         out << "\n";
         for (const std::string& reason : r.dropReasons)
@@ -78,13 +88,17 @@ private:
 int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(
-            ctx, argv,
-            {{"site"}, {"format"}, {"batch-rows"}, {"resolve", false}, {"no-resolve", false}},
-            Usage().c_str(), args, code))
+    if (!ParseOrUsage(ctx, argv,
+                      {{"site"},
+                       {"format"},
+                       {"batch-rows"},
+                       {"resolve", false},
+                       {"no-resolve", false},
+                       {"reclassify", false}},
+                      Usage().c_str(), args, code))
         return code;
-    if (args.Has("resolve") && args.Has("no-resolve")) {
-        ctx.err << "quillorbit: --resolve and --no-resolve exclude each other\n";
+    if (int(args.Has("resolve")) + int(args.Has("no-resolve")) + int(args.Has("reclassify")) > 1) {
+        ctx.err << "quillorbit: --resolve, --no-resolve and --reclassify exclude each other\n";
         return kExitUsage;
     }
     if (!args.Has("site") || args.Positional().empty()) {
@@ -120,7 +134,9 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: the site's log format is \"prompt\": give --format\n";
         return kExitUsage;
     }
+    settings.reclassifyOnly = args.Has("reclassify");
     CliImportProgress progress(ctx);
+    progress.reclassify = settings.reclassifyOnly;
     Result<store::Database> db = store::Workspace::Connect(snap, &progress);
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
@@ -148,7 +164,8 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     const int rc = run.filesRead == static_cast<int>(files.size()) ? kExitOk : kExitFailure;
     // The site's AutoResolveIP runs the pass after an import that stored hits; --resolve asks
     // for it anyway, --no-resolve leaves it for later.
-    const bool resolve = !args.Has("no-resolve") && (run.runResolution || args.Has("resolve"));
+    const bool resolve = !args.Has("no-resolve") && !settings.reclassifyOnly &&
+                         (run.runResolution || args.Has("resolve"));
     const std::vector<std::string>& candidates = run.candidates;
     if (resolve && !candidates.empty()) {
         TerminalProgress passProgress(ctx);
@@ -164,7 +181,7 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
                 << " resolved, " << FormatCount(pass->notResolved) << " not resolved, "
                 << FormatCount(pass->hitsUpdated) << " hits updated"
                 << (pass->cancelled ? " (cancelled)" : "") << "\n";
-    } else if (!candidates.empty()) {
+    } else if (!candidates.empty() && !settings.reclassifyOnly) {
         ctx.out << FormatCount(static_cast<int64_t>(candidates.size()))
                 << " addresses wait for reverse look-up (quillorbit resolve --site "
                 << snap.site.name << ")\n";

@@ -235,6 +235,7 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     request.enginesIni = ws->EnginesIniPath();
     request.theme = theme.value_or(reports::LoadReportTheme(ws->ReportsIniPath(), site));
     request.mapFile = ws->MapDataDir() / "wrldcmpl.dat";
+    request.modernSpiders = ws->settings().modernSpiders;
 #ifdef QUILL_HAVE_REPORT_IMAGES
     request.images = reports::MapImageMaker(request.mapFile, reports::ChartImageMaker());
 #else

@@ -1,6 +1,5 @@
 // quillorbit resolve --site NAME [--concurrency N] [--timeout SECONDS] [--dns-servers LIST]
 // Also the resolution run that the import command starts after an import (AutoResolveIP).
-#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -25,28 +24,6 @@ constexpr const char* kUsage =
     "DontDoUnResolved is on. The options override the settings DnsConcurrency, DnsTimeout,\n"
     "UseDnsTimeout and DnsServers for this run. Ctrl+C stops the pass and keeps what was\n"
     "done.\n";
-
-std::atomic<Progress*> g_interruptible{nullptr};
-
-extern "C" void OnInterrupt(int) {
-    if (Progress* p = g_interruptible.load()) p->Cancel();
-}
-
-// Ctrl+C cancels the pass instead of killing the process, so what was done is committed.
-class InterruptCancels {
-public:
-    explicit InterruptCancels(Progress& progress) {
-        g_interruptible = &progress;
-        m_previous = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptCancels() {
-        std::signal(SIGINT, m_previous);
-        g_interruptible = nullptr;
-    }
-
-private:
-    void (*m_previous)(int);
-};
 
 }  // namespace
 

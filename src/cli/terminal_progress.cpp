@@ -1,3 +1,5 @@
+#include <atomic>
+#include <csignal>
 #include <ostream>
 #include <utility>
 
@@ -64,6 +66,26 @@ void TerminalProgress::Draw() {
 void TerminalProgress::Finish() {
     if (m_drawn) m_ctx.err << "\n";
     m_drawn = false;
+}
+
+namespace {
+
+std::atomic<Progress*> g_interruptible{nullptr};
+
+extern "C" void OnInterrupt(int) {
+    if (Progress* p = g_interruptible.load()) p->Cancel();
+}
+
+}  // namespace
+
+InterruptCancels::InterruptCancels(Progress& progress) {
+    g_interruptible = &progress;
+    m_previous = std::signal(SIGINT, OnInterrupt);
+}
+
+InterruptCancels::~InterruptCancels() {
+    std::signal(SIGINT, m_previous);
+    g_interruptible = nullptr;
 }
 
 }  // namespace quill::cli

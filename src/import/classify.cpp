@@ -242,7 +242,7 @@ DateTime AdjustTime(const DateTime& moment, int hours) {
 }
 
 HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved,
-                       bool dotlessNumbersAreAddresses) {
+                       bool dotlessNumbersAreAddresses, std::string_view addressDomain) {
     HostClass c;
     if (!dotlessNumbersAreAddresses && host.find('.') == std::string_view::npos &&
         IsDottedAddress(host)) {
@@ -254,14 +254,22 @@ HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnr
         c.isIpAddress = true;
         std::optional<std::string> cached;
         if (!host.empty()) cached = lookup.CachedHostName(c.userName);
+        std::string byAddress;
+        if (!addressDomain.empty()) byAddress = lookup.CountryName(std::string(addressDomain));
+        if (!byAddress.empty()) {
+            c.domainCountry = ToLower(addressDomain);
+            c.countryName = std::move(byAddress);
+        }
         if (cached && *cached != kNotResolved) {
             c.userName = *cached;
             c.isIpAddress = false;
-            const std::string suffix = CachedNameSuffix(*cached);
-            c.domainCountry = ToLower(suffix);
-            c.countryName = lookup.CountryName(suffix);
+            if (c.countryName.empty()) {
+                const std::string suffix = CachedNameSuffix(*cached);
+                c.domainCountry = ToLower(suffix);
+                c.countryName = lookup.CountryName(suffix);
+            }
         } else {
-            c.domainCountry = kUnresolvedDomain;
+            if (c.countryName.empty()) c.domainCountry = kUnresolvedDomain;
             // An empty host has nothing to look up.
             c.candidate = !host.empty() && (!cached || !dontDoUnresolved);
         }

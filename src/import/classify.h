@@ -89,8 +89,12 @@ struct HostClass {
 // "Not Resolved" only when dontDoUnresolved is off).
 // With dotlessNumbersAreAddresses off (W3C logs), a visitor made of digits without "." keeps
 // an empty suffix and is not looked up.
+// `addressDomain` is the country-by-address database's label for an address visitor ("" when
+// it does not know the address or the database is off): where the countries table knows the
+// label, it is the visitor's country, with or without a cached name; the name's suffix (or
+// "??") decides only otherwise.
 HostClass ClassifyHost(std::string_view host, HostLookup& lookup, bool dontDoUnresolved,
-                       bool dotlessNumbersAreAddresses = true);
+                       bool dotlessNumbersAreAddresses = true, std::string_view addressDomain = {});
 
 // The host-name filter of the Windows and IIS formats: true when the line is kept.
 bool HostFilterKeeps(bool filterOn, std::string_view serverField, std::string_view siteHttpAddress);

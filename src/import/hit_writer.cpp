@@ -8,7 +8,10 @@ namespace {
 
 constexpr const char* kInsert =
     "INSERT INTO LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, "
-    "LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM) ";
+    "LOG_TIME, RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM, IS_ROBOT, "
+    "BROWSER) ";
+
+constexpr int kColumns = 14;
 
 void ThrowIfError(sqlite3* db, int rc, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -49,9 +52,9 @@ sqlite3_stmt* HitWriter::Prepare(int rows) {
     std::string sql = std::string(kInsert) + "VALUES ";
     for (int r = 0; r < rows; ++r) {
         sql += r ? ",(" : "(";
-        for (int c = 1; c <= 12; ++c) {
-            sql += "?" + std::to_string(r * 12 + c);
-            sql += c < 12 ? "," : ")";
+        for (int c = 1; c <= kColumns; ++c) {
+            sql += "?" + std::to_string(r * kColumns + c);
+            sql += c < kColumns ? "," : ")";
         }
     }
     sqlite3_stmt* stmt = nullptr;
@@ -62,12 +65,14 @@ sqlite3_stmt* HitWriter::Prepare(int rows) {
 }
 
 void HitWriter::BindRow(sqlite3_stmt* stmt, int first, const Row& row) {
-    // text[] holds columns 1-8 and 11-12 in order; 9 and 10 are numbers.
+    // text[] holds columns 1-8, 11-12 and 14 in order; 9, 10 and 13 are numbers.
     for (int c = 0; c < 8; ++c) Text(stmt, first + c, row.text[c]);
     sqlite3_bind_int64(stmt, first + 8, row.bytes);
     sqlite3_bind_int(stmt, first + 9, row.isIpAddress ? 1 : 0);
     Text(stmt, first + 10, row.text[8]);
     Text(stmt, first + 11, row.text[9]);
+    sqlite3_bind_int(stmt, first + 12, row.isRobot ? 1 : 0);
+    Text(stmt, first + 13, row.text[10]);
 }
 
 void HitWriter::Insert(sqlite3_stmt* stmt) {
@@ -91,8 +96,10 @@ Result<Written> HitWriter::Write(const HostClass& host, const ParsedLine& line) 
         row.text[7].assign(hit.resultCode);
         row.text[8].assign(hit.referrer);
         row.text[9].assign(hit.platform);
+        row.text[10].assign(line.browser);
         row.bytes = hit.bytes;
         row.isIpAddress = host.isIpAddress;
+        row.isRobot = line.isRobot;
         if (m_pending == kRowsPerStatement) Flush();
         return Written::kStored;
     }
@@ -126,6 +133,8 @@ Status HitWriter::Insert(const HostClass& host, const ParsedLine& line) {
     sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
     Text(m_one, 11, hit.referrer);
     Text(m_one, 12, hit.platform);
+    sqlite3_bind_int(m_one, 13, line.isRobot ? 1 : 0);
+    Text(m_one, 14, line.browser);
     const int rc = sqlite3_step(m_one);
     sqlite3_reset(m_one);
     if (rc == SQLITE_DONE) return Status::Ok();
@@ -134,7 +143,7 @@ Status HitWriter::Insert(const HostClass& host, const ParsedLine& line) {
 
 void HitWriter::Flush() {
     if (m_pending == kRowsPerStatement) {
-        for (int r = 0; r < kRowsPerStatement; ++r) BindRow(m_many, r * 12 + 1, m_rows[r]);
+        for (int r = 0; r < kRowsPerStatement; ++r) BindRow(m_many, r * kColumns + 1, m_rows[r]);
         Insert(m_many);
     } else {
         for (int r = 0; r < m_pending; ++r) {

@@ -42,9 +42,10 @@ public:
 private:
     static constexpr int kRowsPerStatement = 64;
     struct Row {
-        std::array<std::string, 10> text;  // the text columns, in insert order
+        std::array<std::string, 11> text;  // the text columns, in insert order
         int64_t bytes = 0;
         bool isIpAddress = false;
+        bool isRobot = false;
     };
     sqlite3_stmt* Prepare(int rows);
     void BindRow(sqlite3_stmt* stmt, int first, const Row& row);

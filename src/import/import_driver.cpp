@@ -18,6 +18,7 @@
 #include "import/line_reader.h"
 #include "import/log_stream.h"
 #include "import/parse_thread.h"
+#include "store/country_database.h"
 #include "store/log_indexes.h"
 #include "store/schema.h"
 #include "store/site_lock.h"
@@ -90,8 +91,10 @@ class FileImporter {
 public:
     FileImporter(store::Database& db, const ImportSettings& settings, LogFormat format,
                  ImportProgress& progress, std::unordered_set<std::string>& candidates,
-                 store::WalCheckpointer& checkpointer)
-        : m_db(db),
+                 store::WalCheckpointer& checkpointer,
+                 const store::CountryDatabase* countryDatabase)
+        : m_countryDatabase(countryDatabase),
+          m_db(db),
           m_checkpointer(checkpointer),
           m_settings(settings),
           m_format(format),
@@ -110,9 +113,12 @@ private:
     bool DeferIndexes(int64_t lineCount);
     void RestoreIndexes(FileResult& fr);
     void StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started);
+    void ReclassifyLines(ParseThread& lines, FileResult& fr);
+    void ReportLines(const FileResult& fr);
     void ClassifyBatch(std::span<const ParsedLine> batch);
-    const HostClass& Classify(std::string_view host);
+    const HostClass& Classify(std::string_view host, std::string_view addressDomain);
 
+    const store::CountryDatabase* m_countryDatabase;
     store::Database& m_db;
     store::WalCheckpointer& m_checkpointer;
     const ImportSettings& m_settings;
@@ -185,9 +191,9 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
     }
 }
 
-const HostClass& FileImporter::Classify(std::string_view host) {
+const HostClass& FileImporter::Classify(std::string_view host, std::string_view addressDomain) {
     if (auto it = m_hosts.find(host); it != m_hosts.end()) return it->second;
-    HostClass c = ClassifyHost(host, m_lookup, m_settings.dontDoUnresolved);
+    HostClass c = ClassifyHost(host, m_lookup, m_settings.dontDoUnresolved, true, addressDomain);
     if (c.candidate) m_candidates.insert(c.userName);
     return m_hosts.emplace(std::string(host), std::move(c)).first->second;
 }
@@ -200,7 +206,58 @@ void FileImporter::ClassifyBatch(std::span<const ParsedLine> batch) {
     for (size_t i = 0; i < batch.size(); ++i) {
         const ParsedLine& line = batch[i];
         if (line.kind != LineKind::Hit || line.otherHost) continue;
-        m_batchHosts[i] = line.classified ? &line.host : &Classify(line.hit.host);
+        m_batchHosts[i] =
+            line.classified ? &line.host : &Classify(line.hit.host, line.addressDomain);
+    }
+}
+
+void FileImporter::ReportLines(const FileResult& fr) {
+    const int64_t total = std::max(fr.lineCount, fr.linesRead);
+    m_progress.LineProgress(fr.linesRead, total,
+                            total ? static_cast<int>(fr.linesRead * 100 / total) : 100);
+}
+
+void FileImporter::ReclassifyLines(ParseThread& lines, FileResult& fr) {
+    // The key's index finds the hit; a hit that has its class already is not written again.
+    store::Statement update = m_db.MustPrepare(
+        "UPDATE LOG SET IS_ROBOT = ?5, BROWSER = ?6 WHERE USER_NAME = ?1 AND FILE_NAME = ?2 AND "
+        "LOG_DATE = ?3 AND LOG_TIME = ?4 AND (IS_ROBOT IS NOT ?5 OR BROWSER IS NOT ?6)");
+    auto lastCommit = Clock::now();
+    for (;;) {
+        if (m_progress.Cancelled()) {
+            fr.cancelled = true;
+            return;
+        }
+        const std::span<const ParsedLine> batch = lines.NextBatch();
+        if (batch.empty()) return;
+        ClassifyBatch(batch);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const ParsedLine& line = batch[i];
+            ++fr.linesRead;
+            if (line.kind == LineKind::NotAHit || line.otherHost) {
+                ++fr.linesSkipped;
+            } else if (line.kind == LineKind::Dropped) {
+                DropLine(fr, line.reason);
+            } else {
+                update.Reset();
+                update.Bind(1, m_batchHosts[i]->userName)
+                    .Bind(2, line.hit.fileName)
+                    .Bind(3, line.date)
+                    .Bind(4, line.time)
+                    .Bind(5, line.isRobot ? 1 : 0)
+                    .Bind(6, line.browser)
+                    .Run();
+                fr.hitsReclassified += m_db.Changes();
+            }
+            if (fr.linesRead % kProgressEvery == 0) {
+                ReportLines(fr);
+                if (SecondsSince(lastCommit) >= m_settings.batchSeconds) {
+                    update.Reset();
+                    Commit(true);
+                    lastCommit = Clock::now();
+                }
+            }
+        }
     }
 }
 
@@ -308,20 +365,24 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
         QUILL_RETURN_IF_ERROR(reader.Rewind());
     }
 
-    const bool deferred = DeferIndexes(fr.lineCount);
+    const bool deferred = !m_settings.reclassifyOnly && DeferIndexes(fr.lineCount);
     // Rows are appended and the indexes built by sorting: a small page cache does (it keeps
     // memory low and the copying cheap). Live index updates want their pages at hand.
     ExecOrThrow(m_db, std::string("PRAGMA ") + LogSchema() +
                           ".cache_size = " + (deferred ? "-2048" : "-131072"));
     ExecOrThrow(m_db, "BEGIN");
     try {
-        m_writer.emplace(m_db, !deferred);
+        if (!m_settings.reclassifyOnly) m_writer.emplace(m_db, !deferred);
         ParseThread lines(
             reader, *parser,
             {m_settings.filterOnHostname, m_settings.httpAddress, m_settings.timeAdjustment,
-             m_settings.dontDoUnresolved, &m_lookup.countries()});
-        StoreLines(lines, fr, started);
-        m_writer->Flush();
+             m_settings.dontDoUnresolved, &m_lookup.countries(), m_countryDatabase});
+        if (m_writer) {
+            StoreLines(lines, fr, started);
+            m_writer->Flush();
+        } else {
+            ReclassifyLines(lines, fr);
+        }
         lines.Stop();
         if (Status read = lines.readError(); !read.ok()) fr.error = read.message();
         m_writer.reset();
@@ -344,9 +405,7 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     }
     if (fr.hitsStored > 0) m_somethingImported = true;
     reader.Close();
-    const int64_t total = std::max(fr.lineCount, fr.linesRead);
-    m_progress.LineProgress(fr.linesRead, total,
-                            total ? static_cast<int>(fr.linesRead * 100 / total) : 100);
+    ReportLines(fr);
     fr.readThrough = fr.error.empty();
     fr.seconds = SecondsSince(started);
     return Status::Ok();
@@ -371,6 +430,8 @@ ImportSettings ImportSettings::From(const store::WorkspaceSnapshot& snapshot) {
     s.autoResolveIP = snapshot.site.autoResolveIP;
     s.dontDoUnresolved = snapshot.site.dontDoUnresolved;
     s.modernPlatforms = snapshot.settings.modernPlatforms;
+    s.countryByAddress = snapshot.settings.countryByAddress;
+    s.countryDatabase = store::CountryDatabasePath(snapshot.settings, snapshot.root);
     s.importIniPath = snapshot.root / "import.ini";
     return s;
 }
@@ -433,9 +494,23 @@ void ImportInto(ImportResult& result, store::Database& db, const ImportSettings&
         return;
     }
 
+    // Countries by address: a file that cannot be read is said once, and the import goes
+    // on with the host-name rule.
+    std::unique_ptr<store::CountryDatabase> countryDatabase;
+    if (settings.countryByAddress) {
+        auto opened = store::CountryDatabase::Open(settings.countryDatabase);
+        if (opened.ok()) {
+            countryDatabase = std::move(*opened);
+        } else {
+            result.warnings.push_back(store::CountryDatabaseUnavailableMessage(opened.status()));
+            progress.Log(result.warnings.back());
+        }
+    }
+
     std::unordered_set<std::string> candidates;
     store::WalCheckpointer checkpointer(db, LogSchema());
-    FileImporter importer(db, settings, format, progress, candidates, checkpointer);
+    FileImporter importer(db, settings, format, progress, candidates, checkpointer,
+                          countryDatabase.get());
     for (const LogInput& input : *inputs) {
         FileResult fr;
         Status s = importer.Import(input, fr);
@@ -446,7 +521,7 @@ void ImportInto(ImportResult& result, store::Database& db, const ImportSettings&
                 input.member.empty() ? FailureOf(s, path) : ImportFailure::kBrokenArchive;
             break;
         }
-        if (!settings.importIniPath.empty()) {
+        if (!settings.importIniPath.empty() && !settings.reclassifyOnly) {
             RecordParsedFile(
                 settings.importIniPath, settings.siteName, input.DisplayPath(), stamp,
                 store::FindLogFormat(format)->recordsLinesRead ? fr.linesRead : fr.lineCount);

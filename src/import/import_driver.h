@@ -29,6 +29,8 @@ struct FileResult {
     int64_t linesRead = 0;
     int64_t hitsStored = 0;
     int64_t duplicates = 0;
+    int64_t hitsReclassified =
+        0;                     // reclassifyOnly: stored hits whose robot flag or browser changed
     int64_t linesDropped = 0;  // lines meant as hits that could not be read
     int64_t linesSkipped = 0;  // not hits: empty lines, directives, server events, other hosts
     std::vector<std::string> dropReasons;  // the first few, "line 12: date not readable: …"
@@ -65,6 +67,9 @@ struct ImportResult {
     // AutoResolveIP is on and hits were stored: the caller starts the resolution pass with
     // `candidates`.
     bool runResolution = false;
+    // Said once for the whole call (also through progress.Log): the country-by-address
+    // database could not be read, and the host-name rule was used instead.
+    std::vector<std::string> warnings;
 };
 
 // Progress of an import. Cancelled() ends the current file only (what was stored is
@@ -96,7 +101,9 @@ struct ImportSettings {
     int timeAdjustment = 0;  // hours
     bool autoResolveIP = false;
     bool dontDoUnresolved = true;
-    bool modernPlatforms = true;          // name today's platforms (PlatformOf)
+    bool modernPlatforms = true;    // name today's platforms (PlatformOf)
+    bool countryByAddress = false;  // countries of address visitors from the file below
+    std::filesystem::path countryDatabase;
     std::filesystem::path importIniPath;  // bookkeeping; empty writes none
     FormatPrompt promptFormat;            // needed when logFormat is Prompt
 
@@ -105,6 +112,11 @@ struct ImportSettings {
     // halved the time of a 30,000-line import into a 1,000,000-hit site). What a
     // batch protects holds for any size: committed hits survive a kill, Cancel commits, a
     // re-import completes the rest through the duplicate test.
+    // Reads the file without storing anything: each of its hits that is stored (same key:
+    // visitor as the host rules give it now, file name, date, time) gets the robot flag and
+    // the browser of its agent. For hits stored before those columns existed (LOG keeps no
+    // agent, so only the log can tell). Nothing is booked in import.ini.
+    bool reclassifyOnly = false;
     int64_t batchRows = 200000;
     double batchSeconds = 10.0;
     // A file much larger than the table is imported with every index built at the end

@@ -25,14 +25,18 @@ ImportFilesResult ImportFiles(store::Database& db, const ImportSettings& setting
                               const std::vector<std::filesystem::path>& files,
                               ImportProgress& progress, const ImportFilesHooks& hooks) {
     ImportFilesResult run;
+    // A country database that cannot be read is said for the first file only: the others go
+    // on with the host-name rule without asking for it again.
+    ImportSettings current = settings;
     for (size_t i = 0; i < files.size(); ++i) {
         if (hooks.fileStarting) hooks.fileStarting(i);
-        ImportResult result = ImportLogFile(db, settings, files[i], progress);
+        ImportResult result = ImportLogFile(db, current, files[i], progress);
         for (const FileResult& fr : result.files) {
             run.hitsStored += fr.hitsStored;
             run.duplicates += fr.duplicates;
             run.linesDropped += fr.linesDropped;
         }
+        if (!result.warnings.empty()) current.countryByAddress = false;
         if (result.ok()) ++run.filesRead;
         run.runResolution = run.runResolution || result.runResolution;
         run.candidates.insert(run.candidates.end(), result.candidates.begin(),

@@ -1,5 +1,7 @@
 #include "import/line_parsers.h"
 
+#include <algorithm>
+
 #include "base/strings.h"
 #include "import/classify.h"
 #include "import/text_field.h"
@@ -113,6 +115,10 @@ public:
             if (ParseInt(t[5], v)) hit.bytes = v;
         }
         hit.platform = PlatformOf(line, m_options.modernPlatforms);
+        if (t.size() > 7)
+            hit.agent.assign(t[7]);
+        else
+            hit.agent.clear();
         return LineKind::Hit;
     }
 
@@ -153,6 +159,7 @@ public:
         SetPath(hit, m_fields[6]);
         hit.referrer = FieldText(m_fields[7], kReferrerSize);
         hit.platform = PlatformOf(m_fields[9], m_options.modernPlatforms);
+        hit.agent.assign(m_fields[9]);
         hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
         hit.bytes = bytes;
         return LineKind::Hit;
@@ -189,6 +196,7 @@ public:
         SetPath(hit, m_fields[13]);
         hit.platform = PlatformOf(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"),
                                   m_options.modernPlatforms);
+        hit.agent.assign(m_fields.size() >= 16 ? m_fields[15] : std::string_view());
         hit.referrer =
             FieldText(m_fields.size() >= 17 ? m_fields[16] : std::string_view("-"), kReferrerSize);
         hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
@@ -415,6 +423,12 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
     hit.referrer = FieldText(value(m_referrer), kReferrerSize);
     hit.platform = m_agent >= 0 ? PlatformOf(value(m_agent), m_options.modernPlatforms)
                                 : std::string("Other/Unknown");
+    // W3C logs write the agent's blanks as "+".
+    if (m_agent >= 0)
+        hit.agent.assign(value(m_agent));
+    else
+        hit.agent.clear();
+    std::replace(hit.agent.begin(), hit.agent.end(), '+', ' ');
     return LineKind::Hit;
 }
 

@@ -30,6 +30,7 @@ struct RawHit {
     std::string referrer;
     std::string platform;
     std::string serverHost;  // Windows and IIS: compared by the host-name filter
+    std::string agent;       // the user agent as written ("" when the format has none)
 };
 
 enum class LineKind {

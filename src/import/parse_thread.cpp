@@ -80,6 +80,9 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
         out.otherHost = true;
         return;
     }
+    const AgentClass& agent = AgentOf(out.hit.agent);
+    out.isRobot = agent.robot;
+    out.browser = agent.browser;
     const DateTime moment = AdjustTime({out.hit.date, out.hit.time}, m_options.timeAdjustment);
     out.date = moment.date.ToString();
     out.time = moment.time.ToString();
@@ -91,7 +94,26 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
         CountryLookup countries(m_options.countries);
         out.host = ClassifyHost(host, countries, m_options.dontDoUnresolved, dotlessAddresses);
         out.classified = true;
+        out.addressDomain.clear();
+    } else {
+        out.addressDomain = AddressDomain(host);
     }
+}
+
+const AgentClass& ParseThread::AgentOf(const std::string& agent) {
+    if (auto it = m_agents.find(agent); it != m_agents.end()) return it->second;
+    if (m_agents.size() >= 200000) m_agents.clear();
+    return m_agents.emplace(agent, AgentClassifier::Instance().Classify(agent)).first->second;
+}
+
+const std::string& ParseThread::AddressDomain(const std::string& address) {
+    static const std::string kNone;
+    if (!m_options.countryDatabase) return kNone;
+    if (auto it = m_addressDomains.find(address); it != m_addressDomains.end()) return it->second;
+    // Bounded: a log of millions of distinct addresses starts the memo afresh now and then.
+    if (m_addressDomains.size() >= 500000) m_addressDomains.clear();
+    return m_addressDomains.emplace(address, m_options.countryDatabase->DomainOf(address))
+        .first->second;
 }
 
 void ParseThread::Run() {

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "base/status.h"
+#include "import/agent_class.h"
 #include "import/classify.h"
 #include "import/line_parsers.h"
 #include "import/line_reader.h"
+#include "store/country_database.h"
 
 namespace quill::import {
 
@@ -31,6 +33,11 @@ struct ParsedLine {
     // left to the storing thread, which owns the connection.
     bool classified = false;
     HostClass host;
+    // An address visitor's label from the country-by-address database ("" when unknown).
+    std::string addressDomain;
+    // The agent's class (agent_class.h).
+    bool isRobot = false;
+    std::string browser;
 };
 
 struct ParseOptions {
@@ -40,6 +47,8 @@ struct ParseOptions {
     bool dontDoUnresolved = true;
     // COUNTRY_NAME by lower-case top-level label; read by the thread, unchanged meanwhile.
     const std::unordered_map<std::string, std::string>* countries = nullptr;
+    // Countries by address; null when the setting is off or the file could not be opened.
+    const store::CountryDatabase* countryDatabase = nullptr;
 };
 
 class ParseThread {
@@ -68,10 +77,16 @@ private:
 
     void Run();
     void ParseOne(std::string_view line, ParsedLine& out);
+    const std::string& AddressDomain(const std::string& address);
+    const AgentClass& AgentOf(const std::string& agent);
 
     LineReader& m_reader;
     LineParser& m_parser;
     const ParseOptions m_options;
+    // The database's answer per distinct address text (the thread's own).
+    std::unordered_map<std::string, std::string> m_addressDomains;
+    // The class per distinct agent text: most lines repeat an agent seen before.
+    std::unordered_map<std::string, AgentClass> m_agents;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -273,7 +273,7 @@ const char* const* AggregateNames(size_t& count) {
 
 Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool scanWholeTable,
                             const std::set<std::string>& wanted, PeriodTotals& totals,
-                            const std::function<void(int)>& percent) {
+                            const std::function<void(int)>& percent, bool agentRobots) {
     auto want = [&](const char* name) { return wanted.count(name) > 0; };
     const bool wDate = want("date"), wHour = want("hour"), wCountry = want("country"),
                wUserCountry = want("usercountry"), wSession = want("session"), wPage = want("page"),
@@ -310,7 +310,8 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
         Statement st = db.MustPrepare(std::string("SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, "
                                                   "FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME,"
                                                   " RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, "
-                                                  "REFERRER, PLATFORM, RECORD_NO FROM LOG") +
+                                                  "REFERRER, PLATFORM, RECORD_NO, IS_ROBOT "
+                                                  "FROM LOG") +
                                       (scanWholeTable ? " NOT INDEXED" : "") +
                                       " WHERE LOG_DATE BETWEEN ? AND ?");
         st.Bind(1, from.ToString()).Bind(2, to.ToString());
@@ -416,7 +417,8 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
                 }
                 u.count += user >= 0;
                 u.sum.Add(bytes);
-                if ((ff & kRobot) && st.ColumnType(9) != kSqliteNull && st.Int64(9) == 0)
+                if (((ff & kRobot) && st.ColumnType(9) != kSqliteNull && st.Int64(9) == 0) ||
+                    (agentRobots && st.Int64(13) == 1))
                     ++u.robotHits;
             }
         }

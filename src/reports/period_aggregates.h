@@ -32,8 +32,11 @@ const char* const* AggregateNames(size_t& count);
 
 // Reads the hits from `from` to `to` once and (re)creates the TEMP table rpt_<name> of each
 // name in `wanted`. `percent` is told the share of the hits read (may be empty).
+// A visitor's robot hits ("user") are its hits on robot files while it is known by name;
+// with `agentRobots` (the setting ModernSpiders) also every hit whose agent is a robot's.
 Status FillPeriodAggregates(store::Database& db, const Date& from, const Date& to,
                             bool scanWholeTable, const std::set<std::string>& wanted,
-                            PeriodTotals& totals, const std::function<void(int)>& percent);
+                            PeriodTotals& totals, const std::function<void(int)>& percent,
+                            bool agentRobots = false);
 
 }  // namespace quill::reports

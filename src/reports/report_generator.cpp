@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -340,6 +341,10 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     std::vector<int> chosen;
     for (int n = 0; n < kSectionCount; ++n)
         if (request.sections[static_cast<size_t>(n)]) chosen.push_back(n);
+    // The summary closes the page: the sections numbered after it come before it.
+    if (auto summary = std::find(chosen.begin(), chosen.end(), kSummarySection);
+        summary != chosen.end())
+        std::rotate(summary, summary + 1, chosen.end());
 
     THTMLMan writer;
     if (!modern) QUILL_RETURN_IF_ERROR(StartClassicReport(request, chosen, out, writer));
@@ -361,6 +366,7 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     ctx.wanted = AggregatesOfSections(chosen);
     // The modern page's header shows the summary's figures and the page hits.
     if (modern) ctx.wanted.insert({"session", "page"});
+    ctx.modernSpiders = request.modernSpiders;
     const int count = static_cast<int>(chosen.size());
     for (int position = 0; position < count; ++position) {
         const int n = chosen[static_cast<size_t>(position)];

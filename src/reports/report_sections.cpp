@@ -22,6 +22,7 @@ enum class Preparation {
     SingleHitPages,  // the visitors with one page hit, in rptdata
     SearchEngines,   // the referrers of the listed search engines, in rptdata
     Summary,         // writes summary.txt; no statement
+    None,            // the final statement reads LOG itself
 };
 
 // Everything about one report section; a table of them, one row each in section order, is
@@ -359,7 +360,8 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section contains information on file not found errors.  Pages listed "
                      "in this section represent broken links on the referrer site or missing "
                      "pages on this site. "),
-    // A spider's hits on files named like robots.txt, for visitors known by name.
+    // A spider's hits on files named like robots.txt, for visitors known by name; with
+    // ModernSpiders also the hits of robot agents (the aggregate counts both).
     Section("Visiting Spiders")
         .Answers(ReportQuestion::Who)
         .Reads("user")
@@ -387,6 +389,20 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Answers(ReportQuestion::Summary)
         .Prepare(Preparation::Summary)
         .Reads("session"),
+    // Sessions as everywhere in the report: a visitor on a day. Hits stored before browsers
+    // were named have none until they are classified again.
+    Section("Browser Statistics")
+        .Answers(ReportQuestion::Who)
+        .Prepare(Preparation::None)
+        .Statement("SELECT COALESCE(NULLIF(BROWSER, ''), '(not classified)') AS Browser, "
+                   "COUNT(*) AS Hits, COUNT(DISTINCT COALESCE(USER_NAME, '') || char(9) || "
+                   "LOG_DATE) AS \"User Sessions\", SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG "
+                   "WHERE LOG_DATE BETWEEN :from AND :to GROUP BY 1 ORDER BY Hits DESC, 1")
+        .Columns("TIIF")
+        .Totals(Total(1) | Total(2) | Total(3))
+        .Title("Browser Statistics")
+        .Description("This section shows the browsers and other programs that visitors used, "
+                     "with their hits, user sessions and bandwidth."),
 };
 
 FieldKind KindOfLetter(char letter) {
@@ -437,9 +453,9 @@ Status EnsureAggregate(SectionContext& ctx, const std::string& name) {
     fill.insert(name);
     for (const std::string& built : ctx.aggregates) fill.erase(built);
     PeriodTotals totals;
-    QUILL_RETURN_IF_ERROR(FillPeriodAggregates(ctx.db, ctx.from, ctx.to, ctx.scanWholeTable, fill,
-                                               totals,
-                                               [&](int p) { ctx.progress.SetSectionPercent(p); }));
+    QUILL_RETURN_IF_ERROR(FillPeriodAggregates(
+        ctx.db, ctx.from, ctx.to, ctx.scanWholeTable, fill, totals,
+        [&](int p) { ctx.progress.SetSectionPercent(p); }, ctx.modernSpiders));
     if (fill.count("session")) ctx.totals = totals;
     ctx.aggregates.insert(fill.begin(), fill.end());
     return Status::Ok();
@@ -685,6 +701,8 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
             }
             break;
         }
+        case Preparation::None:
+            break;
         case Preparation::Summary: {
             QUILL_RETURN_IF_ERROR(WriteSummary(ctx));
             SectionPlan plan;

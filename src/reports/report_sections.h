@@ -20,7 +20,9 @@
 
 namespace quill::reports {
 
-inline constexpr int kSectionCount = 27;
+// The original 27 sections keep their numbers (stored section choices name them); the
+// sections added since follow the summary in number but are built before it.
+inline constexpr int kSectionCount = 28;
 inline constexpr int kSummarySection = 26;
 
 // The item text of a section in the generator's list ("Hits by Date").
@@ -51,6 +53,8 @@ struct SectionContext {
     std::set<std::string> wanted{};
     std::set<std::string> aggregates{};  // built so far
     PeriodTotals totals{};               // with the "session" aggregate
+    // "Visiting Spiders" counts robot agents too (the setting ModernSpiders).
+    bool modernSpiders = false;
 };
 
 // The aggregates the given sections read.

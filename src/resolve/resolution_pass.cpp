@@ -88,8 +88,14 @@ void Pass::Prepare() {
     m_insertDns = m_db.MustPrepare(
         "INSERT OR REPLACE INTO dns_db.DNS (IP_ADDRESS, HOST_NAME) VALUES (?1, ?2)");
     m_updateDns = m_db.MustPrepare("UPDATE dns_db.DNS SET HOST_NAME = ?2 WHERE IP_ADDRESS = ?1");
+    // An address hit with a country (not "??", not the empty suffix of a dotless number) got
+    // it from the country-by-address database at import.
     m_updateHits = m_db.MustPrepare(
-        "UPDATE log_db.LOG SET USER_NAME = ?2, DOMAIN_COUNTRY = ?3, COUNTRY_NAME = ?4, "
+        "UPDATE log_db.LOG SET USER_NAME = ?2, "
+        "DOMAIN_COUNTRY = CASE WHEN ?5 AND IS_IPADDRESS = 1 AND DOMAIN_COUNTRY NOT IN ('??', '') "
+        "THEN DOMAIN_COUNTRY ELSE ?3 END, "
+        "COUNTRY_NAME = CASE WHEN ?5 AND IS_IPADDRESS = 1 AND DOMAIN_COUNTRY NOT IN ('??', '') "
+        "THEN COUNTRY_NAME ELSE ?4 END, "
         "IS_IPADDRESS = 0 WHERE USER_NAME = ?1");
 }
 
@@ -208,6 +214,7 @@ void Pass::Complete(RowOutcome outcome) {
             .Bind(2, Truncate(outcome.hostName, kUserNameWidth))
             .Bind(3, Truncate(domain, kDomainWidth))
             .Bind(4, Truncate(country, kCountryWidth))
+            .Bind(5, m_options.countryByAddress ? 1 : 0)
             .Run();
         outcome.updated = m_db.Changes();
         m_summary->hitsUpdated += outcome.updated;
@@ -330,6 +337,7 @@ ResolveOptions ResolveOptions::From(const store::Settings& settings,
     o.dnsTimeoutSeconds = settings.dnsTimeout;
     o.concurrency = std::max(1, settings.dnsConcurrency);
     o.dnsServers = settings.dnsServers;
+    o.countryByAddress = settings.countryByAddress;
     o.countryCodes = countryCodes;
     o.countryNames = countryNames;
     return o;

@@ -33,6 +33,9 @@ struct ResolveOptions {
     std::string dnsServers;  // "host[:port] …"; empty: the system's resolver
     std::vector<std::string> countryCodes;
     std::vector<std::string> countryNames;
+    // A hit whose address has a country from the country-by-address database keeps it when
+    // its name is written in; the name's suffix decides for the others.
+    bool countryByAddress = false;
     // Seconds between commits of the answers and hit rewrites made so far.
     int commitSeconds = 2;
 

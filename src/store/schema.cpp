@@ -58,7 +58,9 @@ CREATE TABLE IF NOT EXISTS LOG (
   BYTES_TRANSFERRED INTEGER,
   IS_IPADDRESS INTEGER,
   REFERRER TEXT,
-  PLATFORM TEXT);
+  PLATFORM TEXT,
+  IS_ROBOT INTEGER DEFAULT 0,
+  BROWSER TEXT DEFAULT '');
 CREATE INDEX IF NOT EXISTS ByCountry ON LOG (DOMAIN_COUNTRY);
 CREATE INDEX IF NOT EXISTS ByDate ON LOG (LOG_DATE);
 CREATE INDEX IF NOT EXISTS ByFileName ON LOG (FILE_NAME);
@@ -114,8 +116,13 @@ Status SetPageSize(Database& db, Table table) {
     return db.Exec("PRAGMA page_size=16384");
 }
 
-// Upgrades from version N to N+1, per table. Version 1 is the first; nothing to do yet.
-const char* UpgradeSql(Table /*table*/, int /*fromVersion*/) {
+// Upgrades from version N to N+1, per table, on the file attached under its alias.
+// LOG 1 -> 2: the robot flag and the browser, after the original columns; older hits read
+// 0 and "" until they are classified again (no row is rewritten here).
+const char* UpgradeSql(Table table, int fromVersion) {
+    if (table == Table::Log && fromVersion == 1)
+        return "ALTER TABLE log_db.LOG ADD COLUMN IS_ROBOT INTEGER DEFAULT 0;"
+               "ALTER TABLE log_db.LOG ADD COLUMN BROWSER TEXT DEFAULT '';";
     return nullptr;
 }
 
@@ -132,8 +139,8 @@ const Table* AllTables(size_t& count) {
     return kOrder;
 }
 
-int CurrentVersion(Table /*table*/) {
-    return 1;
+int CurrentVersion(Table table) {
+    return table == Table::Log ? 2 : 1;
 }
 
 Status CreateTable(Table table, const std::filesystem::path& dir) {

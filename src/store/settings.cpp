@@ -46,6 +46,9 @@ const Key kKeys[] = {
     {"DateFormat", &Settings::dateFormat},
     {"MailRequireTls", &Settings::mailRequireTls},
     {"MailCaFile", &Settings::mailCaFile},
+    {"CountryByAddress", &Settings::countryByAddress},
+    {"CountryDatabase", &Settings::countryDatabase},
+    {"ModernSpiders", &Settings::modernSpiders},
 };
 
 }  // namespace

@@ -44,6 +44,13 @@ struct Settings {
     std::string dnsServers;
     // The import names today's platforms (Windows 10/11 … macOS) before the older families.
     bool modernPlatforms = true;
+    // An address visitor gets the country of the country-by-address database at import, and
+    // keeps it when the resolution pass finds its name (country_database.h).
+    bool countryByAddress = true;
+    // The MMDB country file; empty: the one the installation data ships.
+    std::string countryDatabase;
+    // "Visiting Spiders" counts every visitor whose agent is a robot's, beside the old rule.
+    bool modernSpiders = true;
     // The short date format of every date shown and reported (d, dd, M, MM, yy, yyyy and
     // literal text, as in "dd.MM.yyyy"); empty follows the locale (base/short_date.h).
     std::string dateFormat;

@@ -40,6 +40,8 @@ const char* Phrase(SiteWriter who) {
             return "a repair of";
         case SiteWriter::IndexBuild:
             return "the index build of";
+        case SiteWriter::Classification:
+            return "the visitor classification of";
     }
     return "another writer of";
 }
@@ -53,7 +55,7 @@ void WriteHolder(int fd, SiteWriter who) {
 SiteWriter ReadHolder(int fd) {
     char code = 0;
     if (::pread(fd, &code, 1, 0) == 1 && code >= '0' &&
-        code <= '0' + static_cast<int>(SiteWriter::IndexBuild))
+        code <= '0' + static_cast<int>(SiteWriter::Classification))
         return static_cast<SiteWriter>(code - '0');
     return SiteWriter::Import;
 }

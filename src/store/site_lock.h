@@ -17,7 +17,8 @@ namespace quill::store {
 class Database;
 
 // Who holds the lock; the waiting side names it in its message.
-enum class SiteWriter { Import, Purge, ResolutionPass, Query, Repair, IndexBuild };
+// New kinds go last: the holder's code in the lock file is the enumerator's number.
+enum class SiteWriter { Import, Purge, ResolutionPass, Query, Repair, IndexBuild, Classification };
 
 class SiteWriteLock {
 public:

@@ -54,7 +54,7 @@ TEST_F(ReportDialogTest, StoredSelectionAndDates) {
     WriteFile(m_ws->ReportsIniPath(), "[Shop]\nReportsSelected=1010\n");
     TFmReportGenerator dialog(Window());
     EXPECT_EQ(dialog.windowTitle(), "Quillorbit Report Generator");
-    EXPECT_EQ(dialog.sections()->count(), 27);
+    EXPECT_EQ(dialog.sections()->count(), reports::kSectionCount);
     EXPECT_EQ(dialog.sections()->item(26)->text(), "Summary Report");
     EXPECT_EQ(dialog.sections()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(dialog.sections()->item(2)->checkState(), Qt::Checked);

@@ -74,6 +74,7 @@ protected:
         SectionContext ctx{
             fixture.db, m_from,        m_to, fixture.dir, fixture.dir / "engines.ini",
             progress,   scanWholeTable};
+        ctx.modernSpiders = modernSpiders;
         return ExtractSection(section, ctx);
     }
     // The section's column names, then its rows.
@@ -98,8 +99,28 @@ protected:
     LogFixture fixture;
     ReportProgress progress;
     bool scanWholeTable = false;
+    bool modernSpiders = false;
     Date m_from, m_to;
 };
+
+// "Visiting Spiders" by the old rule (robot files fetched by visitors known by name), and with
+// ModernSpiders also every hit of a robot agent, whether the visitor is a name or an address.
+TEST_F(SectionsTest, VisitingSpidersWithAndWithoutRobotAgents) {
+    InsertCatalogue();
+    fixture.Insert("203.0.113.9", "/a.html", ".html", "2024-03-05", "10:00:00");
+    fixture.Insert("203.0.113.9", "/b.html", ".html", "2024-03-05", "10:00:01");
+    ASSERT_TRUE(fixture.db
+                    .Exec("UPDATE LOG SET IS_ROBOT = 1 WHERE USER_NAME IN ('10.0.0.1', "
+                          "'crawler.search.de', '203.0.113.9')")
+                    .ok());
+    const Rows off = {{"USER_NAME", "Hits"}, {"crawler.search.de", "1"}};
+    const Rows on = {
+        {"USER_NAME", "Hits"}, {"203.0.113.9", "2"}, {"crawler.search.de", "2"}, {"10.0.0.1", "1"}};
+    modernSpiders = false;
+    EXPECT_EQ(Run(24), off);
+    modernSpiders = true;
+    EXPECT_EQ(Run(24), on);
+}
 
 TEST_F(SectionsTest, CatalogueOnTheFixture) {
     InsertCatalogue();

@@ -29,7 +29,8 @@ protected:
                                                     "10.0.0.1 host-one.example.de\n"
                                                     "10.0.0.2 gateway\n"
                                                     "10.0.0.3 mail.example.xy\n"
-                                                    "10.0.0.4 late.example.fr\n");
+                                                    "10.0.0.4 late.example.fr\n"
+                                                    "10.0.0.5 shop.example.com\n");
     }
     static void TearDownTestSuite() {
         s_dns.reset();
@@ -53,13 +54,20 @@ protected:
         return std::move(*db);
     }
 
-    void AddHits(const std::string& address, int count) {
+    // Address hits as the import stores them: "??" unless the country-by-address database
+    // gave them a country.
+    void AddHits(const std::string& address, int count, const std::string& domain = "??",
+                 const std::string& country = "[Unknown]") {
         auto st = m_db.MustPrepare(
             "INSERT INTO log_db.LOG (USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, "
-            "IS_IPADDRESS) VALUES (?1, '?\?', '[Unknown]', ?2, 1)");
+            "IS_IPADDRESS) VALUES (?1, ?3, ?4, ?2, 1)");
         for (int i = 0; i < count; ++i) {
             st.Reset();
-            st.Bind(1, address).Bind(2, "/page" + std::to_string(i)).Run();
+            st.Bind(1, address)
+                .Bind(2, "/page" + std::to_string(i))
+                .Bind(3, domain)
+                .Bind(4, country)
+                .Run();
         }
     }
     void Cache(const std::string& address, const std::string& host) {
@@ -166,6 +174,30 @@ TEST_F(ResolutionPassTest, ResolvesCachesAndRewritesEveryHit) {
     EXPECT_EQ(sink.rows["10.0.0.7"].updated, 2);
     EXPECT_EQ(sink.rows["10.0.0.1"].mark, RowMark::kResolved);
     EXPECT_EQ(sink.rows["10.9.9.9"].mark, RowMark::kNotResolved);
+}
+
+// A name found for an address keeps the country the database gave the address; the name's
+// suffix decides for addresses the database did not know, and for all with the setting off.
+TEST_F(ResolutionPassTest, FoundNamesKeepTheAddressCountry) {
+    for (bool byAddress : {true, false}) {
+        SCOPED_TRACE(byAddress ? "on" : "off");
+        ASSERT_TRUE(m_db.Exec("DELETE FROM log_db.LOG; DELETE FROM dns_db.DNS").ok());
+        AddHits("10.0.0.5", 2, "uk", "United Kingdom");  // shop.example.com
+        AddHits("10.0.0.1", 1);                          // host-one.example.de
+        options.countryByAddress = byAddress;
+        NullProgress progress;
+        auto result = RunResolutionPass(m_db, {"10.0.0.5", "10.0.0.1"}, options, progress);
+        ASSERT_TRUE(result.ok()) << result.status().message();
+        auto hits = Hits();
+        ASSERT_TRUE(hits.count("shop.example.com#2"));
+        const Hit& shop = hits["shop.example.com#2"];
+        EXPECT_EQ(shop.domain, byAddress ? "uk" : "com");
+        EXPECT_EQ(shop.country, byAddress ? "United Kingdom" : "Commercial");
+        EXPECT_EQ(shop.isIp, 0);
+        ASSERT_TRUE(hits.count("host-one.example.de#1"));
+        EXPECT_EQ(hits["host-one.example.de#1"].domain, "de");
+        EXPECT_EQ(hits["host-one.example.de#1"].country, "Germany");
+    }
 }
 
 TEST_F(ResolutionPassTest, WithoutSkippingCachedFailuresAreTriedAgain) {

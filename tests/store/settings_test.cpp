@@ -4,6 +4,7 @@
 
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "base/strings.h"
 #include "support/temp_dir.h"
 
 namespace quill {
@@ -69,15 +70,24 @@ TEST(Settings, ATextWithAControlCharacterIsRefusedAndTheFileKeptAsItWas) {
     EXPECT_TRUE(store::SetSettingByName(s, "RealName", "Zoë O'Neil – Web").ok());
 }
 
-TEST(Settings, ModernPlatformsIsOnUnlessSetOff) {
-    test::TempDir dir;
-    auto path = dir / "quillorbit.ini";
-    EXPECT_TRUE(store::LoadSettings(path).modernPlatforms);
-    store::Settings s;
-    ASSERT_TRUE(store::SetSettingByName(s, "modernplatforms", "0").ok());
-    ASSERT_TRUE(store::SaveSettings(path, s).ok());
-    EXPECT_EQ(IniFile(path).ReadString("settings", "ModernPlatforms"), "0");
-    EXPECT_FALSE(store::LoadSettings(path).modernPlatforms);
+// The settings that turn today's rules on are on until set off; off is kept in the file.
+TEST(Settings, ModernRulesAreOnUnlessSetOff) {
+    const std::pair<const char*, bool store::Settings::*> cases[] = {
+        {"ModernPlatforms", &store::Settings::modernPlatforms},
+        {"CountryByAddress", &store::Settings::countryByAddress},
+        {"ModernSpiders", &store::Settings::modernSpiders},
+    };
+    for (const auto& [key, member] : cases) {
+        SCOPED_TRACE(key);
+        test::TempDir dir;
+        auto path = dir / "quillorbit.ini";
+        EXPECT_TRUE(store::LoadSettings(path).*member);
+        store::Settings s;
+        ASSERT_TRUE(store::SetSettingByName(s, ToLower(key), "0").ok());
+        ASSERT_TRUE(store::SaveSettings(path, s).ok());
+        EXPECT_EQ(IniFile(path).ReadString("settings", key), "0");
+        EXPECT_FALSE(store::LoadSettings(path).*member);
+    }
 }
 
 TEST(Settings, SaveWritesOnlyWhatThisProcessChanged) {

@@ -253,6 +253,7 @@ void TFmReportGenerator::BuildNowClicked() {
     request.enginesIni = ws.EnginesIniPath();
     request.theme = static_cast<reports::ReportTheme>(m_theme->currentData().toInt());
     request.mapFile = ws.MapDataDir() / "wrldcmpl.dat";
+    request.modernSpiders = ws.settings().modernSpiders;
     // Each chart shows on the page "Charts" as it is made; the clipboard keeps the last one.
     // Each map shows on the page "Maps" (it is drawn on the build's thread).
     QPointer<TFmReportGenerator> self(this);
