@@ -15,6 +15,9 @@ const std::vector<LogColumn>& LogColumns() {
         {"RESULT_CODE", "Result", "ByResultCode", false},
         {"REFERRER", "Referrer", "ByReferrer", false},
         {"PLATFORM", "Platform", "ByPlatform", false},
+        // Beyond the original columns; no index of their own (each costs every import).
+        {"IS_ROBOT", "Robot", nullptr, false},
+        {"BROWSER", "Browser", nullptr, false},
     };
     return columns;
 }

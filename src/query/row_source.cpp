@@ -110,6 +110,8 @@ std::string ColumnCaption(std::string_view fieldName) {
         {"IS_IPADDRESS", "Ip Address"},
         {"REFERRER", "Referrer"},
         {"PLATFORM", "Platform"},
+        {"IS_ROBOT", "Robot"},
+        {"BROWSER", "Browser"},
     };
     // Field names are matched as the engine matches them: without regard to case.
     for (const auto& c : kCaptions) {

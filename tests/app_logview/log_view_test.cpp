@@ -355,7 +355,8 @@ TEST(LogView, SaveGridWritesEveryRowOfTheOrderAndFilter) {
     std::vector<std::string> expected;
     store::Statement st = f.db.MustPrepare(
         "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, LOG_DATE, LOG_TIME, FILE_NAME, "
-        "FILE_TYPE, BYTES_TRANSFERRED, RESULT_CODE, REFERRER, PLATFORM FROM LOG WHERE LOG_DATE "
+        "FILE_TYPE, BYTES_TRANSFERRED, RESULT_CODE, REFERRER, PLATFORM, IS_ROBOT, BROWSER FROM "
+        "LOG WHERE LOG_DATE "
         "BETWEEN '2026-03-01' AND '2026-03-10' ORDER BY USER_NAME, RECORD_NO");
     while (st.Step()) {
         std::string line;
@@ -374,7 +375,7 @@ TEST(LogView, SaveGridWritesEveryRowOfTheOrderAndFilter) {
     ASSERT_EQ(sheet.size(), expected.size() + 1);
     EXPECT_EQ(sheet[0],
               "User\tDomain\tCountry\tDate\tTime\tFile or Document\tFile Type\tBandwidth\tResult"
-              "\tReferrer\tPlatform");
+              "\tReferrer\tPlatform\tRobot\tBrowser");
     sheet.erase(sheet.begin());
     EXPECT_EQ(sheet, expected);
 

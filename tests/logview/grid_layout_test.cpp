@@ -8,7 +8,8 @@ namespace {
 
 TEST(GridLayout, TextRoundTripAndBadFiles) {
     GridLayout layout;
-    for (int i = 10; i >= 0; --i) layout.columns.push_back({i, 40 + i, i != 4});
+    for (int i = static_cast<int>(LogColumns().size()) - 1; i >= 0; --i)
+        layout.columns.push_back({i, 40 + i, i != 4});
     layout.groups = {LogColumnOf("COUNTRY_NAME"), LogColumnOf("RESULT_CODE")};
     layout.sort = {{LogColumnOf("BYTES_TRANSFERRED"), true}, {-1, false}};
     auto back = GridLayout::FromText(layout.ToText());

@@ -43,7 +43,7 @@ TEST_F(QueryRunnerTest, SelectIsACursorWithCaptionsAndDisplayFormats) {
 TEST_F(QueryRunnerTest, EmptyResultAndNoStatement) {
     auto r = RunQuery(m_db, "SELECT * FROM LOG WHERE 0");
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ((*r)->ColumnNames().size(), 13u);
+    EXPECT_EQ((*r)->ColumnNames().size(), 15u);  // RECORD_NO … PLATFORM, IS_ROBOT, BROWSER
     Row row;
     EXPECT_FALSE((*r)->Next(row));
     EXPECT_EQ(RunQuery(m_db, " ;\n ").status().code(), StatusCode::kInvalidArgument);

@@ -87,7 +87,8 @@ TEST(ReportSelection, StoredPerSite) {
     chosen[7] = chosen[26] = true;
     ASSERT_TRUE(SaveReportSelection(ini, "Other", chosen));
     EXPECT_EQ(LoadReportSelection(ini, "Other"), chosen);
-    EXPECT_EQ(SelectionString(chosen), "000000010000000000000000001");
+    // One character per section; a string stored before the 28th section loads as it was.
+    EXPECT_EQ(SelectionString(chosen), "0000000100000000000000000010");
     EXPECT_TRUE(LoadReportSelection(ini, "Shop")[2]) << "other sites keep theirs";
 }
 

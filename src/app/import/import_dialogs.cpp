@@ -99,6 +99,8 @@ public:
         if (caption.rfind("Importing: ", 0) == 0) return;  // FileStarted shows the name
         StatusLine(caption);
     }
+    // What the import says once (a country database that cannot be read).
+    void Log(const std::string& line) override { StatusLine(line); }
 
     std::function<void(int64_t)> lineHook;
 
