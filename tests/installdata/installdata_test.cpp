@@ -18,6 +18,7 @@
 
 #include "base/ini_file.h"
 #include "query/macro_expansion.h"
+#include "store/country_database.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "support/hit_writer.h"
@@ -400,6 +401,24 @@ TEST(Help, PagesExistAndTheirLinksResolve) {
         }
     }
     EXPECT_GE(pages, 5);
+}
+
+// The country-by-address database ships with a note of its package version and licence,
+// the version being the one tools/package.json pins.
+TEST(InstallData, CountryDatabaseWithItsLicenceNote) {
+    auto database = store::CountryDatabase::Open(Share() / store::kInstalledCountryDatabase);
+    ASSERT_TRUE(database.ok()) << database.status().message();
+    const store::CountryDatabaseInfo& info = (*database)->info();
+    EXPECT_FALSE(info.databaseType.empty());
+    EXPECT_EQ(info.buildDate.size(), 10u);
+    const std::string packageJson = ReadFile(test::SourceDir() / "tools" / "package.json");
+    std::smatch pinned;
+    ASSERT_TRUE(std::regex_search(packageJson, pinned,
+                                  std::regex("\"@ip-location-db/geo-whois-asn-country-mmdb\": "
+                                             "\"([^\"]+)\"")));
+    EXPECT_NE(info.licence.find(pinned[1].str()), std::string::npos) << info.licence;
+    EXPECT_NE(info.licence.find("CC0-1.0"), std::string::npos) << info.licence;
+    EXPECT_NE(info.licence.find("CC BY 4.0"), std::string::npos) << info.licence;
 }
 
 }  // namespace
