@@ -2,8 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -507,10 +513,22 @@ Status FtpSession::RemoveDirectory(const std::string& parent, const std::string&
 
 Status FtpSession::Download(const std::string& dir, const std::string& name,
                             const fs::path& localPath, TransferType type, Progress& progress) {
-    fs::path partial = localPath;
-    partial += ".part";
-    std::FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f) return Status::Io("cannot create " + partial.string());
+    // A short name of its own beside the target, made exclusively: a suffix on the remote
+    // name would push a name of 251-255 bytes past the file system's limit.
+    fs::path partial = localPath.parent_path() / ".download-XXXXXX";
+    std::string pattern = partial.string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Status::Io("cannot create a file in " + localPath.parent_path().string() + ": " +
+                          std::strerror(errno));
+    partial = pattern;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        std::error_code ec;
+        fs::remove(partial, ec);
+        return Status::Io("cannot create " + partial.string());
+    }
     Request r;
     r.noBody = false;
     r.file = f;

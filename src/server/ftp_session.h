@@ -93,9 +93,10 @@ public:
     Status RemoveDirectory(const std::string& parent, const std::string& name);
 
     // RETR `dir`/`name` (dir relative to home) into `localPath`. ASCII turns the network's
-    // CR LF into LF. The file is written beside `localPath` first and moved over it at the
-    // end, so a failed transfer leaves an older copy as it was. Progress::SetCount reports the
-    // bytes received; Cancelled() ends the transfer with kCancelled.
+    // CR LF into LF. The file is written under a short temporary name beside `localPath`
+    // first and moved over it at the end, so a failed transfer leaves an older copy as it was
+    // (and a name as long as the file system allows still downloads). Progress::SetCount reports
+    // the bytes received; Cancelled() ends the transfer with kCancelled.
     Status Download(const std::string& dir, const std::string& name,
                     const std::filesystem::path& localPath, TransferType type, Progress& progress);
     // STOR of `localPath` as `dir`/`name`. ASCII sends LF as CR LF.

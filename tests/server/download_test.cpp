@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/paths.h"
 #include "server/ftp_peer.h"
 #include "support/temp_dir.h"
@@ -153,6 +155,43 @@ TEST_F(DownloadFromServer, AnExistingLocalFileIsReplaced) {
     NullProgress progress;
     ASSERT_TRUE(DownloadFile(*session, r, progress).ok());
     EXPECT_EQ(std::filesystem::file_size(dir / "Logs" / "site" / "LOG.ZIP"), 8u);
+}
+
+// Every entry of `dir` by name.
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(DownloadFromServer, NamesUpToTheFileSystemLimitDownloadAndNothingIsLeftBeside) {
+    // 255 bytes is the longest name the file system takes; the temporary name must not grow it.
+    const std::string longest = std::string(251, 'a') + ".log";
+    ASSERT_EQ(longest.size(), 255u);
+    ASSERT_TRUE(WriteFile(dir / "served" / "logs" / longest, "a long name\n"));
+    const std::filesystem::path logDir = dir / "Logs" / "site";
+    for (const std::string& name : {longest, std::string(250, 'b') + ".log"}) {
+        DownloadRequest r;
+        r.remoteDir = "logs";
+        r.remoteName = name;
+        r.type = TransferType::kBinary;
+        r.logDir = logDir;
+        NullProgress progress;
+        auto local = DownloadFile(*session, r, progress);
+        if (name == longest) {
+            ASSERT_TRUE(local.ok()) << local.status().message();
+            EXPECT_EQ(*local, logDir / longest);
+        } else {
+            EXPECT_FALSE(local.ok()) << "a file the server does not have";
+        }
+    }
+    std::string text;
+    ASSERT_TRUE(ReadFile(logDir / longest, text));
+    EXPECT_EQ(text, "a long name\n");
+    // Neither the good nor the failed transfer leaves its temporary file behind.
+    EXPECT_EQ(Entries(logDir), std::vector<std::string>{longest});
 }
 
 }  // namespace
