@@ -105,9 +105,14 @@ store::Workspace* Context::OpenWorkspace() {
     if (m_workspace) return m_workspace;
     auto root = store::Workspace::ResolveRoot(workspaceDir);
     auto* ws = new store::Workspace(root);
+    // The active site's hits are read only by commands that ask for them, on a connection
+    // of their own (OpenSite, Workspace::Connect): that is where a LOG whose indexes an
+    // import has put off waits for them, and says so. Everything else (sites list,
+    // settings, the DNS cache …) never waits for an import.
+    ws->SetRestoreIndexesOnOpen(false);
     Status s;
     {
-        // Opening a site can mean restoring its indexes first, or waiting for an import.
+        // Opening the tables can mean upgrading them first.
         TerminalProgress progress(*this);
         s = ws->Startup(&progress);
     }

@@ -47,7 +47,11 @@ int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv) {
     if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
         return rc;
     store::WorkspaceSnapshot& snap = access.snap;
-    Result<store::Database> db = store::Workspace::Connect(snap);
+    // A site whose indexes an import has put off is opened once they are back: the wait is
+    // told on the terminal.
+    TerminalProgress opening(ctx);
+    Result<store::Database> db = store::Workspace::Connect(snap, &opening);
+    opening.Finish();
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;

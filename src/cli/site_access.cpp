@@ -20,7 +20,12 @@ int OpenSite(Context& ctx, const std::string& name, SiteAccess& site, SiteConnec
     }
     site.snap = std::move(*snap);
     if (connection == SiteConnection::kNone) return kExitOk;
-    Result<store::Database> db = store::Workspace::Connect(site.snap, progress);
+    // A site whose indexes an import has put off is read once they are back: the wait is
+    // told on the terminal.
+    TerminalProgress opening(ctx);
+    Result<store::Database> db =
+        store::Workspace::Connect(site.snap, progress ? progress : &opening);
+    opening.Finish();
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;

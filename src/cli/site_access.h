@@ -20,9 +20,9 @@ struct SiteAccess {
 enum class SiteConnection { kNone, kOpen };
 
 // Opens the workspace and takes the snapshot of the site named `name` (any letter case,
-// store::SiteSnapshot); with kOpen also a connection of its own (`progress` shows any
-// index rebuild that opening waits for). Returns kExitOk, or prints the problem and returns
-// the exit code: kExitUsage for an unknown site, kExitFailure otherwise.
+// store::SiteSnapshot); with kOpen also a connection of its own (`progress`, else a bar on
+// the terminal, shows any index rebuild that opening waits for). Returns kExitOk, or prints the
+// problem and returns the exit code: kExitUsage for an unknown site, kExitFailure otherwise.
 int OpenSite(Context& ctx, const std::string& name, SiteAccess& site,
              SiteConnection connection = SiteConnection::kOpen, Progress* progress = nullptr);
 

@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "cli/command.h"
 #include "store/log_formats.h"
+#include "store/log_indexes.h"
 #include "store/sites.h"
 #include "store/workspace.h"
 
@@ -218,6 +219,13 @@ int SitesCommand(Context& ctx, const std::vector<std::string>& argv) {
     // select
     Status s = ws->SelectActiveSite((*found)->name);
     if (!s.ok()) return Fail(ctx, s);
+    {
+        // The count of its hits is read once indexes that an import put off are back (the
+        // wait says so).
+        TerminalProgress progress(ctx);
+        if (Status r = store::RestoreSiteIndexes(ws->active().dataDir, &progress); !r.ok())
+            return Fail(ctx, r);
+    }
     ctx.out << "Active site: " << ws->active().name << " (" << ws->LogRecordCount()
             << " Log Records)\n";
     return kExitOk;

@@ -113,6 +113,10 @@ bool ChildProgram::Kill() {
     return WIFSIGNALED(m_status);
 }
 
+void ChildProgram::Signal(int signal) {
+    if (Running()) ::kill(m_pid, signal);
+}
+
 std::string ChildProgram::Out() const {
     std::string s;
     ReadFile(m_dir / "out", s);

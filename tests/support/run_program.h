@@ -37,6 +37,9 @@ public:
     int Wait();
     // SIGKILL, then waits; true when the signal ended it (it had not exited before).
     bool Kill();
+    // Sends `signal` while it runs: SIGSTOP holds it where it is (it still counts as
+    // running), SIGCONT lets it go on.
+    void Signal(int signal);
     std::string Out() const;
     std::string Err() const;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -290,6 +291,59 @@ TEST_F(ConcurrentWritersTest, SettingsSetMeanwhileAreKept) {
     ASSERT_EQ(Run({"settings", "show"}, &shown), 0);
     EXPECT_NE(shown.find("DnsTimeout=17\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("FtpTimeout=33\n"), std::string::npos) << shown;
+}
+
+TEST_F(ConcurrentWritersTest, CommandsThatReadNoHitsNeverWaitForAnImport) {
+    // Into the active site (the one added last), a file much larger than the site: the import
+    // puts the indexes off until its end, and readers of the hits wait for them.
+    const fs::path big = MakeLog("big.log", 12, "2024-01-01", 150000);
+    test::ChildProgram import(Quill({"import", "--site", "ref", big.string()}));
+    for (int i = 0;
+         i < 20000 && import.Running() && !(WriterLockHeld("ref") && Indexes("ref") == 0); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WriterLockHeld("ref") && Indexes("ref") == 0)
+        << "the import ended before its indexes were seen put off";
+    // Held there for as long as the commands below take.
+    import.Signal(SIGSTOP);
+
+    const std::vector<std::vector<std::string>> readers = {
+        {"sites", "list"},
+        {"settings", "show"},
+        {"mail", "--site", "ref", "list"},
+    };
+    std::vector<std::string> unfinished;
+    for (const auto& args : readers) {
+        test::ChildProgram child(Quill(args));
+        // A bound against a hang, not a measurement: the import cannot move meanwhile.
+        for (int i = 0; i < 6000 && child.Running(); ++i) std::this_thread::sleep_for(10ms);
+        if (child.Running()) {
+            unfinished.push_back(args[0]);
+            continue;
+        }
+        EXPECT_EQ(child.Wait(), 0) << args[0] << ": " << child.Err();
+        if (args[0] == "sites") {
+            EXPECT_NE(child.Out().find("* ref"), std::string::npos) << child.Out();
+        }
+    }
+    // A reader of the hits waits for the import, and says why.
+    test::ChildProgram query(
+        Quill({"query", "--site", "ref", "--format", "csv", "SELECT count(*) AS n FROM LOG"}));
+    for (int i = 0; i < 6000 && query.Err().find("Waiting") == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(query.Running());
+    import.Signal(SIGCONT);
+
+    EXPECT_TRUE(unfinished.empty()) << "waited for the import: " << unfinished.front();
+    EXPECT_EQ(import.Wait(), 0) << import.Err();
+    EXPECT_EQ(query.Wait(), 0) << query.Err();
+    EXPECT_NE(query.Err().find("Waiting for another import into ref\u2026"), std::string::npos)
+        << query.Err();
+    // Counted once every copy is gone: the count of the finished import.
+    std::smatch m;
+    const std::string counted = query.Out();
+    ASSERT_TRUE(std::regex_search(counted, m, std::regex("^\"?([0-9]+)"))) << counted;
+    EXPECT_EQ(std::stoll(m[1]), Rows("ref"));
+    EXPECT_EQ(Indexes("ref"), Indexes("demo"));
 }
 
 TEST_F(ConcurrentWritersTest, AReadOnlyWorkspaceIsReadAndWritersSaySo) {
