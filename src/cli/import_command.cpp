@@ -75,7 +75,10 @@ public:
             out << "  … and "
                 << FormatCount(r.linesDropped - static_cast<int64_t>(r.dropReasons.size()))
                 << " more\n";
-        if (!r.error.empty()) m_ctx.err << "quillorbit: " << r.error << "\n";
+        // The one place a file's reading error is told (a member's too, in an archive).
+        if (!r.error.empty())
+            m_ctx.err << "quillorbit: " << ForTerminal(r.path.string()) << ": "
+                      << ForTerminal(r.error) << "\n";
     }
 
 private:
@@ -146,7 +149,10 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
                                                    args.Positional().end());
     import::ImportFilesHooks hooks;
     hooks.fileDone = [&](size_t i, const import::ImportResult& r) {
-        if (r.ok()) return;
+        // A reading that ended on an error was told with the file's counts (FileFinished).
+        if (r.ok() || r.failure == import::ImportFailure::kParserFailure ||
+            r.failure == import::ImportFailure::kDamagedFile)
+            return;
         // A file's name may be a server's (ftp get --import): shown through ForTerminal.
         const std::string file = ForTerminal(files[i].string());
         if (r.failure == import::ImportFailure::kMissingFile)

@@ -110,6 +110,7 @@ public:
 private:
     void Commit(bool begin);
     void DropLine(FileResult& fr, const std::string& reason);
+    void Damaged(FileResult& fr, const Status& damage);
     bool DeferIndexes(int64_t lineCount);
     void RestoreIndexes(FileResult& fr);
     void StoreLines(ParseThread& lines, FileResult& fr, Clock::time_point started);
@@ -125,6 +126,8 @@ private:
     LogFormat m_format;
     ImportProgress& m_progress;
     std::unordered_set<std::string>& m_candidates;
+    // The addresses of the file at hand, handed on when the file is kept.
+    std::unordered_set<std::string> m_fileCandidates;
     TableLookup m_lookup;
     // Visitors repeat from line to line: each is classified once (until the memo is cleared).
     std::unordered_map<std::string, HostClass, StringHash, std::equal_to<>> m_hosts;
@@ -147,6 +150,15 @@ void FileImporter::DropLine(FileResult& fr, const std::string& reason) {
     ++fr.linesDropped;
     if (fr.dropReasons.size() < kMaxDropReasons)
         fr.dropReasons.push_back("line " + std::to_string(fr.linesRead) + ": " + reason);
+}
+
+// Nothing of a file whose data failed its check is kept: no hits (the caller removes what
+// was stored), no addresses to look up, no visitor remembered from it.
+void FileImporter::Damaged(FileResult& fr, const Status& damage) {
+    fr.damaged = true;
+    fr.error = damage.message() + "; the file was not imported";
+    m_fileCandidates.clear();
+    m_hosts.clear();
 }
 
 // Maintaining twelve indexes row by row costs several times more than building them once
@@ -194,7 +206,7 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
 const HostClass& FileImporter::Classify(std::string_view host, std::string_view addressDomain) {
     if (auto it = m_hosts.find(host); it != m_hosts.end()) return it->second;
     HostClass c = ClassifyHost(host, m_lookup, m_settings.dontDoUnresolved, true, addressDomain);
-    if (c.candidate) m_candidates.insert(c.userName);
+    if (c.candidate) m_fileCandidates.insert(c.userName);
     return m_hosts.emplace(std::string(host), std::move(c)).first->second;
 }
 
@@ -343,13 +355,22 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     const auto started = Clock::now();
     fr.path = input.DisplayPath();
     m_progress.ResetCancel();
+    m_fileCandidates.clear();
 
-    // Damaged compressed data stops the count too: the reading below then stores what comes
-    // before the damage and ends with the error. A log that cannot be opened fails there.
-    auto count = LineReader::CountLines(input);
-    fr.lineCount = count.ok() ? *count : 0;
+    // A log that cannot be opened fails here (what is no log file is kInvalidArgument here;
+    // from the reading below the same code means damaged data).
     LineReader reader;
     QUILL_RETURN_IF_ERROR(reader.Open(input));
+    // The count reads the whole log: compressed data that fails its integrity check (the
+    // checksum of a gzip member or a zstd frame comes at its end) is found before anything
+    // of it is stored.
+    auto count = LineReader::CountLines(input);
+    if (!count.ok() && count.status().code() == StatusCode::kInvalidArgument) {
+        Damaged(fr, count.status());
+        fr.seconds = SecondsSince(started);
+        return Status::Ok();
+    }
+    fr.lineCount = count.ok() ? *count : 0;
     m_progress.FileStarted(input.Name(), fr.lineCount);
 
     std::unique_ptr<LineParser> parser = MakeLineParser(m_format, {m_settings.modernPlatforms});
@@ -365,6 +386,9 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
         QUILL_RETURN_IF_ERROR(reader.Rewind());
     }
 
+    // The site's writer lock is held: every row above this one is the file's own.
+    Result<int64_t> lastBefore = m_db.QueryInt("SELECT COALESCE(MAX(RECORD_NO), 0) FROM LOG");
+    if (!lastBefore) throw Error(lastBefore.status());
     const bool deferred = !m_settings.reclassifyOnly && DeferIndexes(fr.lineCount);
     // Rows are appended and the indexes built by sorting: a small page cache does (it keeps
     // memory low and the copying cheap). Live index updates want their pages at hand.
@@ -384,11 +408,19 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
             ReclassifyLines(lines, fr);
         }
         lines.Stop();
-        if (Status read = lines.readError(); !read.ok()) fr.error = read.message();
+        if (Status read = lines.readError(); read.code() == StatusCode::kInvalidArgument) {
+            // The file changed after it was counted, or the damage shows only now: the rows
+            // stored from it go again, those of earlier batches' commits too.
+            ExecOrThrow(m_db, "DELETE FROM LOG WHERE RECORD_NO > " + std::to_string(*lastBefore));
+            Damaged(fr, read);
+        } else if (!read.ok()) {
+            fr.error = read.message();
+        }
         m_writer.reset();
         m_progress.StatusLine(std::string(store::FindLogFormat(m_format)->commitText));
         Commit(false);
         RestoreIndexes(fr);
+        if (fr.damaged) fr.hitsStored = fr.duplicates = 0;
     } catch (...) {
         m_writer.reset();
         if (!sqlite3_get_autocommit(m_db.handle())) {
@@ -404,6 +436,8 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
         throw;
     }
     if (fr.hitsStored > 0) m_somethingImported = true;
+    m_candidates.insert(m_fileCandidates.begin(), m_fileCandidates.end());
+    m_fileCandidates.clear();
     reader.Close();
     ReportLines(fr);
     fr.readThrough = fr.error.empty();
@@ -521,14 +555,20 @@ void ImportInto(ImportResult& result, store::Database& db, const ImportSettings&
                 input.member.empty() ? FailureOf(s, path) : ImportFailure::kBrokenArchive;
             break;
         }
-        if (!settings.importIniPath.empty() && !settings.reclassifyOnly) {
+        if (!settings.importIniPath.empty() && !settings.reclassifyOnly && !fr.damaged) {
             RecordParsedFile(
                 settings.importIniPath, settings.siteName, input.DisplayPath(), stamp,
                 store::FindLogFormat(format)->recordsLinesRead ? fr.linesRead : fr.lineCount);
         }
-        // The last file decides: it was read through, or the reading ended on an error.
-        result.failure = fr.readThrough ? ImportFailure::kNone : ImportFailure::kParserFailure;
-        result.status = fr.readThrough ? Status::Ok() : Status::Io(fr.error);
+        // The last file decides: it was read through, or the reading ended on an error (or
+        // found the file damaged).
+        result.failure = fr.readThrough ? ImportFailure::kNone
+                         : fr.damaged   ? ImportFailure::kDamagedFile
+                                        : ImportFailure::kParserFailure;
+        result.status = fr.readThrough ? Status::Ok()
+                                       : Status(fr.damaged ? StatusCode::kInvalidArgument
+                                                           : StatusCode::kIoError,
+                                                fr.path.string() + ": " + fr.error);
         progress.FileFinished(fr);
         result.files.push_back(std::move(fr));
     }

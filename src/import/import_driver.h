@@ -37,6 +37,9 @@ struct FileResult {
     double seconds = 0;
     bool readThrough = false;  // read to its end, or until Cancel
     bool cancelled = false;
+    // Its compressed data failed its integrity check: none of its hits were kept (the rows
+    // stored before the damage showed were removed again), and `error` says where.
+    bool damaged = false;
     std::string error;  // why the reading ended early (readThrough false)
 };
 
@@ -48,7 +51,8 @@ enum class ImportFailure {
     kUnreadableFile,   // the file cannot be opened
     kBrokenArchive,    // a zip archive or one of its members cannot be read
     kPromptCancelled,  // the format prompt was cancelled
-    kParserFailure,    // the reading ended on an error (a disk error, damaged compressed data)
+    kParserFailure,    // the reading ended on an error (a disk error)
+    kDamagedFile,      // compressed data that fails its integrity check: nothing of it kept
     kSiteUnavailable,  // the site's writer lock was not obtained: the wait for another writer
                        // was cancelled, or the workspace is read-only
     kStorageFailure,   // the database failed: its missing indexes could not be built, or a
@@ -58,6 +62,8 @@ enum class ImportFailure {
 struct ImportResult {
     // How ImportLogFile ended: kNone when the last file was read through, else why not;
     // `status` holds the details of a failure (its code and message) and is ok otherwise.
+    // A compressed log that is merely cut short is read through: its complete lines are
+    // stored and the incomplete last one is dropped.
     ImportFailure failure = ImportFailure::kNone;
     Status status;
     bool ok() const { return failure == ImportFailure::kNone; }
@@ -133,6 +139,11 @@ struct ImportSettings {
 // (kCancelled) and failures of the database itself (kStorageFailure: what was committed
 // stays) end it with the failure and its status set. Archive members and compressed logs
 // are read as streams: nothing is written beside them.
+// A log whose compressed data fails its integrity check (kDamagedFile) keeps none of its hits
+// and is not recorded in import.ini: the check runs over the whole file before anything is
+// stored, and damage that shows only while storing removes the rows this call added for it
+// (the site's writer lock makes them exactly those above the largest RECORD_NO before the
+// file).
 ImportResult ImportLogFile(store::Database& db, const ImportSettings& settings,
                            const std::filesystem::path& path, ImportProgress& progress);
 

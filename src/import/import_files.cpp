@@ -16,6 +16,7 @@ bool EndsImport(ImportFailure failure) {
         case ImportFailure::kBrokenArchive:
         case ImportFailure::kPromptCancelled:
         case ImportFailure::kParserFailure:
+        case ImportFailure::kDamagedFile:
             return false;
     }
     return true;

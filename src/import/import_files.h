@@ -33,8 +33,8 @@ struct ImportFilesResult {
 
 // Whether a file that failed so ends the run: a file that cannot be opened, a site whose
 // writer lock was not obtained, the database failing. The other files of the run are
-// imported after a missing file, a path that is no log, a broken archive, a cancelled prompt
-// or a reading that ended early.
+// imported after a missing file, a path that is no log, a broken archive, a cancelled prompt,
+// a reading that ended early or a file whose compressed data is damaged.
 bool EndsImport(ImportFailure failure);
 
 struct ImportFilesHooks {

@@ -69,10 +69,13 @@ bool LineReader::Fill() {
 bool LineReader::Next(std::string_view& line) {
     m_line.clear();
     m_overlong = false;
+    m_incomplete = false;
     bool any = false;
     for (;;) {
         if (m_pos == m_end && !Fill()) {
-            if (!any) return false;
+            // A line that a read error cut off is no line of the log.
+            if (!any || !m_error.ok()) return false;
+            m_incomplete = cutShortAt().has_value();
             line = m_line;
             return true;
         }

@@ -1,12 +1,14 @@
 // Reads a log line by line without changing it: lines end as base/line_breaks.h says (LF,
 // CR or CR LF). A UTF-8 byte-order mark at the start is not part of
 // the first line. Memory stays bounded: a line longer than the limit is returned cut, with
-// `overlong` set.
+// `overlong` set. A compressed log cut short ends with the bytes after its last line end
+// returned as a line with `incomplete` set; a read error ends the lines without them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,12 @@ public:
     // False at the end of the log or on a read error (then error() is set).
     bool Next(std::string_view& line);
     bool overlong() const { return m_overlong; }
+    // The line just returned is the unfinished last one of a stream cut short.
+    bool incomplete() const { return m_incomplete; }
+    // Once the end is reached: where the compressed data stopped mid-stream, when it did.
+    std::optional<uint64_t> cutShortAt() const {
+        return m_eof && m_stream ? m_stream->CutShortAt() : std::nullopt;
+    }
     const Status& error() const { return m_error; }
     void Close();
 
@@ -51,6 +59,7 @@ private:
     bool m_atStart = true;  // the byte-order mark is still to be looked for
     LineBreaks m_breaks;
     bool m_overlong = false;
+    bool m_incomplete = false;
     std::string m_line;
     Status m_error;
 };

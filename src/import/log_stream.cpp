@@ -111,8 +111,16 @@ public:
     ~ZipMemberStream() override { zip_fclose(m_member); }
     Result<size_t> Read(char* buffer, size_t size) override {
         const zip_int64_t n = zip_fread(m_member, buffer, size);
-        if (n < 0)
-            return Status::Io("cannot read member " + m_name + ": " + zip_file_strerror(m_member));
+        if (n < 0) {
+            // A read failure of the disk is one thing; anything else libzip finds (its CRC,
+            // deflate data that does not inflate) is the member's data being damaged.
+            const std::string why = zip_file_strerror(m_member);
+            if (zip_error_code_zip(zip_file_get_error(m_member)) == ZIP_ER_READ)
+                return Status::Io("cannot read member " + m_name + ": " + why);
+            return Status::Invalid("the member's data in the archive is damaged after byte " +
+                                   std::to_string(m_read) + " of it (" + why + ")");
+        }
+        m_read += static_cast<uint64_t>(n);
         return static_cast<size_t>(n);
     }
 
@@ -120,36 +128,42 @@ private:
     Archive m_archive;
     zip_file_t* m_member;
     std::string m_name;
+    uint64_t m_read = 0;
 };
 
 // A decompressor over another stream. Read() feeds the codec's Step() until it gives output;
 // a codec that filled the whole output may hold more, so it is stepped again before more
-// input is read. Input that ends inside a compressed stream is an error, not an end.
+// input is read. Input that ends inside a compressed stream is an end that CutShortAt()
+// tells apart; data the codec refuses is kInvalidArgument, with the byte where it was found.
 class Decoder : public ByteStream {
 public:
-    Decoder(std::unique_ptr<ByteStream> inner, std::string name)
-        : m_inner(std::move(inner)), m_name(std::move(name)), m_in(kInputBuffer) {}
+    explicit Decoder(std::unique_ptr<ByteStream> inner)
+        : m_inner(std::move(inner)), m_in(kInputBuffer) {}
 
     Result<size_t> Read(char* buffer, size_t size) override {
         size_t produced = 0;
         while (produced == 0) {
             if (m_inPos == m_inSize && !m_pending) {
+                if (m_cutShort) break;
                 Result<size_t> n = m_inner->Read(m_in.data(), m_in.size());
                 if (!n) return n.status();
                 m_inPos = 0;
                 m_inSize = *n;
                 if (*n == 0) {
-                    if (m_midStream) return Status::Io(m_name + ": the compressed data ends early");
+                    m_cutShort = m_midStream;
                     break;
                 }
             }
             size_t consumed = 0;
             bool streamEnded = false;
             std::string error;
-            if (!Step(m_in.data() + m_inPos, m_inSize - m_inPos, buffer, size, consumed, produced,
-                      streamEnded, error))
-                return Status::Io(m_name + ": the compressed data cannot be read (" + error + ")");
+            const bool stepped = Step(m_in.data() + m_inPos, m_inSize - m_inPos, buffer, size,
+                                      consumed, produced, streamEnded, error);
+            if (!stepped)
+                return Status::Invalid("the compressed data is damaged at byte " +
+                                       std::to_string(m_offset + consumed) + " (" + error + ")");
             m_inPos += consumed;
+            m_offset += consumed;
             // A step that only flushed (or, after a stream's end, started the next one
             // without input) says nothing about whether the input stops mid-stream.
             if (streamEnded)
@@ -161,6 +175,11 @@ public:
         return produced;
     }
 
+    std::optional<uint64_t> CutShortAt() const override {
+        if (!m_cutShort) return std::nullopt;
+        return m_offset;
+    }
+
 protected:
     // Decompresses from `in` into `out`. `streamEnded` is set when a complete compressed
     // stream (a gzip member, a bzip2 stream, a zstd frame) has just ended; the next call
@@ -170,11 +189,12 @@ protected:
 
 private:
     std::unique_ptr<ByteStream> m_inner;
-    std::string m_name;
     std::vector<char> m_in;
     size_t m_inPos = 0, m_inSize = 0;
+    uint64_t m_offset = 0;  // compressed bytes the codec has taken
     bool m_midStream = false;
     bool m_pending = false;
+    bool m_cutShort = false;
 };
 
 // gzip, including files of several members one after the other (as `cat a.gz b.gz` makes).
@@ -264,8 +284,8 @@ private:
 // memory whatever a file declares.
 class ZstdStream : public Decoder {
 public:
-    ZstdStream(std::unique_ptr<ByteStream> inner, std::string name)
-        : Decoder(std::move(inner), std::move(name)), m_ctx(ZSTD_createDCtx()) {}
+    explicit ZstdStream(std::unique_ptr<ByteStream> inner)
+        : Decoder(std::move(inner)), m_ctx(ZSTD_createDCtx()) {}
     ~ZstdStream() override { ZSTD_freeDCtx(m_ctx); }
 
 protected:
@@ -278,12 +298,12 @@ protected:
         ZSTD_inBuffer src{in, inSize, 0};
         ZSTD_outBuffer dst{out, outSize, 0};
         const size_t rc = ZSTD_decompressStream(m_ctx, &dst, &src);
+        consumed = src.pos;
+        produced = dst.pos;
         if (ZSTD_isError(rc)) {
             error = ZSTD_getErrorName(rc);
             return false;
         }
-        consumed = src.pos;
-        produced = dst.pos;
         streamEnded = rc == 0;
         return true;
     }
@@ -294,9 +314,9 @@ private:
 
 std::unique_ptr<ByteStream> Decompressed(std::unique_ptr<ByteStream> raw, const std::string& name) {
     const std::string lower = ToLower(name);
-    if (IEndsWith(lower, ".gz")) return std::make_unique<GzipStream>(std::move(raw), name);
-    if (IEndsWith(lower, ".bz2")) return std::make_unique<Bzip2Stream>(std::move(raw), name);
-    if (IEndsWith(lower, ".zst")) return std::make_unique<ZstdStream>(std::move(raw), name);
+    if (IEndsWith(lower, ".gz")) return std::make_unique<GzipStream>(std::move(raw));
+    if (IEndsWith(lower, ".bz2")) return std::make_unique<Bzip2Stream>(std::move(raw));
+    if (IEndsWith(lower, ".zst")) return std::make_unique<ZstdStream>(std::move(raw));
     return raw;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,15 @@ struct LogInput {
 class ByteStream {
 public:
     virtual ~ByteStream() = default;
-    // Fills up to `size` bytes; 0 at the end of the stream. An error for a read failure or
-    // data that does not decompress.
+    // Fills up to `size` bytes; 0 at the end of the stream. kIoError for a read failure;
+    // kInvalidArgument for data that fails its integrity check (corrupt compressed data, a bad
+    // checksum of a gzip member, a bzip2 block or a zstd frame, a zip member's CRC), saying
+    // where in the compressed data the damage was found.
     virtual Result<size_t> Read(char* buffer, size_t size) = 0;
+    // After Read() gave its end: the compressed data stopped inside a stream, as a file cut
+    // short (one still being written or rotated) does, after this many of its bytes. What
+    // came before it is whole; the bytes after its last line end are an incomplete line.
+    virtual std::optional<uint64_t> CutShortAt() const { return std::nullopt; }
 };
 
 // A zip archive of logs (by its extension, ".zip" in any letter case).

@@ -73,6 +73,13 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
         out.reason = "line longer than " + std::to_string(LineReader::kMaxLine) + " bytes";
         return;
     }
+    if (m_reader.incomplete()) {
+        // Its fields may be cut anywhere: a shorter file name, a missing byte count.
+        out.kind = LineKind::Dropped;
+        out.reason = "incomplete last line: the compressed data ends early, after byte " +
+                     std::to_string(m_reader.cutShortAt().value_or(0));
+        return;
+    }
     out.kind = m_parser.Parse(line, out.hit, out.reason);
     if (out.kind != LineKind::Hit) return;
     if (m_parser.HasServerHost() &&

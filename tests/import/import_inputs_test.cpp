@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "compressed_logs.h"
 #include "import/import_driver.h"
 #include "site_fixture.h"
 #include "store/settings.h"
@@ -20,8 +22,10 @@ namespace quill::import {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Codec;
 using test::ImportAs;
 using test::ImportFixture;
+using test::MakeZip;
 using test::RecordingProgress;
 using test::SiteFixture;
 
@@ -41,22 +45,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
         }
     }
     return entries;
-}
-
-// A zip with the given members (name, text), deflated.
-void MakeZip(const fs::path& path,
-             const std::vector<std::pair<std::string, std::string>>& members) {
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const auto& [name, text] : members) {
-        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-        std::memcpy(copy, text.data(), text.size());
-        zip_source_t* src = zip_source_buffer(z, copy, text.size(), 1);
-        ASSERT_NE(src, nullptr);
-        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(z), 0);
 }
 
 std::string LogLines() {
@@ -224,20 +212,166 @@ TEST(ImportInputsTest, WhatCannotBeReadIsReportedByKindAndNeverWaitedFor) {
     EXPECT_EQ(f.Count(), 0);
 }
 
-TEST(ImportInputsTest, DamagedCompressedDataIsAParserFailure) {
+// The numbers of the pages the site's hits asked for, in order.
+std::vector<int> StoredPages(SiteFixture& f) {
+    std::vector<int> pages;
+    auto st =
+        f.db().MustPrepare("SELECT CAST(substr(FILE_NAME, 6) AS INTEGER) AS n FROM LOG ORDER BY n");
+    while (st.Step()) pages.push_back(static_cast<int>(st.Int64(0)));
+    return pages;
+}
+
+std::vector<int> Pages(int first, int count) {
+    std::vector<int> pages(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) pages[static_cast<size_t>(i)] = first + i;
+    return pages;
+}
+
+TEST(ImportInputsTest, DamagedCompressedDataKeepsNothingOfTheFile) {
     SiteFixture f;
-    std::string data;
-    ASSERT_TRUE(ReadFile(ImportFixture("combined.log.gz"), data));
-    const fs::path cut = f.root() / "cut.log.gz";
-    ASSERT_TRUE(WriteFile(cut, data.substr(0, data.size() / 2)));
-    ImportResult r = ImportAs(f, cut, LogFormat::Common);
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.failure, ImportFailure::kParserFailure);
-    ASSERT_EQ(r.files.size(), 1u);
-    EXPECT_NE(r.files[0].error.find("ends early"), std::string::npos) << r.files[0].error;
-    // What was read before the damage is kept.
-    EXPECT_EQ(f.Count(), r.files[0].hitsStored);
-    EXPECT_GT(f.Count(), 0);
+    const fs::path good = f.root() / "good.log";
+    ASSERT_TRUE(WriteFile(good, test::NumberedLogLines(50, 90000)));
+    ASSERT_TRUE(ImportAs(f, good, LogFormat::Common).ok());
+    const std::vector<std::string> before = f.Hits();
+    std::string iniBefore;
+    ASSERT_TRUE(ReadFile(f.root() / "import.ini", iniBefore));
+
+    const std::string text = test::NumberedLogLines(3000);
+    const std::string damagedGz =
+        test::DamagedInTheMiddle(test::Compress(Codec::kGzip, text).bytes);
+    const fs::path zip = f.root() / "logs.zip";
+    MakeZip(zip, {{"inner/access.log.gz", damagedGz}});
+    // A plain member whose deflated bytes in the archive are damaged: libzip's own check.
+    const fs::path zipDamaged = f.root() / "damaged.zip";
+    MakeZip(zipDamaged, {{"access.log", text}});
+    std::string archive;
+    ASSERT_TRUE(ReadFile(zipDamaged, archive));
+    ASSERT_TRUE(WriteFile(zipDamaged, test::DamagedInTheMiddle(archive)));
+
+    const struct {
+        fs::path path;
+        std::string bytes;  // written first, unless empty
+        const char* says;
+    } cases[] = {
+        {f.root() / "middle.log.gz", damagedGz, "the compressed data is damaged at byte "},
+        {f.root() / "bad.log.zst",
+         test::DamagedInTheMiddle(test::Compress(Codec::kZstd, text).bytes),
+         "the compressed data is damaged at byte "},
+        {f.root() / "bad.log.bz2",
+         test::DamagedInTheMiddle(test::Compress(Codec::kBzip2, text).bytes),
+         "the compressed data is damaged at byte "},
+        {zip, "", "the compressed data is damaged at byte "},
+        {zipDamaged, "", "the member's data in the archive is damaged"},
+    };
+    for (const auto& c : cases) {
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(WriteFile(c.path, c.bytes));
+        }
+        ImportResult r = ImportAs(f, c.path, LogFormat::Common);
+        EXPECT_FALSE(r.ok()) << c.path;
+        EXPECT_EQ(r.failure, ImportFailure::kDamagedFile) << c.path;
+        EXPECT_EQ(r.status.code(), StatusCode::kInvalidArgument) << c.path;
+        ASSERT_EQ(r.files.size(), 1u) << c.path;
+        EXPECT_TRUE(r.files[0].damaged) << c.path;
+        EXPECT_EQ(r.files[0].hitsStored, 0) << c.path;
+        EXPECT_NE(r.files[0].error.find(c.says), std::string::npos) << r.files[0].error;
+        // The message names the file (the member, inside an archive).
+        EXPECT_NE(r.status.message().find(r.files[0].path.string()), std::string::npos)
+            << r.status.message();
+        EXPECT_TRUE(r.candidates.empty()) << c.path;
+        EXPECT_EQ(f.Hits(), before) << c.path;
+        std::string ini;
+        ASSERT_TRUE(ReadFile(f.root() / "import.ini", ini));
+        EXPECT_EQ(ini, iniBefore) << c.path;
+    }
+}
+
+// Damage that shows only after rows were stored and committed in batches: the file on disk
+// is damaged after it was counted (a log overwritten meanwhile).
+TEST(ImportInputsTest, DamageFoundWhileStoringRemovesTheFilesCommittedRows) {
+    class DamagingProgress : public test::RecordingProgress {
+    public:
+        fs::path file;
+        size_t at = 0;
+        void FileStarted(const std::string& name, int64_t total) override {
+            RecordingProgress::FileStarted(name, total);
+            std::string bytes;
+            ASSERT_TRUE(ReadFile(file, bytes));
+            for (size_t i = at; i < at + 64; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+            // Written in place: the reader that is open on it sees the damage.
+            std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(at));
+            out.write(bytes.data() + at, 64);
+        }
+    };
+    const struct {
+        bool deferIndexes;
+        int lines;
+    } cases[] = {{true, 30000}, {false, 6000}};
+    for (const auto& c : cases) {
+        SiteFixture f;
+        const fs::path good = f.root() / "good.log";
+        ASSERT_TRUE(WriteFile(good, test::NumberedLogLines(50, 90000)));
+        ASSERT_TRUE(ImportAs(f, good, LogFormat::Common).ok());
+        const std::vector<std::string> before = f.Hits();
+        const std::vector<std::string> indexes = f.IndexNames();
+
+        const fs::path gz = f.root() / "late.log.gz";
+        const std::string bytes =
+            test::Compress(Codec::kGzip, test::NumberedLogLines(c.lines)).bytes;
+        ASSERT_TRUE(WriteFile(gz, bytes));
+        DamagingProgress progress;
+        progress.file = gz;
+        progress.at = bytes.size() * 9 / 10;
+        ImportSettings s = f.Settings();
+        s.batchRows = 1;  // a commit at every chance
+        s.allowDeferredIndexes = c.deferIndexes;
+        ImportResult r = ImportLogFile(f.db(), s, gz, progress);
+        EXPECT_EQ(r.failure, ImportFailure::kDamagedFile) << c.lines;
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_TRUE(r.files[0].damaged);
+        EXPECT_EQ(r.files[0].hitsStored, 0);
+        const bool committed =
+            std::any_of(progress.statusLines.begin(), progress.statusLines.end(),
+                        [](const std::string& l) { return l.starts_with("Commit Updates on"); });
+        EXPECT_TRUE(committed) << "no batch was committed before the damage showed";
+        EXPECT_EQ(f.Hits(), before) << c.lines;
+        EXPECT_EQ(f.IndexNames(), indexes) << c.lines;
+    }
+}
+
+TEST(ImportInputsTest, CompressedLogCutShortKeepsItsCompleteLines) {
+    const std::string text = test::NumberedLogLines(2000);
+    // The cut falls in the middle of line 1234 (counted from 0).
+    size_t lineStart = 0;
+    for (int i = 0; i < 1234; ++i) lineStart = text.find('\n', lineStart) + 1;
+    const size_t cutInside = lineStart + 40;
+    for (Codec codec : {Codec::kGzip, Codec::kZstd}) {
+        SiteFixture f;
+        const test::Compressed whole = test::Compress(codec, text, cutInside);
+        const fs::path cut = f.root() / (codec == Codec::kGzip ? "cut.log.gz" : "cut.log.zst");
+        ASSERT_TRUE(WriteFile(cut, whole.bytes.substr(0, whole.cutAt)));
+        ImportResult r = ImportAs(f, cut, LogFormat::Common);
+        EXPECT_TRUE(r.ok()) << cut << ": " << r.status.message();
+        ASSERT_EQ(r.files.size(), 1u);
+        const FileResult& fr = r.files[0];
+        EXPECT_EQ(fr.hitsStored, 1234) << cut;
+        EXPECT_EQ(fr.linesDropped, 1) << cut;
+        ASSERT_EQ(fr.dropReasons.size(), 1u) << cut;
+        EXPECT_EQ(fr.dropReasons[0],
+                  "line 1235: incomplete last line: the compressed data ends early, after byte " +
+                      std::to_string(whole.cutAt))
+            << cut;
+        EXPECT_EQ(StoredPages(f), Pages(0, 1234)) << cut;
+
+        // Cut right after a line end: every line is whole, none is dropped.
+        const test::Compressed atLineEnd = test::Compress(codec, text, lineStart);
+        ASSERT_TRUE(WriteFile(cut, atLineEnd.bytes.substr(0, atLineEnd.cutAt)));
+        r = ImportAs(f, cut, LogFormat::Common);
+        EXPECT_TRUE(r.ok()) << cut;
+        EXPECT_EQ(r.files[0].linesDropped, 0) << cut;
+        EXPECT_EQ(r.files[0].duplicates, 1234) << cut;
+    }
 }
 
 TEST(ImportInputsTest, ByteOrderMarkInEveryFormat) {

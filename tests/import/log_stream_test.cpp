@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <optional>
+
 #include "base/paths.h"
 #include "import/line_reader.h"
 #include "support/temp_dir.h"
@@ -91,28 +93,45 @@ TEST(LogStreamTest, GzipOfSeveralMembers) {
     EXPECT_EQ(*text, "first line\nsecond line\n");
 }
 
-TEST(LogStreamTest, CutOrDamagedCompressedDataIsAnError) {
+TEST(LogStreamTest, CutShortIsAnEndAndDamageAnError) {
     test::TempDir dir;
     for (const char* name : {"combined.log.gz", "combined.log.bz2", "combined.log.zst"}) {
         std::string data;
         ASSERT_TRUE(ReadFile(Fixture(name), data));
         const fs::path cut = dir / name;
-        ASSERT_TRUE(WriteFile(cut, data.substr(0, data.size() / 2)));
-        Result<std::string> text = ReadWhole({cut, {}, 0});
-        ASSERT_FALSE(text.ok()) << name;
-        EXPECT_NE(text.status().message().find("ends early"), std::string::npos)
-            << text.status().message();
-        data[data.size() / 2] ^= 0x55;
-        data[data.size() / 2 + 1] ^= 0x55;
+        const size_t half = data.size() / 2;
+        ASSERT_TRUE(WriteFile(cut, data.substr(0, half)));
+        // Cut short: what decompresses is the start of the log, and the stream says where it
+        // stopped.
+        Result<std::unique_ptr<ByteStream>> stream = OpenLogStream({cut, {}, 0});
+        ASSERT_TRUE(stream.ok());
+        std::string text;
+        std::vector<char> buf(4093);
+        for (;;) {
+            Result<size_t> n = (*stream)->Read(buf.data(), buf.size());
+            ASSERT_TRUE(n.ok()) << name << ": " << n.status().ToString();
+            if (*n == 0) break;
+            text.append(buf.data(), *n);
+        }
+        EXPECT_EQ(text, Plain().substr(0, text.size())) << name;
+        EXPECT_LT(text.size(), Plain().size()) << name;
+        EXPECT_EQ((*stream)->CutShortAt(), std::optional<uint64_t>(half)) << name;
+
+        data[half] ^= 0x55;
+        data[half + 1] ^= 0x55;
         ASSERT_TRUE(WriteFile(cut, data));
-        EXPECT_FALSE(ReadWhole({cut, {}, 0}).ok()) << name;
+        Result<std::string> damaged = ReadWhole({cut, {}, 0});
+        ASSERT_FALSE(damaged.ok()) << name;
+        EXPECT_EQ(damaged.status().code(), StatusCode::kInvalidArgument) << name;
+        EXPECT_NE(damaged.status().message().find("damaged at byte "), std::string::npos)
+            << damaged.status().message();
         // The line reader reports it too, instead of a short file read through.
         LineReader reader;
         ASSERT_TRUE(reader.Open(cut).ok());
         std::string_view line;
         while (reader.Next(line)) {
         }
-        EXPECT_FALSE(reader.error().ok()) << name;
+        EXPECT_EQ(reader.error().code(), StatusCode::kInvalidArgument) << name;
     }
 }
 
