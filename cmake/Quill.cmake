@@ -21,7 +21,9 @@ function(quill_add_library name)
 endfunction()
 
 # quill_add_test(NAME SOURCES ... [DEPS ...] [QT_MAIN]) -> GoogleTest executable, each case a
-# CTest test. QT_MAIN runs the cases inside a QApplication (offscreen platform).
+# CTest test. QT_MAIN runs the cases inside a QApplication (offscreen platform). Each case is
+# labelled with its folder under tests/ (ctest -L import), and the target tests_<folder>
+# builds every test of the folder (see tests/CMakeLists.txt).
 function(quill_add_test name)
   cmake_parse_arguments(A "QT_MAIN" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -32,9 +34,12 @@ function(quill_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} quill_test_support GTest::gtest GTest::gmock)
   quill_warnings(${name})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set_property(GLOBAL APPEND PROPERTY QUILL_TESTS_${folder} ${name})
   # Dates on screen follow the locale: every test sees the same one.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QUILL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QUILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      LABELS ${folder}
     TIMEOUT 300)
 endfunction()
