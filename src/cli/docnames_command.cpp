@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/site_access.h"
 #include "maint/doc_names.h"
+#include "store/schema.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -28,6 +29,15 @@ public:
     void Log(const std::string&) override {}
 };
 
+// A connection with the site's list of document names attached, and nothing else.
+Result<store::Database> OpenDocNamesOnly(const store::WorkspaceSnapshot& snap) {
+    Result<store::Database> db = store::Database::Open(":memory:");
+    if (!db) return db.status();
+    QUILL_RETURN_IF_ERROR(
+        store::OpenOrUpgradeTable(*db, store::Table::DocNames, snap.site.dataDir));
+    return db;
+}
+
 }  // namespace
 
 int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv) {
@@ -47,11 +57,17 @@ int DocNamesCommand(Context& ctx, const std::vector<std::string>& argv) {
     if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)
         return rc;
     store::WorkspaceSnapshot& snap = access.snap;
-    // A site whose indexes an import has put off is opened once they are back: the wait is
-    // told on the terminal.
-    TerminalProgress opening(ctx);
-    Result<store::Database> db = store::Workspace::Connect(snap, &opening);
-    opening.Finish();
+    // Only `build` reads the site's hits. It opens the site once the indexes an import has
+    // put off are back, and the wait is told on the terminal; the other verbs touch the list
+    // of names alone and never wait for an import.
+    auto connect = [&]() -> Result<store::Database> {
+        if (verb != "build") return OpenDocNamesOnly(snap);
+        TerminalProgress opening(ctx);
+        Result<store::Database> opened = store::Workspace::Connect(snap, &opening);
+        opening.Finish();
+        return opened;
+    };
+    Result<store::Database> db = connect();
     if (!db) {
         ctx.err << "quillorbit: " << db.status().message() << "\n";
         return kExitFailure;

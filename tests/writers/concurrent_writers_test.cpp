@@ -310,6 +310,8 @@ TEST_F(ConcurrentWritersTest, CommandsThatReadNoHitsNeverWaitForAnImport) {
         {"sites", "list"},
         {"settings", "show"},
         {"mail", "--site", "ref", "list"},
+        // The site's list of document names, not its hits.
+        {"docnames", "--site", "ref", "list"},
     };
     std::vector<std::string> unfinished;
     for (const auto& args : readers) {
