@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "base/paths.h"
 #include "map/map_file.h"
+#include "reports/report_sections.h"
 
 namespace quill::app {
 namespace {
