@@ -74,7 +74,7 @@ struct ReportRequest {
     // The installed map data the modern page draws its map from; without it the country
     // sections have their tables only.
     std::filesystem::path mapFile;
-    bool modernSpiders = false;        // the setting ModernSpiders
+    bool modernSpiders = false;  // the setting ModernSpiders
 };
 
 // The checks made before anything is written; the message is the one the user sees.

@@ -74,7 +74,7 @@ TEST_F(ReportDialogTest, StoredSelectionAndDates) {
     dialog.sections()->item(7)->setCheckState(Qt::Checked);
     EXPECT_TRUE(dialog.buildNowButton()->isEnabled());
     dialog.selectAllButton()->click();
-    EXPECT_EQ(Checked(dialog), 27);
+    EXPECT_EQ(Checked(dialog), reports::kSectionCount);
     Check(dialog, {7, 26});
     dialog.closeButton()->click();  // Close stores the selection
     EXPECT_NE(m_ws->ReportsIniPath(), std::filesystem::path());
