@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+// GCC 12 with the sanitizers warns of an uninitialized std::function inside std::regex's
+// compiler that is not (scripts/sanitize.sh builds with -Werror).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "base/paths.h"
 #include "base/strings.h"
