@@ -13,9 +13,10 @@
 #include "base/short_date.h"
 #include "cli/command.h"
 
-#ifdef QUILL_HAVE_APP
+#if defined(QUILL_HAVE_APP) || defined(QUILL_HAVE_DRAWING)
 #include <QApplication>
-
+#endif
+#ifdef QUILL_HAVE_APP
 #include "app/desktop.h"
 #include "store/keyring_secret_store.h"
 #endif
@@ -41,13 +42,16 @@ int main(int argc, char** argv) {
     (void)hasCommand;  // no desktop program: a bare command line gets the usage
 #endif
     std::unique_ptr<QCoreApplication> app;
-#ifdef QUILL_HAVE_APP
-    // Commands that draw charts or maps need a GUI application; it draws offscreen unless the
-    // user chose a platform, so they run without a display.
+#if defined(QUILL_HAVE_APP) || defined(QUILL_HAVE_DRAWING)
+    // Commands that draw charts or maps need a GUI application (also in a build of the engine
+    // modules without the desktop program); it draws offscreen unless the user chose a
+    // platform, so they run without a display.
     if (command == "chart" || command == "report" || command == "map-image" || command == "map") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
     }
+#endif
+#ifdef QUILL_HAVE_APP
     quill::store::UseKeyringWhenAvailable();
 #endif
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
