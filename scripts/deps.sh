@@ -19,7 +19,7 @@ debs=(
 )
 for extra in "$@"; do
   case $extra in
-    bench) debs+=(libbenchmark-dev goaccess webalizer time) ;;
+    bench) debs+=(libbenchmark-dev goaccess webalizer time gnuplot-nox) ;;
     fuzz) debs+=(clang libclang-rt-14-dev) ;;
     screenshots) debs+=(xvfb xauth openbox imagemagick) ;;
     *) echo "deps: unknown extra '$extra' (bench, fuzz, screenshots)" >&2; exit 2 ;;
