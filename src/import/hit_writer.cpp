@@ -43,6 +43,8 @@ HitWriter::HitWriter(store::Database& db, bool testDuplicates)
 }
 
 HitWriter::~HitWriter() {
+    sqlite3_finalize(m_dateCount);
+    sqlite3_finalize(m_dateKeys);
     sqlite3_finalize(m_probe);
     sqlite3_finalize(m_one);
     sqlite3_finalize(m_many);
@@ -139,6 +141,46 @@ Status HitWriter::Insert(const HostClass& host, const ParsedLine& line) {
     sqlite3_reset(m_one);
     if (rc == SQLITE_DONE) return Status::Ok();
     return store::SqliteStatus(rc, sqlite3_errmsg(m_db));
+}
+
+int64_t HitWriter::StoredOnDate(const std::string& date) {
+    if (!m_dateCount &&
+        sqlite3_prepare_v3(m_db, "SELECT COUNT(*) FROM LOG INDEXED BY ByDate WHERE LOG_DATE = ?1",
+                           -1, SQLITE_PREPARE_PERSISTENT, &m_dateCount, nullptr) != SQLITE_OK)
+        return -1;  // no date index: the keys are looked up one by one
+    Text(m_dateCount, 1, date);
+    const int64_t count =
+        sqlite3_step(m_dateCount) == SQLITE_ROW ? sqlite3_column_int64(m_dateCount, 0) : -1;
+    sqlite3_reset(m_dateCount);
+    return count;
+}
+
+void HitWriter::ForEachKeyOnDate(
+    const std::string& date,
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& each) {
+    if (!m_dateKeys)
+        ThrowIfError(m_db,
+                     sqlite3_prepare_v3(m_db,
+                                        "SELECT USER_NAME, FILE_NAME, LOG_TIME FROM LOG INDEXED BY "
+                                        "ByDate WHERE LOG_DATE = ?1",
+                                        -1, SQLITE_PREPARE_PERSISTENT, &m_dateKeys, nullptr),
+                     "prepare keys of a date");
+    Text(m_dateKeys, 1, date);
+    auto text = [&](int c) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_dateKeys, c));
+        return std::string_view(p ? p : "",
+                                static_cast<size_t>(sqlite3_column_bytes(m_dateKeys, c)));
+    };
+    int rc;
+    while ((rc = sqlite3_step(m_dateKeys)) == SQLITE_ROW) {
+        if (sqlite3_column_type(m_dateKeys, 0) != SQLITE_TEXT ||
+            sqlite3_column_type(m_dateKeys, 1) != SQLITE_TEXT ||
+            sqlite3_column_type(m_dateKeys, 2) != SQLITE_TEXT)
+            continue;
+        each(text(0), text(1), text(2));
+    }
+    sqlite3_reset(m_dateKeys);
+    ThrowIfError(m_db, rc, "read the keys of a date");
 }
 
 void HitWriter::Flush() {

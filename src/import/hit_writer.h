@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/classify.h"
@@ -36,6 +38,13 @@ public:
     bool Stored(const HostClass& host, const ParsedLine& line);
     Status Insert(const HostClass& host, const ParsedLine& line);
     bool testsDuplicates() const { return m_testDuplicates; }
+    // The hits of a date stored now, through the date's index; -1 when that cannot be told.
+    int64_t StoredOnDate(const std::string& date);
+    // The visitor, file and time of each hit of the date stored now whose three values are
+    // text (the look-up of Stored() never matches any other).
+    void ForEachKeyOnDate(
+        const std::string& date,
+        const std::function<void(std::string_view, std::string_view, std::string_view)>& each);
     // Writes the collected rows; call before every commit.
     void Flush();
 
@@ -54,6 +63,8 @@ private:
     sqlite3* m_db;
     const bool m_testDuplicates;
     sqlite3_stmt* m_probe = nullptr;
+    sqlite3_stmt* m_dateCount = nullptr;
+    sqlite3_stmt* m_dateKeys = nullptr;
     sqlite3_stmt* m_one = nullptr;
     sqlite3_stmt* m_many = nullptr;
     std::vector<Row> m_rows;

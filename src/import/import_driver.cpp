@@ -1,6 +1,7 @@
 #include "import/import_driver.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,17 @@ namespace {
 
 constexpr size_t kMaxDropReasons = 5;
 constexpr int64_t kProgressEvery = 512;
+
+// Page caches of LOG's connection (KB). Rows appended while the indexes are put off need
+// next to none; the index builds sort in chunks of the cache's size, and larger chunks mean
+// fewer merge passes. Rows inserted into a table with its indexes land on pages spread over
+// all of them (a night's log touches some 40% of the index pages of a large site): every page
+// that must leave the cache before the commit is written twice, so the cache is sized to the
+// file, within bounds.
+constexpr int64_t kAppendCacheKb = 2 * 1024;
+constexpr int64_t kIndexBuildCacheKb = 64 * 1024;
+constexpr int64_t kLiveIndexMinCacheKb = 128 * 1024;
+constexpr int64_t kLiveIndexMaxCacheKb = 1024 * 1024;
 
 double SecondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -109,6 +121,8 @@ public:
 
 private:
     void Commit(bool begin);
+    void SetCacheKb(int64_t kb);
+    int64_t LiveIndexCacheKb();
     void DropLine(FileResult& fr, const std::string& reason);
     void Damaged(FileResult& fr, const Status& damage);
     bool DeferIndexes(int64_t lineCount);
@@ -144,6 +158,24 @@ void FileImporter::Commit(bool begin) {
     ExecOrThrow(m_db, "COMMIT");
     m_checkpointer.Committed();
     if (begin) ExecOrThrow(m_db, "BEGIN");
+}
+
+void FileImporter::SetCacheKb(int64_t kb) {
+    ExecOrThrow(m_db,
+                std::string("PRAGMA ") + LogSchema() + ".cache_size = -" + std::to_string(kb));
+}
+
+// Half the file, at least the minimum, at most the maximum and an eighth of the memory.
+int64_t FileImporter::LiveIndexCacheKb() {
+    const std::string schema = LogSchema();
+    Result<int64_t> pages = m_db.QueryInt("PRAGMA " + schema + ".page_count");
+    Result<int64_t> pageSize = m_db.QueryInt("PRAGMA " + schema + ".page_size");
+    const int64_t fileKb = pages.ok() && pageSize.ok() ? *pages * (*pageSize / 1024) : 0;
+    const int64_t memoryKb =
+        static_cast<int64_t>(sysconf(_SC_PHYS_PAGES)) * (sysconf(_SC_PAGE_SIZE) / 1024);
+    const int64_t most =
+        memoryKb > 0 ? std::min(kLiveIndexMaxCacheKb, memoryKb / 8) : kLiveIndexMaxCacheKb;
+    return std::max(kLiveIndexMinCacheKb, std::min(fileKb / 2, most));
 }
 
 void FileImporter::DropLine(FileResult& fr, const std::string& reason) {
@@ -185,6 +217,7 @@ bool FileImporter::DeferIndexes(int64_t lineCount) {
 void FileImporter::RestoreIndexes(FileResult& fr) {
     if (m_deferred.empty()) return;
     m_progress.StatusLine("Building Indexes...");
+    SetCacheKb(kIndexBuildCacheKb);
     const bool mayRepeat = m_duplicates.KeysMayRepeat();
     // One commit per index: each one's pages are copied into the file while the next is
     // built. An index that a kill leaves out comes back at the next import.
@@ -355,6 +388,7 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     const auto started = Clock::now();
     fr.path = input.DisplayPath();
     m_progress.ResetCancel();
+    m_duplicates.Forget();
     m_fileCandidates.clear();
 
     // A log that cannot be opened fails here (what is no log file is kInvalidArgument here;
@@ -390,10 +424,7 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     Result<int64_t> lastBefore = m_db.QueryInt("SELECT COALESCE(MAX(RECORD_NO), 0) FROM LOG");
     if (!lastBefore) throw Error(lastBefore.status());
     const bool deferred = !m_settings.reclassifyOnly && DeferIndexes(fr.lineCount);
-    // Rows are appended and the indexes built by sorting: a small page cache does (it keeps
-    // memory low and the copying cheap). Live index updates want their pages at hand.
-    ExecOrThrow(m_db, std::string("PRAGMA ") + LogSchema() +
-                          ".cache_size = " + (deferred ? "-2048" : "-131072"));
+    SetCacheKb(deferred ? kAppendCacheKb : LiveIndexCacheKb());
     ExecOrThrow(m_db, "BEGIN");
     try {
         if (!m_settings.reclassifyOnly) m_writer.emplace(m_db, !deferred);

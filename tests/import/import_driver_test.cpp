@@ -6,6 +6,7 @@
 
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "compressed_logs.h"
 #include "site_fixture.h"
 #include "support/test_paths.h"
 
@@ -217,6 +218,39 @@ TEST(ImportDriverTest, CopiesWithinTheFileAreDuplicates) {
     r = ImportAs(f, log, LogFormat::Common);
     EXPECT_EQ(r.files[0].hitsStored, 0);
     EXPECT_EQ(r.files[0].duplicates, 5);
+}
+
+TEST(ImportDriverTest, SmallLogForALargeDayFindsItsCopies) {
+    // A few lines for a date with many stored hits: the copies are found among them, and
+    // a line repeated within the file once.
+    SiteFixture f;
+    fs::path big = f.root() / "big.log";
+    std::ofstream(big) << test::NumberedLogLines(3000);
+    ASSERT_TRUE(ImportAs(f, big, LogFormat::Common).ok());
+    fs::path small = f.root() / "small.log";
+    std::ofstream(small) << test::NumberedLogLines(3, 1000) << test::NumberedLogLines(2, 5000)
+                         << test::NumberedLogLines(1, 5000);
+    ImportResult r = ImportAs(f, small, LogFormat::Common);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.files[0].hitsStored, 2);
+    EXPECT_EQ(r.files[0].duplicates, 4);
+    EXPECT_EQ(f.Count(), 3002);
+}
+
+TEST(ImportDriverTest, LinesAfterACancelAreStoredFromTheNextMember) {
+    // The first member is cancelled in the middle of a batch whose keys were all tested
+    // already; the second member holds the same lines, and each of them is stored once.
+    SiteFixture f;
+    const std::string lines = test::NumberedLogLines(3000);
+    fs::path zip = f.root() / "twice.zip";
+    test::MakeZip(zip, {{"a.log", lines}, {"b.log", lines}});
+    RecordingProgress progress;
+    progress.cancelAtLine = 1500;
+    ImportResult r = ImportAs(f, zip, LogFormat::Common, progress);
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_TRUE(r.files[0].cancelled);
+    EXPECT_EQ(r.files[0].hitsStored + r.files[1].hitsStored, 3000);
+    EXPECT_EQ(f.Count(), 3000);
 }
 
 TEST(ImportDriverTest, ZipWithSeveralMembers) {
