@@ -85,6 +85,72 @@ const std::vector<Agent> kAgents = {
     {"curl/8.5.0", false},
 };
 
+// Today's visitors (--profile today): the agents of current browsers and of the crawlers that
+// fetch most, weighted roughly as a small site's log shows them (about a third robots).
+struct WeightedAgent {
+    const char* text;
+    int weight;
+};
+const std::vector<WeightedAgent> kTodayAgents = {
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/131.0.0.0 Safari/537.36",
+     160},
+    {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/131.0.0.0 Safari/537.36",
+     50},
+    {"Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/131.0.0.0 Mobile Safari/537.36",
+     110},
+    {"Mozilla/5.0 (iPhone; CPU iPhone OS 18_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like "
+     "Gecko) Version/18.1 Mobile/15E148 Safari/604.1",
+     90},
+    {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+     "Version/17.6 Safari/605.1.15",
+     35},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0",
+     45},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:133.0) Gecko/20100101 Firefox/133.0", 30},
+    {"Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0", 10},
+    {"Mozilla/5.0 (Linux; Android 14; SAMSUNG SM-S918B) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "SamsungBrowser/26.0 Chrome/122.0.0.0 Mobile Safari/537.36",
+     15},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/130.0.0.0 Safari/537.36 OPR/115.0.0.0",
+     8},
+    {"Mozilla/5.0 (iPad; CPU OS 17_7 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+     "CriOS/131.0.6778.73 Mobile/15E148 Safari/604.1",
+     10},
+    {"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; Googlebot/2.1; "
+     "+http://www.google.com/bot.html) Chrome/131.0.6778.69 Safari/537.36",
+     60},
+    {"Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)", 40},
+    {"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; GPTBot/1.2; "
+     "+https://openai.com/gptbot)",
+     30},
+    {"Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)", 35},
+    {"Mozilla/5.0 (compatible; SemrushBot/7~bl; +http://www.semrush.com/bot.html)", 25},
+    {"Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)", 15},
+    {"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; ClaudeBot/1.0; "
+     "+claudebot@anthropic.com)",
+     15},
+    {"Mozilla/5.0 (Linux; Android 5.0) AppleWebKit/537.36 (KHTML, like Gecko) Mobile "
+     "Safari/537.36 (compatible; Bytespider; spider-feedback@bytedance.com)",
+     20},
+    {"facebookexternalhit/1.1 (+http://www.facebook.com/externalhit_uatext.php)", 10},
+    {"Mozilla/5.0 (compatible; DotBot/1.2; +https://opensiteexplorer.org/dotbot; "
+     "help@moz.com)",
+     8},
+    {"Mozilla/5.0 (compatible; MJ12bot/v1.4.8; http://mj12bot.com/)", 8},
+    {"curl/8.5.0", 12},
+    {"python-requests/2.32.3", 12},
+    {"Go-http-client/1.1", 8},
+    {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "HeadlessChrome/131.0.0.0 Safari/537.36",
+     8},
+    {"-", 6},
+};
+
 const std::vector<std::string> kPages = {"/",
                                          "/index.html",
                                          "/about.html",
@@ -133,11 +199,12 @@ struct Hit {
 
 class Generator {
 public:
-    Generator(uint64_t seed, int y, int m, int d, int days, long lines)
-        : m_rng(seed), m_days(days), m_lines(lines) {
+    Generator(uint64_t seed, int y, int m, int d, int days, long lines, bool today)
+        : m_rng(seed), m_days(days), m_lines(lines), m_today(today) {
         m_start = DaysFromCivil(y, m, d);
+        for (const WeightedAgent& a : kTodayAgents) m_todayWeights += a.weight;
         // A pool of visitors: many come back, so hosts repeat as in real logs.
-        for (int i = 0; i < 5000; ++i) m_visitors.push_back(MakeHost());
+        for (int i = 0; i < (today ? 20000 : 5000); ++i) m_visitors.push_back(MakeHost());
     }
 
     Hit Make(long index) {
@@ -155,9 +222,21 @@ public:
         h.s = static_cast<int>(sod % 60);
 
         h.host = m_rng.Chance(80) ? m_rng.Pick(m_visitors) : MakeHost();
-        const Agent& a = kAgents[m_rng.Below(kAgents.size())];
-        h.agent = a.text;
-        h.crawler = a.crawler;
+        if (m_today) {
+            long pick = static_cast<long>(m_rng.Below(static_cast<size_t>(m_todayWeights)));
+            const WeightedAgent* a = &kTodayAgents.front();
+            for (const WeightedAgent& w : kTodayAgents) {
+                a = &w;
+                if ((pick -= w.weight) < 0) break;
+            }
+            h.agent = a->text;
+            h.crawler = std::strstr(a->text, "bot") || std::strstr(a->text, "Bot") ||
+                        std::strstr(a->text, "spider");
+        } else {
+            const Agent& a = kAgents[m_rng.Below(kAgents.size())];
+            h.agent = a.text;
+            h.crawler = a.crawler;
+        }
         if (h.crawler && m_rng.Chance(30)) {
             h.path = "/robots.txt";
             h.status = m_rng.Chance(90) ? 200 : 404;
@@ -186,6 +265,7 @@ public:
 
 private:
     std::string MakeHost() {
+        if (m_today) return MakeTodayHost();
         const size_t kind = m_rng.Below(100);
         if (kind < 45) {  // named host
             return m_rng.Pick(kHostWords) + std::to_string(m_rng.Below(999)) + "." +
@@ -198,6 +278,31 @@ private:
         }
         char buf[64];  // IPv6
         std::snprintf(buf, sizeof buf, "2001:db8:%x:%x::%x",
+                      static_cast<unsigned>(m_rng.Below(65536)),
+                      static_cast<unsigned>(m_rng.Below(65536)),
+                      static_cast<unsigned>(1 + m_rng.Below(65535)));
+        return buf;
+    }
+    // As servers log by default today: nine in ten visitors a bare address (IPv4 from the
+    // public ranges, one in six IPv6 from allocated prefixes), the rest host names.
+    std::string MakeTodayHost() {
+        const size_t kind = m_rng.Below(100);
+        if (kind < 9) {
+            return m_rng.Pick(kHostWords) + std::to_string(m_rng.Below(999)) + "." +
+                   m_rng.Pick(kProviders) + "." + m_rng.Pick(kDomains);
+        }
+        if (kind < 85) {
+            unsigned first;
+            do first = 1 + static_cast<unsigned>(m_rng.Below(223));
+            while (first == 10 || first == 127 || first == 100 || first == 172 || first == 192);
+            return std::to_string(first) + "." + std::to_string(m_rng.Below(256)) + "." +
+                   std::to_string(m_rng.Below(256)) + "." + std::to_string(1 + m_rng.Below(254));
+        }
+        static const std::vector<std::string> kPrefixes = {"2a02", "2a01", "2600", "2603", "2401",
+                                                           "2804", "2c0f", "2a00", "2409", "2405"};
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s:%x:%x:%x::%x", m_rng.Pick(kPrefixes).c_str(),
+                      static_cast<unsigned>(m_rng.Below(65536)),
                       static_cast<unsigned>(m_rng.Below(65536)),
                       static_cast<unsigned>(m_rng.Below(65536)),
                       static_cast<unsigned>(1 + m_rng.Below(65535)));
@@ -227,6 +332,8 @@ private:
     long m_start;
     int m_days;
     long m_lines;
+    bool m_today;
+    long m_todayWeights = 0;
     std::vector<std::string> m_visitors;
 };
 
@@ -275,7 +382,10 @@ int Usage() {
     std::fprintf(
         stderr,
         "Usage: quill_loggen --format common|combined|w3c|windows|iis --lines N [--seed S]\n"
-        "                    [--start YYYY-MM-DD] [--days D] [--crlf] [-o FILE]\n");
+        "                    [--start YYYY-MM-DD] [--days D] [--crlf] [--profile classic|today]\n"
+        "                    [-o FILE]\n"
+        "--profile today writes the visitors of today's logs: mostly bare addresses, today's\n"
+        "browsers and crawlers; classic (the default) those of the older samples.\n");
     return 2;
 }
 
@@ -286,7 +396,7 @@ int main(int argc, char** argv) {
     long lines = 1000;
     uint64_t seed = 1;
     int y = 2024, m = 3, d = 4, days = 42;
-    bool crlf = false;
+    bool crlf = false, today = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -303,6 +413,9 @@ int main(int argc, char** argv) {
             days = std::atoi(v);
         } else if (a == "--start" && (v = value())) {
             if (std::sscanf(v, "%d-%d-%d", &y, &m, &d) != 3) return Usage();
+        } else if (a == "--profile" && (v = value())) {
+            if (std::string(v) != "today" && std::string(v) != "classic") return Usage();
+            today = std::string(v) == "today";
         } else if (a == "-o" && (v = value())) {
             outPath = v;
         } else {
@@ -331,7 +444,7 @@ int main(int argc, char** argv) {
             "cs(Referer)%s",
             eol);
     }
-    Generator gen(seed, y, m, d, days, lines > 0 ? lines : 1);
+    Generator gen(seed, y, m, d, days, lines > 0 ? lines : 1, today);
     for (long i = 0; i < lines; ++i) Write(out, format, gen.Make(i), eol);
     if (std::fclose(out) != 0) {
         std::perror("write");
