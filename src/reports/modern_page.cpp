@@ -1,5 +1,6 @@
 #include "reports/modern_page.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/html.h"
@@ -61,6 +62,7 @@ svg{display:block;width:100%;height:auto}
 .legend{display:flex;flex-wrap:wrap;gap:4px 16px;list-style:none;padding:0;margin:6px 0 10px;font-size:.85rem}
 .sw{display:inline-block;width:14px;height:14px;border-radius:3px;margin-right:6px;vertical-align:-2px;border:1px solid var(--line)}
 .tw{overflow:auto;max-height:36rem;border:1px solid var(--line);border-radius:6px;background:var(--bg)}
+.more{margin:.4rem 0 0;color:var(--muted);font-size:.875rem}
 table{border-collapse:collapse;width:100%;font-size:.875rem;font-variant-numeric:tabular-nums}
 caption{text-align:left}
 th,td{padding:4px 8px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top;overflow-wrap:anywhere;font-weight:400}
@@ -138,6 +140,10 @@ std::string RowMarkup(const std::vector<TableCell>& cells, const std::vector<Tab
     return row + "</tr>";
 }
 
+// Rows of one table on the page: the crossed sections of a large site (pages by country)
+// have tens of thousands, which would make the page many megabytes for nobody to read.
+constexpr size_t kMaxTableRows = 250;
+
 std::string TableMarkup(const SectionTable& table, const std::string& caption) {
     std::string html = "<div class=\"tw\"><table class=\"data\"><caption class=\"vh\">" +
                        Escape(caption) + "</caption><thead><tr>";
@@ -147,7 +153,8 @@ std::string TableMarkup(const SectionTable& table, const std::string& caption) {
                 (i > 0 && table.columns[i].numeric ? " class=\"n\"" : "") + ">" +
                 Escape(table.columns[i].name) + "</th>";
     html += "</tr></thead><tbody>";
-    for (const auto& row : table.rows) html += RowMarkup(row, table.columns, true);
+    const size_t shown = std::min(table.rows.size(), kMaxTableRows);
+    for (size_t r = 0; r < shown; ++r) html += RowMarkup(table.rows[r], table.columns, true);
     html += "</tbody>";
     if (!table.others.empty() || !table.totals.empty()) {
         html += "<tfoot>";
@@ -155,7 +162,12 @@ std::string TableMarkup(const SectionTable& table, const std::string& caption) {
         if (!table.totals.empty()) html += RowMarkup(table.totals, table.columns, false);
         html += "</tfoot>";
     }
-    return html + "</table></div>";
+    html += "</table></div>";
+    if (shown < table.rows.size())
+        html += "<p class=\"more\">The first " + FormatCount(static_cast<int64_t>(shown)) + " of " +
+                FormatCount(static_cast<int64_t>(table.rows.size())) +
+                " rows, in the section's order; the classic report lists every row.</p>";
+    return html;
 }
 
 std::string Figure(const char* label, int64_t value, ValueUnit unit = ValueUnit::Count) {

@@ -163,6 +163,27 @@ protected:
     LogFixture fixture;
 };
 
+TEST(ModernPageTables, ALongTableShowsItsFirstRowsAndSaysHowManyThereAre) {
+    ModernPage page;
+    page.siteName = "example.org";
+    for (int rows : {250, 3000}) {
+        ModernSection section;
+        section.number = 11;
+        section.title = "Page Hits by Country/Domain";
+        section.table.columns = {{"Page", false, false}, {"Hits", true, false}};
+        for (int r = 0; r < rows; ++r)
+            section.table.rows.push_back({{"/page" + std::to_string(r), false, false, {}},
+                                          {std::to_string(r), true, false, {}}});
+        section.table.totals = {{"Totals", false, false, {}}, {"1", true, false, {}}};
+        page.sections = {section};
+        const std::string html = RenderModernPage(page);
+        EXPECT_NE(html.find("/page249<"), std::string::npos);
+        EXPECT_EQ(html.find("/page250<"), std::string::npos);
+        EXPECT_NE(html.find(">Totals<"), std::string::npos);
+        EXPECT_EQ(html.find("The first 250 of 3,000 rows") != std::string::npos, rows == 3000);
+    }
+}
+
 TEST_F(ModernReportTest, EverySectionShowsTheClassicFigures) {
     const std::string classic = Build(ReportTheme::Classic, fixture.dir / "classic");
     const std::string modern = Build(ReportTheme::Modern, fixture.dir / "modern");
@@ -299,6 +320,9 @@ TEST_F(ModernReportTest, ThePageLoadsCleanlyInHeadlessChromium) {
         EXPECT_NE(report.find("\"errors\": []"), std::string::npos);
         EXPECT_NE(report.find("\"requests\": []"), std::string::npos);
         EXPECT_NE(report.find("\"h1\": 1"), std::string::npos);
+        // Every text shown has a contrast of at least 4.5:1 against its background (3:1 when
+        // large), measured on the page as drawn.
+        EXPECT_NE(report.find("\"lowContrast\": []"), std::string::npos);
         // The script ran (the page's policy allowed it): a filter box on every table and a
         // sort button in every heading.
         const std::regex counts(

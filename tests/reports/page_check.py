@@ -4,8 +4,10 @@
   page_check.py check PAGE [--width W] [--height H] [--dark]
       Prints one JSON line: the console errors and exceptions, the requests the page tried
       to make (anything but the page itself), the page's scroll width and the viewport width,
-      and a few counts of the page's markup read after its script ran. Exit 0 when the page
-      is clean (no error, no request, not wider than the viewport), 1 otherwise.
+      a few counts of the page's markup read after its script ran, and the texts whose
+      contrast against their background is below 4.5:1 (3:1 for large text). Exit 0 when the
+      page is clean (no error, no request, no such text, not wider than the viewport), 1
+      otherwise.
   page_check.py shot PAGE OUT.png [--width W] [--height H] [--dark] [--full] [--scroll Y]
       Writes a PNG of the viewport (or of the whole page with --full), scrolled down Y pixels.
 
@@ -156,7 +158,37 @@ PROBE = """JSON.stringify({
   themeButtonShown: !document.getElementById('theme').hidden,
   wideElements: Array.from(document.querySelectorAll('body *')).filter(
       e => e.getBoundingClientRect().right > window.innerWidth + 1 &&
-           !e.closest('.tw')).slice(0, 5).map(e => e.tagName + '.' + e.className)
+           !e.closest('.tw')).slice(0, 5).map(e => e.tagName + '.' + e.className),
+  lowContrast: (() => {
+    // The contrast (WCAG 2) of every piece of text shown against the background it stands on:
+    // the first ancestor with a background colour of its own; SVG text by its fill.
+    const rgb = c => { const m = c.match(/[\d.]+/g); return m ? m.map(Number) : null; };
+    const lum = c => { const v = c.slice(0, 3).map(x => { x /= 255;
+        return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4); });
+      return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]; };
+    const background = e => { for (; e; e = e.parentElement) {
+        const c = rgb(getComputedStyle(e).backgroundColor);
+        if (c && (c.length < 4 || c[3] > 0)) return c; }
+      return [255, 255, 255]; };
+    const low = [];
+    for (const e of document.querySelectorAll('body *')) {
+      if (!Array.from(e.childNodes).some(n => n.nodeType === 3 && n.textContent.trim())) continue;
+      const r = e.getBoundingClientRect();
+      const style = getComputedStyle(e);
+      if (!r.width || !r.height || style.visibility === 'hidden' || e.closest('[hidden]')) continue;
+      const svgText = e instanceof SVGElement;
+      if (svgText && e.closest('title')) continue;
+      const fg = rgb(svgText ? style.fill : style.color);
+      if (!fg) continue;
+      const a = lum(fg), b = lum(background(svgText ? e.closest('svg') : e));
+      const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      const size = parseFloat(style.fontSize), bold = parseInt(style.fontWeight) >= 700;
+      const need = size >= 24 || (bold && size >= 18.66) ? 3 : 4.5;
+      if (ratio < need) low.push(e.tagName + '.' + e.getAttribute('class') + ' ' +
+                                 ratio.toFixed(2) + ': ' + e.textContent.trim().slice(0, 30));
+    }
+    return low.slice(0, 8);
+  })()
 })"""
 
 
@@ -181,7 +213,8 @@ def check(page, width, height, dark):
                     requests.append(requested)
         report = dict(probe, errors=errors, requests=requests)
         print(json.dumps(report))
-        clean = not errors and not requests and probe["scrollWidth"] <= probe["viewportWidth"]
+        clean = (not errors and not requests and not probe["lowContrast"] and
+                 probe["scrollWidth"] <= probe["viewportWidth"])
         return 0 if clean else 1
     finally:
         browser.close()
