@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Today's visitors (a benchmark, not a test): a million lines as servers log them today
+# (quill_loggen --profile today: nine in ten visitors bare addresses, today's browsers and
+# crawlers), imported with the country-by-address database and without it (the setting off
+# gives the older rule), and, when BENCH_BEFORE names the quillorbit of a build without the
+# visitor classification, with that build too, alternately, twice each.
+# Prints the share of hits with a known country with the setting on and off, the robot
+# share, the ten leading browsers and the import times.
+#   BENCH_LINES   lines (default 1000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QUILL_BUILD_DIR:-build-bench}
+quill=$build/bin/quillorbit
+loggen=$build/bin/quill_loggen
+lines=${BENCH_LINES:-1000000}
+before=${BENCH_BEFORE:-}
+work=$(mktemp -d /tmp/quill-bench-visitors.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+log=$work/today.log
+"$loggen" --format combined --profile today --lines "$lines" --seed 7 -o "$log"
+echo "file: $lines lines, $(($(stat -c %s "$log") / 1048576)) MB (Combined, --profile today)"
+
+# import BIN WORKSPACE [SETTING=VALUE]: wall and cpu seconds into $wall and $cpu.
+import() {
+  local bin=$1 ws=$2
+  rm -rf "$ws"
+  "$bin" --workspace "$ws" sites add today --http www.site.example --ftp ftp.site.example \
+    --user u >/dev/null 2>&1
+  if [ $# -gt 2 ]; then "$bin" --workspace "$ws" settings set "${3%%=*}" "${3#*=}" >/dev/null; fi
+  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$bin" --workspace "$ws" import --site today \
+    "$log" >/dev/null 2>&1
+  read -r wall user sys <"$work/time.txt"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+}
+query() { "$quill" --workspace "$1" query --site today --format csv "$2" 2>/dev/null; }
+share() { query "$1" "$2" | tail -n 1; }
+
+for round in 1 2; do
+  import "$quill" "$work/on"
+  echo "round $round: import with countries by address: $wall s (cpu $cpu s)"
+  import "$quill" "$work/off" CountryByAddress=0
+  echo "round $round: import with the setting off:      $wall s (cpu $cpu s)"
+  if [ -n "$before" ]; then
+    import "$before" "$work/before"
+    echo "round $round: import by $before: $wall s (cpu $cpu s)"
+  fi
+done
+
+known="SELECT printf('%.1f%%', 100.0 * SUM(COUNTRY_NAME <> '[Unknown]') / COUNT(*)) FROM LOG"
+echo "hits with a known country, setting on:  $(share "$work/on" "$known")"
+echo "hits with a known country, setting off: $(share "$work/off" "$known")"
+[ -z "$before" ] || echo "hits with a known country, before:      $(share "$work/before" "$known")"
+echo "robot share of the hits: $(share "$work/on" "SELECT printf('%.1f%%', 100.0 * SUM(IS_ROBOT) / COUNT(*)) FROM LOG")"
+echo "the ten leading browsers (hits, share):"
+query "$work/on" "SELECT BROWSER, COUNT(*) AS Hits, printf('%.1f%%', 100.0 * COUNT(*) / (SELECT COUNT(*) FROM LOG)) FROM LOG GROUP BY BROWSER ORDER BY Hits DESC LIMIT 10" |
+  sed 's/^/  /'
