@@ -121,27 +121,26 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
     return true;
 }
 
-// `lower` is lower case. One pass over the text: at each letter that can begin an anchor,
-// the entries of that anchor are tried there.
+// `lower` is lower case. Each anchor is looked for by its letters before any blank (those
+// stand in the text as they are; a blank may be written "+"), and where it stands, the words of
+// its entries are tried.
 const char* ModernPlatformOf(std::string_view lower) {
     unsigned found = 0;  // bit e: entry e of kModernPlatforms
-    for (size_t i = 0; i < lower.size(); ++i) {
-        const char c = lower[i];
-        if (c != 'w' && c != 'a' && c != 'i' && c != 'c' && c != 'm') continue;
-        const std::string_view at = lower.substr(i);
-        std::string_view anchor;
-        bool anchored = false;
-        for (size_t e = 0; e < std::size(kModernPlatforms); ++e) {
-            const ModernPlatform& p = kModernPlatforms[e];
-            if (p.anchor.front() != c) continue;
-            if (p.anchor != anchor) {
-                anchor = p.anchor;
-                anchored = StartsWithWord(at, anchor);
-            }
-            if (!anchored) continue;
-            for (std::string_view w : p.words)
-                if (StartsWithWord(at, w)) found |= 1u << e;
+    const size_t count = std::size(kModernPlatforms);
+    for (size_t first = 0; first < count;) {
+        const std::string_view anchor = kModernPlatforms[first].anchor;
+        size_t last = first + 1;  // the entries of one anchor stand together
+        while (last < count && kModernPlatforms[last].anchor == anchor) ++last;
+        const std::string_view letters = anchor.substr(0, anchor.find(' '));
+        for (size_t p = lower.find(letters); p != std::string_view::npos;
+             p = lower.find(letters, p + 1)) {
+            const std::string_view at = lower.substr(p);
+            if (!StartsWithWord(at, anchor)) continue;
+            for (size_t e = first; e < last; ++e)
+                for (std::string_view w : kModernPlatforms[e].words)
+                    if (StartsWithWord(at, w)) found |= 1u << e;
         }
+        first = last;
     }
     if (found == 0) return nullptr;
     return kModernPlatforms[std::countr_zero(found)].name;
