@@ -158,7 +158,7 @@ public:
         hit.serverHost = FieldText(m_fields[2]);
         SetPath(hit, m_fields[6]);
         hit.referrer = FieldText(m_fields[7], kReferrerSize);
-        hit.platform = PlatformOf(m_fields[9], m_options.modernPlatforms);
+        hit.platform = PlatformOfAgent(m_fields[9]);
         hit.agent.assign(m_fields[9]);
         hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
         hit.bytes = bytes;
@@ -194,8 +194,8 @@ public:
         hit.host = FieldText(m_fields[0]);
         hit.serverHost = FieldText(m_fields[6]);
         SetPath(hit, m_fields[13]);
-        hit.platform = PlatformOf(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"),
-                                  m_options.modernPlatforms);
+        hit.platform =
+            PlatformOfAgent(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"));
         hit.agent.assign(m_fields.size() >= 16 ? m_fields[15] : std::string_view());
         hit.referrer =
             FieldText(m_fields.size() >= 17 ? m_fields[16] : std::string_view("-"), kReferrerSize);
@@ -421,8 +421,7 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
     long long bytes = 0;
     hit.bytes = ParseInt(value(m_bytes), bytes) ? bytes : 0;
     hit.referrer = FieldText(value(m_referrer), kReferrerSize);
-    hit.platform = m_agent >= 0 ? PlatformOf(value(m_agent), m_options.modernPlatforms)
-                                : std::string("Other/Unknown");
+    hit.platform = m_agent >= 0 ? PlatformOfAgent(value(m_agent)) : std::string("Other/Unknown");
     // W3C logs write the agent's blanks as "+".
     if (m_agent >= 0)
         hit.agent.assign(value(m_agent));
@@ -430,6 +429,14 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
         hit.agent.clear();
     std::replace(hit.agent.begin(), hit.agent.end(), '+', ' ');
     return LineKind::Hit;
+}
+
+const std::string& LineParser::PlatformOfAgent(std::string_view agent) {
+    m_agentKey.assign(agent);
+    if (auto it = m_platforms.find(m_agentKey); it != m_platforms.end()) return it->second;
+    if (m_platforms.size() >= 100000) m_platforms.clear();
+    return m_platforms.emplace(m_agentKey, PlatformOf(agent, m_options.modernPlatforms))
+        .first->second;
 }
 
 std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions options) {

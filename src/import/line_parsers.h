@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/date_time.h"
@@ -55,7 +56,15 @@ public:
     virtual bool DotlessNumbersAreAddresses() const { return true; }
 
 protected:
+    // The platform rule applied to an agent field alone; agents repeat from line to line, so
+    // each distinct one is judged once (the memo starts afresh past a bound).
+    const std::string& PlatformOfAgent(std::string_view agent);
+
     ParserOptions m_options;
+
+private:
+    std::unordered_map<std::string, std::string> m_platforms;
+    std::string m_agentKey;
 };
 
 // The parser of a format; nullptr for Prompt, which has none.
