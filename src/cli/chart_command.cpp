@@ -32,18 +32,6 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-bool ParseImageSize(const std::string& text, int& width, int& height) {
-    size_t x = text.find_first_of("xX");
-    long long w = 0, h = 0;
-    if (x == std::string::npos || !ParseInt(text.substr(0, x), w) ||
-        !ParseInt(text.substr(x + 1), h))
-        return false;
-    if (w < 50 || h < 50 || w > 10000 || h > 10000) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
@@ -69,21 +57,12 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: --out must name a .png, .gif, .bmp, .svg or .pdf file\n";
         return kExitUsage;
     }
-    int width = 800, height = 500;
-    if (auto size = args.Value("size"); size && !ParseImageSize(Trim(*size), width, height)) {
-        ctx.err << "quillorbit: --size takes WIDTHxHEIGHT in pixels, such as 800x500\n";
-        return kExitUsage;
-    }
-    std::optional<query::DateRange> range;
-    if (!ParseRangeOption(ctx, args, range)) return kExitUsage;
-
-    SiteAccess site;
-    if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
-    if (!RangeOrSiteSpan(ctx, site, range, "chart")) return kExitFailure;
+    DrawingTarget target;
+    if (int rc = OpenDrawingTarget(ctx, args, "chart", 800, 500, target); rc != kExitOk) return rc;
 
     std::vector<std::string> lines = charts::ChartStatementLines(int(type));
     query::MacroValues values;
-    values.range = range;
+    values.range = target.range;
     query::ValuePrompter prompter(values);
     if (Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter); !expanded) {
         ctx.err << "quillorbit: " << expanded.status().message() << "\n";
@@ -91,19 +70,22 @@ int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
     }
 
     TerminalProgress progress(ctx);
-    auto chart = charts::BuildChart(site.db, int(type), multi, query::JoinLines(lines), progress);
+    auto chart =
+        charts::BuildChart(target.site.db, int(type), multi, query::JoinLines(lines), progress);
     progress.Finish();
     if (!chart) {
         ctx.err << "quillorbit: " << chart.status().message() << "\n";
         return kExitFailure;
     }
     if (!*chart) {
-        ctx.err << "quillorbit: there are no hits from " << range->from.ToString() << " to "
-                << range->to.ToString() << "; no chart was drawn\n";
+        ctx.err << "quillorbit: there are no hits from " << target.range.from.ToString() << " to "
+                << target.range.to.ToString() << "; no chart was drawn\n";
         return kExitFailure;
     }
-    if (!args.Has("size")) height = std::min(charts::HeightForAllLabels(**chart, height), 8000);
-    if (Status saved = charts::SaveChart(**chart, QSize(width, height), out); !saved.ok()) {
+    if (!args.Has("size"))
+        target.height = std::min(charts::HeightForAllLabels(**chart, target.height), 8000);
+    if (Status saved = charts::SaveChart(**chart, QSize(target.width, target.height), out);
+        !saved.ok()) {
         ctx.err << "quillorbit: " << saved.message() << "\n";
         return kExitFailure;
     }

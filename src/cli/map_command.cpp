@@ -138,18 +138,12 @@ int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: --file goes with --type file, and only with it\n";
         return kExitUsage;
     }
-    int width = 1200, height = 600;
-    if (auto size = args.Value("size"); size && !ParseImageSize(Trim(*size), width, height)) {
-        ctx.err << "quillorbit: --size takes WIDTHxHEIGHT in pixels, such as 1200x600\n";
-        return kExitUsage;
-    }
-    std::optional<query::DateRange> range;
-    if (!ParseRangeOption(ctx, args, range)) return kExitUsage;
-    SiteAccess site;
-    if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
-    if (!RangeOrSiteSpan(ctx, site, range, "map")) return kExitFailure;
+    DrawingTarget target;
+    if (int rc = OpenDrawingTarget(ctx, args, "map", 1200, 600, target); rc != kExitOk) return rc;
+    SiteAccess& site = target.site;
+    const int width = target.width, height = target.height;
     query::MacroValues values;
-    values.range = range;
+    values.range = target.range;
     if (auto file = args.Value("file")) values.file = query::FileChoice{*file, *file};
     query::ValuePrompter prompter(values);
     TerminalProgress progress(ctx);

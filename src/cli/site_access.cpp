@@ -34,30 +34,54 @@ int OpenSite(Context& ctx, const std::string& name, SiteAccess& site, SiteConnec
     return kExitOk;
 }
 
-bool ParseRangeOption(Context& ctx, const Args& args, std::optional<query::DateRange>& range) {
-    auto text = args.Value("range");
-    if (!text) return true;
-    range = query::ParseDateRange(Trim(*text));
-    if (range && !(range->to < range->from)) return true;
-    ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
-    return false;
+bool ParseImageSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), w) ||
+        !ParseInt(text.substr(x + 1), h))
+        return false;
+    if (w < 50 || h < 50 || w > 10000 || h > 10000) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
-bool RangeOrSiteSpan(Context& ctx, SiteAccess& site, std::optional<query::DateRange>& range,
-                     const char* drawing) {
-    if (range) return true;
+int OpenDrawingTarget(Context& ctx, const Args& args, const char* drawing, int width, int height,
+                      DrawingTarget& target) {
+    target.width = width;
+    target.height = height;
+    if (auto size = args.Value("size");
+        size && !ParseImageSize(Trim(*size), target.width, target.height)) {
+        ctx.err << "quillorbit: --size takes WIDTHxHEIGHT in pixels, such as " << width << "x"
+                << height << "\n";
+        return kExitUsage;
+    }
+    std::optional<query::DateRange> range;
+    if (auto text = args.Value("range")) {
+        range = query::ParseDateRange(Trim(*text));
+        if (!range || range->to < range->from) {
+            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
+            return kExitUsage;
+        }
+    }
+    SiteAccess& site = target.site;
+    if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
+    if (range) {
+        target.range = *range;
+        return kExitOk;
+    }
     auto dates = reports::ExtractDateRange(site.db);
     if (!dates) {
         ctx.err << "quillorbit: " << dates.status().message() << "\n";
-        return false;
+        return kExitFailure;
     }
     if (!*dates) {
         ctx.err << "quillorbit: the site \"" << site.snap.site.name << "\" has no hits; no "
                 << drawing << " was drawn\n";
-        return false;
+        return kExitFailure;
     }
-    range = query::DateRange{(*dates)->first, (*dates)->second};
-    return true;
+    target.range = query::DateRange{(*dates)->first, (*dates)->second};
+    return kExitOk;
 }
 
 }  // namespace quill::cli

@@ -26,12 +26,18 @@ enum class SiteConnection { kNone, kOpen };
 int OpenSite(Context& ctx, const std::string& name, SiteAccess& site,
              SiteConnection connection = SiteConnection::kOpen, Progress* progress = nullptr);
 
-// The --range FROM..TO option of the drawing commands (unset when not given); false, with
-// the problem printed, when it is not two dates in order.
-bool ParseRangeOption(Context& ctx, const Args& args, std::optional<query::DateRange>& range);
-// An unset range becomes the span of the site's hits; false, with the problem printed ("no
-// <drawing> was drawn" for a site without hits), when there is none to take.
-bool RangeOrSiteSpan(Context& ctx, SiteAccess& site, std::optional<query::DateRange>& range,
-                     const char* drawing);
+// What the drawing commands (chart, map) start from: the image size (--size, else the given
+// default), the date range (--range FROM..TO, else the span of the site's hits) and the site
+// (--site) with a connection of its own.
+struct DrawingTarget {
+    int width = 0;
+    int height = 0;
+    query::DateRange range;
+    SiteAccess site;
+};
+// Returns kExitOk, or prints the problem and returns the exit code: kExitUsage for a size or
+// range that does not parse, kExitFailure for a site without hits ("no <drawing> was drawn").
+int OpenDrawingTarget(Context& ctx, const Args& args, const char* drawing, int width, int height,
+                      DrawingTarget& target);
 
 }  // namespace quill::cli
