@@ -78,15 +78,4 @@ Status SaveImageFile(const QImage& image, const fs::path& file) {
     return Status::Ok();
 }
 
-Result<fs::path> ConvertBitmapToGif(const fs::path& bitmap) {
-    fs::path gif = bitmap;
-    gif.replace_extension(".gif");
-    std::error_code ec;
-    if (!fs::exists(bitmap, ec)) return gif;
-    QImage image(QPath(bitmap), "BMP");
-    if (image.isNull()) return Status::Io("cannot read the bitmap " + bitmap.string());
-    QUILL_RETURN_IF_ERROR(WriteGif(image, gif));
-    return gif;
-}
-
 }  // namespace quill::image

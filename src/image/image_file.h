@@ -15,9 +15,4 @@ Status WriteGif(const QImage& image, const std::filesystem::path& file);
 // ".png" as PNG, anything else as a Windows bitmap.
 Status SaveImageFile(const QImage& image, const std::filesystem::path& file);
 
-// Converts a bitmap file to a GIF of the same name with the extension ".gif" (an existing
-// GIF of that name is replaced) and returns the GIF's path. Nothing is done, and the GIF's
-// path is still returned, when the bitmap does not exist. The bitmap is kept.
-Result<std::filesystem::path> ConvertBitmapToGif(const std::filesystem::path& bitmap);
-
 }  // namespace quill::image

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QThread>
-#include <system_error>
 
 #include "charts/chart_render.h"
 #include "image/image_file.h"
@@ -39,17 +38,14 @@ Result<fs::path> MakeChartImage(int section, const ResultSet& result, const fs::
     if (!QCoreApplication::instance())
         return Status::Internal("chart images need the program's graphics to be set up");
     const charts::ChartData data = SectionChartData(section, result);
-    const fs::path bitmap = outputDir / ("chart" + std::to_string(section) + ".bmp");
-    Status saved = Status::Ok();
+    QImage image;
     OnApplicationThread([&] {
-        QImage image = charts::RenderChart(data, ChartImageSize(data));
+        image = charts::RenderChart(data, ChartImageSize(data));
         if (shown) shown(data, image);
-        saved = image::SaveImageFile(image, bitmap);
     });
-    QUILL_RETURN_IF_ERROR(saved);
-    Result<fs::path> gif = image::ConvertBitmapToGif(bitmap);
-    std::error_code ec;
-    fs::remove(bitmap, ec);
+    // A GIF keeps no alpha channel: the chart is flattened onto its opaque background first.
+    const fs::path gif = outputDir / ("chart" + std::to_string(section) + ".gif");
+    QUILL_RETURN_IF_ERROR(image::WriteGif(image.convertToFormat(QImage::Format_RGB32), gif));
     return gif;
 }
 

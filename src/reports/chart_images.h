@@ -1,5 +1,5 @@
-// The report's chart images: a charted section's chart drawn with Qt Charts, saved as
-// chart{n}.bmp in the output folder, converted to chart{n}.gif and the bitmap removed.
+// The report's chart images: a charted section's chart drawn with Qt Charts and written as
+// chart{n}.gif in the output folder.
 // REQUIRES: a QApplication exists. The build may run on any thread: the chart is drawn on
 // the application's thread, which must keep serving its event loop meanwhile.
 #pragma once

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QImageReader>
-#include <fstream>
 
 #include "support/temp_dir.h"
 
@@ -25,26 +24,6 @@ TEST(ImageFile, GifKeepsTheColours) {
     EXPECT_EQ(back.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(back.pixel(2, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
-}
-
-TEST(ImageFile, BitmapToGif) {
-    quill::test::TempDir dir;
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    auto bmp = dir.path() / "chart3.bmp";
-    ASSERT_TRUE(SaveImageFile(image, bmp).ok());
-    {
-        std::ofstream old(dir.path() / "chart3.gif");
-        old << "old";
-    }
-    auto gif = ConvertBitmapToGif(bmp);
-    ASSERT_TRUE(gif.ok());
-    EXPECT_EQ(gif->filename(), "chart3.gif");
-    EXPECT_EQ(QImageReader(QString::fromStdString(gif->string())).format(), "gif");
-    // A missing bitmap does nothing.
-    auto none = ConvertBitmapToGif(dir.path() / "chart4.bmp");
-    ASSERT_TRUE(none.ok());
-    EXPECT_FALSE(std::filesystem::exists(*none));
 }
 
 }  // namespace
