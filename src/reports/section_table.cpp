@@ -96,6 +96,27 @@ std::string NumberKey(double value) {
     return FormatFloat("0.##########", value);
 }
 
+// The "All Others" or the totals row: per column its sum where `summed` says so, else the
+// label; after each column with a total its percentage. A cell is right-aligned when it holds
+// a sum, and so is the percentage after it.
+template <typename Summed, typename Sum, typename Percent>
+std::vector<TableCell> SummaryRow(const char* label, size_t columns,
+                                  const TotalColumnSet& withPercent, Summed summed, Sum sum,
+                                  Percent percent) {
+    std::vector<TableCell> cells;
+    for (size_t col = 0; col < columns; ++col) {
+        const bool numeric = summed(col);
+        cells.push_back(
+            {numeric ? FormatFloat(kSumPattern, static_cast<double>(sum(col))) : std::string(label),
+             numeric,
+             false,
+             {}});
+        if (col < withPercent.size() && withPercent.test(col))
+            cells.push_back({percent(col), numeric, false, {}});
+    }
+    return cells;
+}
+
 }  // namespace
 
 std::string ResultCodeLabel(const std::string& code) {
@@ -232,30 +253,17 @@ SectionTable BuildSectionTable(const ResultSet& data, const TableOptions& option
         table.rows.push_back(std::move(cells));
     }
 
-    if (othersDue) {
-        for (size_t col = 0; col < fieldCount; ++col) {
-            const bool numeric = IsNumeric(data.fields[col].kind);
-            table.others.push_back(
-                {numeric ? FormatFloat(kSumPattern, static_cast<double>(otherSums[col]))
-                         : std::string("All Others..."),
-                 numeric,
-                 false,
-                 {}});
-            if (inTotals(col))
-                table.others.push_back(
-                    {FormatFloat(kPercentPattern, otherPercents[col]), numeric, false, {}});
-        }
-    }
-
-    for (size_t col = 0; col < fieldCount; ++col) {
-        const bool numeric = col > 0 && IsNumeric(data.fields[col].kind);
-        table.totals.push_back({numeric ? FormatFloat(kSumPattern, static_cast<double>(totals[col]))
-                                        : std::string("Totals..."),
-                                numeric,
-                                false,
-                                {}});
-        if (inTotals(col)) table.totals.push_back({"100.00", numeric, false, {}});
-    }
+    auto isNumeric = [&](size_t col) { return IsNumeric(data.fields[col].kind); };
+    if (othersDue)
+        table.others = SummaryRow(
+            "All Others...", fieldCount, options.totalColumns, isNumeric,
+            [&](size_t col) { return otherSums[col]; },
+            [&](size_t col) { return FormatFloat(kPercentPattern, otherPercents[col]); });
+    // The first column holds the label even when it is a number.
+    table.totals = SummaryRow(
+        "Totals...", fieldCount, options.totalColumns,
+        [&](size_t col) { return col > 0 && isNumeric(col); },
+        [&](size_t col) { return totals[col]; }, [](size_t) { return std::string("100.00"); });
     return table;
 }
 
