@@ -63,102 +63,85 @@ std::string THTMLMan::FontTag(const std::string& face, int size, const std::stri
 }
 
 void THTMLMan::WritePageHead(Output& out) {
-    if (!WriteHead) return;
+    if (!m_page.writeHead) return;
     out.Line("<html>");
-    if (!PageTitle.empty()) {
+    if (!m_page.title.empty()) {
         out.Line("<h3>");
-        out.Line(PageTitle);
+        out.Line(m_page.title);
         out.Line("</h3>");
     }
     out.Line("<br><br>");
     out.Line("<body>");
 }
 
-void THTMLMan::WritePageTail(Output& out) {
-    if (!WriteTail) return;
-    out.Line("</body>");
-    out.Line("</html>");
-}
-
-void THTMLMan::ComputeTotals() {
-    Totals = DataSet ? ColumnTotals(*DataSet, TotalColumns) : std::vector<int64_t>{};
-}
-
 Status THTMLMan::AppendFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return Status::Io("cannot open " + path.string());
     Output out;
-    if (!out.Open(FileName, true)) return Status::Io("cannot open " + FileName.string());
+    if (!out.Open(m_page.file, true)) return Status::Io("cannot open " + m_page.file.string());
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         out.Line(line);
     }
-    if (!out.Close()) return Status::Io("cannot write " + FileName.string());
+    if (!out.Close()) return Status::Io("cannot write " + m_page.file.string());
     return Status::Ok();
 }
 
-bool THTMLMan::WriteSection() {
-    if (DataSet) ComputeTotals();
-    if (FileName.empty() || (!DataSet && !AppendOnly)) return false;
+bool THTMLMan::WriteSection(const SectionPlan& plan, const ResultSet* rows) {
+    if (m_page.file.empty() || (!rows && !plan.appendOnly)) return false;
 
     Output out;
     bool ok = false;
-    if (AppendOnly) {
-        ok = out.Open(FileName, true);
+    if (plan.appendOnly) {
+        ok = out.Open(m_page.file, true);
     } else {
         bool opened = false;
-        if (AppendIfExists && std::filesystem::exists(FileName)) opened = out.Open(FileName, true);
-        if (!opened && out.Open(FileName, false)) {
+        if (m_page.appendIfExists && std::filesystem::exists(m_page.file))
+            opened = out.Open(m_page.file, true);
+        if (!opened && out.Open(m_page.file, false)) {
             opened = true;
             WritePageHead(out);
         }
-        if (opened) ok = WriteTable(out);
+        if (opened) ok = WriteTable(out, plan, *rows);
     }
-    WritePageTail(out);
-    ok = out.Close() && ok;
-    RowLimit = 0;
-    return ok;
+    if (plan.writeTail) {
+        out.Line("</body>");
+        out.Line("</html>");
+    }
+    return out.Close() && ok;
 }
 
-bool THTMLMan::WriteTable(Output& out) {
-    const ResultSet& data = *DataSet;
+bool THTMLMan::WriteTable(Output& out, const SectionPlan& plan, const ResultSet& data) {
     const std::string black = FontTag("Verdana", 2, "black");
     const std::string white = FontTag("Verdana", 2, "white");
 
-    if (!SectionAnchor.empty()) {
-        out.Line("<a name=\"" + HtmlEscape(SectionAnchor) + "\">");
-        SectionAnchor.clear();
-    }
-    if (!SectionTitle.empty()) {
+    if (!plan.anchor.empty()) out.Line("<a name=\"" + HtmlEscape(plan.anchor) + "\">");
+    if (!plan.title.empty()) {
         out.Line("<hr>");
         out.Line("<h4>");
-        out.Line(SectionTitle);
+        out.Line(plan.title);
         out.Line("</h4>");
         out.Line("<br>");
-        SectionTitle.clear();
     }
-    if (!Description.empty()) {
+    if (!plan.description.empty()) {
         out.Line("<p>");
         out.Line(black);
-        out.Line(Description);
+        out.Line(plan.description);
         out.Line("</font></p>");
-        Description.clear();
     }
-    if (!ImageFile.empty()) {
+    if (!plan.imageFile.empty()) {
         out.Line("<center>");
-        out.Line("<img src=\"" + HtmlEscape(ImageFile.filename().string()) + "\">");
-        if (MapLegend) {
+        out.Line("<img src=\"" + HtmlEscape(plan.imageFile.filename().string()) + "\">");
+        if (plan.image == SectionImage::Map) {
             out.Line("<table border=\"0\">");
             for (const char* cell : kMapLegend) out.Line(cell);
             out.Line("</table><br>");
         }
         out.Line("</center>");
-        ImageFile.clear();
     }
 
-    const SectionTable table = BuildSectionTable(
-        data, {TotalColumns, RowLimit, DayNames, HourLabels, LinkReferrers, ResultCodeLabels});
+    const SectionTable table = BuildSectionTable(data, plan.Table());
     out.Line("<center>");
     out.Line("<table width=\"75%\" border=\"1\">");
     for (const TableColumn& column : table.columns)

@@ -1,21 +1,18 @@
 // THTMLMan: writes the body page of the traffic report. Each call of WriteSection adds one
-// section (anchor, heading, description, optional image, table of a result) to the file;
-// the file is open only during a call. The writer knows nothing of SQL or sites: it renders
-// the ResultSet it is given, as the section's SectionTable (section_table.h). Every value from the
-// data is HTML-escaped; text columns of referrers become links only for http and https addresses.
+// section (anchor, heading, description, optional image, table of its rows) to the file, as
+// its SectionPlan says; the file is open only during a call, and nothing of a section is kept
+// for the next. The writer knows nothing of SQL or sites: it renders the rows it is given, as
+// the section's SectionTable (section_table.h). Every value from the data is HTML-escaped;
+// text columns of referrers become links only for http and https addresses.
 #pragma once
 
-#include <bitset>
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "base/html.h"
-
 #include "base/status.h"
 #include "reports/result_set.h"
-#include "reports/section_table.h"
+#include "reports/section_plan.h"
 
 namespace quill::reports {
 
@@ -24,53 +21,38 @@ using quill::HtmlEscape;
 
 class THTMLMan {
 public:
-    // Columns that get a "Percent" column and a total (numbers 0 to 15).
-    using ColumnSet = TotalColumnSet;
+    // The page the sections go to, set once per report.
+    struct Page {
+        std::filesystem::path file;
+        // Written as it stands: the caller escapes what came from outside.
+        std::string title{};
+        // The head (with the title) is written when a section creates the file.
+        bool writeHead = false;
+        // A section appends to the file when it exists; otherwise it creates it anew.
+        bool appendIfExists = true;
+    };
 
-    // Per-report settings (the caller sets them once).
-    std::filesystem::path FileName;
-    bool AppendIfExists = false;
-    bool WriteHead = false;
-    // Written as it stands: the caller escapes what came from outside.
-    std::string PageTitle;
-    const ResultSet* DataSet = nullptr;  // not owned
+    explicit THTMLMan(Page page) : m_page(std::move(page)) {}
 
-    // Per-section settings. The strings and RowLimit are consumed by WriteSection; the flags
-    // stay until the caller changes them.
-    bool MapLegend = false;
-    bool LinkReferrers = false;
-    bool HourLabels = false;
-    bool ResultCodeLabels = false;
-    bool DayNames = false;
-    bool AppendOnly = false;
-    bool WriteTail = false;
-    std::string SectionAnchor;
-    std::string SectionTitle;
-    std::string Description;
-    std::filesystem::path ImageFile;
-    int RowLimit = 0;
-    ColumnSet TotalColumns;
-
-    // Column totals of the current data set (only the columns of TotalColumns are summed).
-    std::vector<int64_t> Totals;
-
-    void SetFileName(const std::filesystem::path& path) { FileName = path; }
+    const std::filesystem::path& FileName() const { return m_page.file; }
 
     static std::string FontTag(const std::string& face, int size, const std::string& color);
     static std::string FontEnd() { return "</font>"; }
 
-    void ComputeTotals();
-    // Renders one section; true when the whole table was written (or, for AppendOnly, the
-    // tail). False when FileName is empty, there is nothing to render, or the file failed.
-    bool WriteSection();
-    // Appends every line of `path` to FileName.
+    // Renders one section: its table of `rows`, or for an append-only plan (rows may be null)
+    // just the page tail when the plan asks for it. True when the whole table (or the tail)
+    // was written; false when the page has no file name, there are no rows to render, or the
+    // file failed.
+    bool WriteSection(const SectionPlan& plan, const ResultSet* rows);
+    // Appends every line of `path` to the page.
     Status AppendFile(const std::filesystem::path& path);
 
 private:
     class Output;
     void WritePageHead(Output& out);
-    void WritePageTail(Output& out);
-    bool WriteTable(Output& out);
+    static bool WriteTable(Output& out, const SectionPlan& plan, const ResultSet& rows);
+
+    Page m_page;
 };
 
 }  // namespace quill::reports

@@ -1,6 +1,7 @@
 #include "reports/period_aggregates.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -18,11 +19,6 @@ using store::Statement;
 
 constexpr int kSqliteInteger = 1;
 constexpr int kSqliteNull = 5;
-
-const char* const kNames[] = {
-    "date",        "hour",     "country",         "usercountry", "session",  "page",
-    "pagecountry", "download", "downloadcountry", "filetype",    "referrer", "entry",
-    "exit",        "user",     "platform",        "code",        "notfound"};
 
 // The BYTES_TRANSFERRED of one hit.
 struct Bytes {
@@ -264,29 +260,14 @@ private:
     int m_col = 0;
 };
 
-}  // namespace
-
-const char* const* AggregateNames(size_t& count) {
-    count = sizeof kNames / sizeof kNames[0];
-    return kNames;
-}
-
-Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool scanWholeTable,
-                            const std::set<std::string>& wanted, PeriodTotals& totals,
-                            const std::function<void(int)>& percent, bool agentRobots) {
-    auto want = [&](const char* name) { return wanted.count(name) > 0; };
-    const bool wDate = want("date"), wHour = want("hour"), wCountry = want("country"),
-               wUserCountry = want("usercountry"), wSession = want("session"), wPage = want("page"),
-               wPageCountry = want("pagecountry"), wDownload = want("download"),
-               wDownloadCountry = want("downloadcountry"), wFileType = want("filetype"),
-               wReferrer = want("referrer"), wEntry = want("entry"), wExit = want("exit"),
-               wUser = want("user"), wPlatform = want("platform"), wCode = want("code"),
-               wNotFound = want("notfound");
-
+// Everything the aggregates gather in one pass: the dictionaries of the values they key by,
+// and each aggregate's groups. Per-value tables are indexed by id + 1 (slot 0 holds the null
+// value).
+struct Pass {
+    bool agentRobots = false;
     Dictionary users, domains, countries, files, types, dates, times, codes, referrers, platforms;
     std::vector<uint8_t> typeFlags, fileFlags, domainFlags;
-    // Per value (id + 1): date, time, country, file (page, download, not found), type,
-    // referrer, platform, code.
+    int32_t code200 = -2, code304 = -2, code404 = -2;  // ids once seen
     std::vector<CountSum> byDate, byTime, byCountry, byPage, byDownload, byNotFound, byType,
         byReferrer, byPlatform, byCode;
     PairMap<uint8_t> userCountries;  // the pairs seen (the value is unused)
@@ -294,10 +275,316 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
     PairMap<CountSum> byPageCountry, byDownloadCountry;
     std::vector<FirstHit> entries, exits;  // per user
     std::vector<UserRow> userRows;
+    PeriodTotals totals;
+};
 
+// One hit as the aggregates read it: the ids of the values every hit has looked up, and what
+// its type, file and code say. Values only some aggregates need are looked up by them (`st`).
+struct HitView {
+    const Statement& st;
+    Bytes bytes;
+    int32_t user, country, file, type, date, code;
+    uint8_t typeFlags, fileFlags;
+    bool is200;
+};
+
+// The columns the pass reads, in this order.
+constexpr const char* kHitColumns =
+    "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME,"
+    " RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM, RECORD_NO, IS_ROBOT "
+    "FROM LOG";
+enum HitColumn {
+    kUserCol,
+    kDomainCol,
+    kCountryCol,
+    kFileCol,
+    kTypeCol,
+    kDateCol,
+    kTimeCol,
+    kCodeCol,
+    kBytesCol,
+    kIpCol,
+    kReferrerCol,
+    kPlatformCol,
+    kRecordCol,
+    kRobotCol
+};
+
+HitView ReadHit(Pass& p, const Statement& st) {
+    HitView h{st, {}, -1, -1, -1, -1, -1, -1, 0, 0, false};
+    if (int t = st.ColumnType(kBytesCol); t != kSqliteNull) {
+        h.bytes.null = false;
+        if (t == kSqliteInteger) {
+            h.bytes.whole = st.Int64(kBytesCol);
+        } else {
+            h.bytes.real = true;
+            h.bytes.value = st.Double(kBytesCol);
+        }
+    }
+    h.user = p.users.Id(st, kUserCol);
+    h.country = p.countries.Id(st, kCountryCol);
+    h.file = p.files.Id(st, kFileCol);
+    h.type = p.types.Id(st, kTypeCol);
+    h.date = p.dates.Id(st, kDateCol);
+    h.code = p.codes.Id(st, kCodeCol);
+    if (h.type >= 0 && static_cast<size_t>(h.type) == p.typeFlags.size())
+        p.typeFlags.push_back(TypeFlags(p.types.Text(h.type)));
+    if (h.file >= 0 && static_cast<size_t>(h.file) == p.fileFlags.size())
+        p.fileFlags.push_back(FileFlags(p.files.Text(h.file)));
+    if (h.code >= 0) {
+        std::string_view code = p.codes.Text(h.code);
+        if (p.code200 == -2 && code == "200") p.code200 = h.code;
+        if (p.code304 == -2 && code == "304") p.code304 = h.code;
+        if (p.code404 == -2 && code == "404") p.code404 = h.code;
+    }
+    h.typeFlags =
+        h.type < 0 ? uint8_t(kEntryPage | kHtmlPage) : p.typeFlags[static_cast<size_t>(h.type)];
+    h.fileFlags = h.file < 0 ? 0 : p.fileFlags[static_cast<size_t>(h.file)];
+    h.is200 = h.code >= 0 && h.code == p.code200;
+    return h;
+}
+
+bool ExeOrZip(const HitView& h) {
+    return h.type >= 0 && (h.typeFlags & kExeZip);
+}
+
+// Keeps the hit as the visitor's first page-like hit of `best` when it comes before the one
+// kept: by date, then by time (the latest first with `latestTime`), then by record. Nulls sort
+// first, as in SQLite.
+void KeepFirstHit(Pass& p, const HitView& h, std::vector<FirstHit>& best, bool latestTime) {
+    if (h.user < 0 || p.users.Text(h.user).empty() || !(h.typeFlags & kEntryPage)) return;
+    const int32_t time = p.times.Id(h.st, kTimeCol);
+    const int64_t record = h.st.Int64(kRecordCol);
+    auto compare = [](const Dictionary& d, int32_t a, int32_t b) {
+        if (a == b) return 0;
+        if (a < 0 || b < 0) return a < 0 ? -1 : 1;
+        int c = d.Text(a).compare(d.Text(b));
+        return c < 0 ? -1 : c > 0;
+    };
+    FirstHit& b = Slot(best, h.user);
+    if (b.set) {
+        int c = compare(p.dates, h.date, b.date);
+        if (c == 0)
+            c = latestTime ? -compare(p.times, time, b.time) : compare(p.times, time, b.time);
+        if (c == 0) c = record < b.record ? -1 : 1;
+        if (c >= 0) return;
+    }
+    b = FirstHit{true, h.date, time, h.file, record};
+}
+
+// One row per value that occurred (slot 0 is the null value, present when it occurred): the
+// value, its count and, `withSum`, its bytes.
+void WriteValues(Writer& w, const std::vector<CountSum>& slots, const Dictionary& dict,
+                 bool withSum) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const CountSum& cs = slots[i];
+        if (cs.rows == 0) continue;
+        w.Text(dict.Value(static_cast<int32_t>(i) - 1)).Int(cs.count);
+        if (withSum) w.Total(cs.sum);
+        w.Row();
+    }
+}
+
+// One row per pair of values: both values, the count and the bytes.
+void WritePairs(Writer& w, const PairMap<CountSum>& map, const Dictionary& a, const Dictionary& b) {
+    map.ForEach([&](uint64_t key, const CountSum& cs) {
+        w.Text(a.Value(First(key))).Text(b.Value(Second(key))).Int(cs.count).Total(cs.sum).Row();
+    });
+}
+
+void WriteHours(Pass& p, Writer& w) {
+    // The leading whole number of "HH:MM:SS" is the hour (as CAST(LOG_TIME AS INTEGER)).
+    std::unordered_map<int64_t, CountSum> perHour;
+    for (size_t i = 1; i < p.byTime.size(); ++i) {
+        const CountSum& cs = p.byTime[i];
+        if (cs.rows == 0) continue;
+        CountSum& h = perHour[std::strtoll(
+            std::string(p.times.Text(static_cast<int32_t>(i) - 1)).c_str(), nullptr, 10)];
+        h.rows += cs.rows;
+        h.count += cs.count;
+        h.sum.whole += cs.sum.whole;
+        h.sum.real += cs.sum.real;
+        h.sum.any |= cs.sum.any;
+        h.sum.isReal |= cs.sum.isReal;
+    }
+    for (const auto& [hour, cs] : perHour) w.Int(hour).Int(cs.count).Total(cs.sum).Row();
+    if (!p.byTime.empty() && p.byTime[0].rows > 0) w.Null().Int(0).Total(p.byTime[0].sum).Row();
+}
+
+void WriteSessions(Pass& p, Writer& w) {
+    std::unordered_map<int32_t, int64_t> perDate;
+    p.sessions.ForEach([&](uint64_t key, uint8_t flags) {
+        ++perDate[Second(key)];
+        p.totals.unknownSessions += (flags & kUnknown) != 0;
+        p.totals.domesticSessions += (flags & kDomestic) != 0;
+        p.totals.foreignSessions += (flags & kForeign) != 0;
+    });
+    p.totals.sessions = static_cast<int64_t>(p.sessions.size());
+    for (const auto& [date, n] : perDate) w.Text(p.dates.Value(date)).Int(n).Row();
+}
+
+void WriteUsers(Pass& p, Writer& w) {
+    for (size_t i = 0; i < p.userRows.size(); ++i) {
+        const UserRow& u = p.userRows[i];
+        if (!u.seen) continue;
+        w.Text(p.users.Value(static_cast<int32_t>(i) - 1))
+            .Int(u.count)
+            .Total(u.sum)
+            .Int(u.robotHits)
+            .Text(p.files.Value(u.file))
+            .Text(p.types.Value(u.type))
+            .Row();
+    }
+}
+
+void AddUser(Pass& p, const HitView& h) {
+    UserRow& u = Slot(p.userRows, h.user);
+    if (!u.seen) {
+        u.seen = true;
+        u.file = h.file;
+        u.type = h.type;
+    }
+    u.count += h.user >= 0;
+    u.sum.Add(h.bytes);
+    if (((h.fileFlags & kRobot) && h.st.ColumnType(kIpCol) != kSqliteNull &&
+         h.st.Int64(kIpCol) == 0) ||
+        (p.agentRobots && h.st.Int64(kRobotCol) == 1))
+        ++u.robotHits;
+}
+
+void AddSession(Pass& p, const HitView& h) {
+    int32_t domain = p.domains.Id(h.st, kDomainCol);
+    if (domain >= 0 && static_cast<size_t>(domain) == p.domainFlags.size())
+        p.domainFlags.push_back(DomainFlags(p.domains.Text(domain)));
+    p.sessions[Pair(h.user, h.date)] |= domain < 0 ? 0 : p.domainFlags[static_cast<size_t>(domain)];
+}
+
+// An aggregate: its TEMP table's columns, what it takes from each hit of the period and how
+// it writes its rows once all are read.
+struct AggregateRow {
+    Aggregate id;
+    const char* name;
+    const char* columns;
+    void (*add)(Pass&, const HitView&);
+    void (*write)(Pass&, Writer&);
+};
+
+// One row per aggregate, in the order of the Aggregate enumeration.
+constexpr AggregateRow kAggregates[] = {
+    {Aggregate::Date, "date", "d, hits, bw",
+     [](Pass& p, const HitView& h) { Slot(p.byDate, h.date).Add(h.date >= 0, h.bytes); },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byDate, p.dates, true); }},
+    {Aggregate::Hour, "hour", "h, hits, bw",
+     [](Pass& p, const HitView& h) {
+         int32_t time = p.times.Id(h.st, kTimeCol);
+         Slot(p.byTime, time).Add(time >= 0, h.bytes);
+     },
+     WriteHours},
+    {Aggregate::Country, "country", "c, hits, bw",
+     [](Pass& p, const HitView& h) { Slot(p.byCountry, h.country).Add(h.country >= 0, h.bytes); },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byCountry, p.countries, true); }},
+    {Aggregate::UserCountry, "usercountry", "u, c",
+     [](Pass& p, const HitView& h) { p.userCountries[Pair(h.user, h.country)] = 1; },
+     [](Pass& p, Writer& w) {
+         p.userCountries.ForEach([&](uint64_t key, uint8_t) {
+             w.Text(p.users.Value(First(key))).Text(p.countries.Value(Second(key))).Row();
+         });
+     }},
+    {Aggregate::Session, "session", "d, sessions", AddSession, WriteSessions},
+    {Aggregate::Page, "page", "f, hits, bw",
+     [](Pass& p, const HitView& h) {
+         if (h.code >= 0 && (h.code == p.code200 || h.code == p.code304) &&
+             (h.typeFlags & kHtmlPage))
+             Slot(p.byPage, h.file).Add(h.file >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byPage, p.files, true); }},
+    {Aggregate::PageCountry, "pagecountry", "f, c, hits, bw",
+     [](Pass& p, const HitView& h) {
+         if (h.fileFlags & kHtmLike)
+             p.byPageCountry[Pair(h.file, h.country)].Add(h.country >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WritePairs(w, p.byPageCountry, p.files, p.countries); }},
+    {Aggregate::Download, "download", "f, n, bw",
+     [](Pass& p, const HitView& h) {
+         if (h.is200 && ExeOrZip(h) && !h.bytes.null)
+             Slot(p.byDownload, h.file).Add(h.file >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byDownload, p.files, true); }},
+    {Aggregate::DownloadCountry, "downloadcountry", "f, c, n, bw",
+     [](Pass& p, const HitView& h) {
+         if (h.is200 && ExeOrZip(h))
+             p.byDownloadCountry[Pair(h.file, h.country)].Add(h.country >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WritePairs(w, p.byDownloadCountry, p.files, p.countries); }},
+    {Aggregate::FileType, "filetype", "t, hits, bw",
+     [](Pass& p, const HitView& h) {
+         if (h.is200 && h.type >= 0 && (h.typeFlags & kNonEmpty))
+             Slot(p.byType, h.type).Add(true, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byType, p.types, true); }},
+    {Aggregate::Referrer, "referrer", "r, hits, bw",
+     [](Pass& p, const HitView& h) {
+         int32_t referrer = p.referrers.Id(h.st, kReferrerCol);
+         Slot(p.byReferrer, referrer).Add(referrer >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byReferrer, p.referrers, true); }},
+    {Aggregate::Entry, "entry", "Page",
+     [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.entries, false); },
+     [](Pass& p, Writer& w) {
+         for (const FirstHit& hit : p.entries)
+             if (hit.set) w.Text(p.files.Value(hit.file)).Row();
+     }},
+    {Aggregate::Exit, "exit", "Page",
+     [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.exits, true); },
+     [](Pass& p, Writer& w) {
+         for (const FirstHit& hit : p.exits)
+             if (hit.set) w.Text(p.files.Value(hit.file)).Row();
+     }},
+    {Aggregate::User, "user", "u, hits, bw, robotHits, f, t", AddUser, WriteUsers},
+    {Aggregate::Platform, "platform", "p, hits",
+     [](Pass& p, const HitView& h) {
+         int32_t platform = p.platforms.Id(h.st, kPlatformCol);
+         Slot(p.byPlatform, platform).Add(platform >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byPlatform, p.platforms, false); }},
+    {Aggregate::Code, "code", "code, hits",
+     [](Pass& p, const HitView& h) {
+         if (h.code >= 0) Slot(p.byCode, h.code).Add(true, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byCode, p.codes, false); }},
+    {Aggregate::NotFound, "notfound", "f, hits",
+     [](Pass& p, const HitView& h) {
+         if (h.code >= 0 && h.code == p.code404)
+             Slot(p.byNotFound, h.file).Add(h.file >= 0, h.bytes);
+     },
+     [](Pass& p, Writer& w) { WriteValues(w, p.byNotFound, p.files, false); }},
+};
+static_assert(std::size(kAggregates) == kAggregateCount);
+
+constexpr bool InEnumOrder() {
+    for (size_t i = 0; i < kAggregateCount; ++i)
+        if (Bit(kAggregates[i].id) != i) return false;
+    return true;
+}
+static_assert(InEnumOrder(), "kAggregates lists the aggregates in the enumeration's order");
+
+}  // namespace
+
+const char* AggregateName(Aggregate aggregate) {
+    return kAggregates[Bit(aggregate)].name;
+}
+
+Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool scanWholeTable,
+                            const AggregateSet& wanted, PeriodTotals& totals,
+                            const std::function<void(int)>& percent, bool agentRobots) {
+    std::vector<const AggregateRow*> chosen;
+    for (const AggregateRow& row : kAggregates)
+        if (wanted.test(Bit(row.id))) chosen.push_back(&row);
+
+    Pass pass;
+    pass.agentRobots = agentRobots;
     Sum bandwidth;
     int64_t hits = 0;
-    int32_t code200 = -2, code304 = -2, code404 = -2;  // ids once seen
     try {
         int64_t expected = 0;
         if (percent) {
@@ -307,129 +594,25 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
             expected = count.Step() ? count.Int64(0) : 0;
             percent(0);
         }
-        Statement st = db.MustPrepare(std::string("SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, "
-                                                  "FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME,"
-                                                  " RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, "
-                                                  "REFERRER, PLATFORM, RECORD_NO, IS_ROBOT "
-                                                  "FROM LOG") +
-                                      (scanWholeTable ? " NOT INDEXED" : "") +
-                                      " WHERE LOG_DATE BETWEEN ? AND ?");
+        Statement st =
+            db.MustPrepare(std::string(kHitColumns) + (scanWholeTable ? " NOT INDEXED" : "") +
+                           " WHERE LOG_DATE BETWEEN ? AND ?");
         st.Bind(1, from.ToString()).Bind(2, to.ToString());
         while (st.Step()) {
             ++hits;
             if (percent && expected > 0 && hits % 65536 == 0)
                 percent(static_cast<int>(hits * 100 / expected));
-            Bytes bytes;
-            if (int t = st.ColumnType(8); t != kSqliteNull) {
-                bytes.null = false;
-                if (t == kSqliteInteger) {
-                    bytes.whole = st.Int64(8);
-                } else {
-                    bytes.real = true;
-                    bytes.value = st.Double(8);
-                }
-            }
-            bandwidth.Add(bytes);
-
-            const int32_t user = users.Id(st, 0), country = countries.Id(st, 2),
-                          file = files.Id(st, 3), type = types.Id(st, 4), date = dates.Id(st, 5),
-                          code = codes.Id(st, 7);
-            if (type >= 0 && static_cast<size_t>(type) == typeFlags.size())
-                typeFlags.push_back(TypeFlags(types.Text(type)));
-            if (file >= 0 && static_cast<size_t>(file) == fileFlags.size())
-                fileFlags.push_back(FileFlags(files.Text(file)));
-            if (code >= 0 && code200 == -2 && codes.Text(code) == "200") code200 = code;
-            if (code >= 0 && code304 == -2 && codes.Text(code) == "304") code304 = code;
-            if (code >= 0 && code404 == -2 && codes.Text(code) == "404") code404 = code;
-            const uint8_t tf =
-                type < 0 ? uint8_t(kEntryPage | kHtmlPage) : typeFlags[static_cast<size_t>(type)];
-            const uint8_t ff = file < 0 ? 0 : fileFlags[static_cast<size_t>(file)];
-            const bool is200 = code >= 0 && code == code200;
-
-            if (wDate) Slot(byDate, date).Add(date >= 0, bytes);
-            if (wHour) {
-                int32_t time = times.Id(st, 6);
-                Slot(byTime, time).Add(time >= 0, bytes);
-            }
-            if (wCountry) Slot(byCountry, country).Add(country >= 0, bytes);
-            if (wUserCountry) userCountries[Pair(user, country)] = 1;
-            if (wSession) {
-                int32_t domain = domains.Id(st, 1);
-                if (domain >= 0 && static_cast<size_t>(domain) == domainFlags.size())
-                    domainFlags.push_back(DomainFlags(domains.Text(domain)));
-                sessions[Pair(user, date)] |=
-                    domain < 0 ? 0 : domainFlags[static_cast<size_t>(domain)];
-            }
-            if (wPage && code >= 0 && (code == code200 || code == code304) && (tf & kHtmlPage))
-                Slot(byPage, file).Add(file >= 0, bytes);
-            if (wPageCountry && (ff & kHtmLike))
-                byPageCountry[Pair(file, country)].Add(country >= 0, bytes);
-            const bool exeOrZip = type >= 0 && (tf & kExeZip);
-            if (wDownload && is200 && exeOrZip && !bytes.null)
-                Slot(byDownload, file).Add(file >= 0, bytes);
-            if (wDownloadCountry && is200 && exeOrZip)
-                byDownloadCountry[Pair(file, country)].Add(country >= 0, bytes);
-            if (wFileType && is200 && type >= 0 && (tf & kNonEmpty))
-                Slot(byType, type).Add(true, bytes);
-            if (wReferrer) {
-                int32_t referrer = referrers.Id(st, 10);
-                Slot(byReferrer, referrer).Add(referrer >= 0, bytes);
-            }
-            if (wPlatform) {
-                int32_t platform = platforms.Id(st, 11);
-                Slot(byPlatform, platform).Add(platform >= 0, bytes);
-            }
-            if (wCode && code >= 0) Slot(byCode, code).Add(true, bytes);
-            if (wNotFound && code >= 0 && code == code404)
-                Slot(byNotFound, file).Add(file >= 0, bytes);
-
-            if ((wEntry || wExit) && user >= 0 && !users.Text(user).empty() && (tf & kEntryPage)) {
-                const int32_t time = times.Id(st, 6);
-                const int64_t record = st.Int64(12);
-                // Nulls sort first, as in SQLite.
-                auto compare = [](const Dictionary& d, int32_t a, int32_t b) {
-                    if (a == b) return 0;
-                    if (a < 0 || b < 0) return a < 0 ? -1 : 1;
-                    int c = d.Text(a).compare(d.Text(b));
-                    return c < 0 ? -1 : c > 0;
-                };
-                auto keep = [&](std::vector<FirstHit>& best, bool latestTime) {
-                    FirstHit& b = Slot(best, user);
-                    if (b.set) {
-                        int c = compare(dates, date, b.date);
-                        if (c == 0)
-                            c = latestTime ? -compare(times, time, b.time)
-                                           : compare(times, time, b.time);
-                        if (c == 0) c = record < b.record ? -1 : 1;
-                        if (c >= 0) return;
-                    }
-                    b = FirstHit{true, date, time, file, record};
-                };
-                if (wEntry) keep(entries, false);
-                if (wExit) keep(exits, true);
-            }
-            if (wUser) {
-                UserRow& u = Slot(userRows, user);
-                if (!u.seen) {
-                    u.seen = true;
-                    u.file = file;
-                    u.type = type;
-                }
-                u.count += user >= 0;
-                u.sum.Add(bytes);
-                if (((ff & kRobot) && st.ColumnType(9) != kSqliteNull && st.Int64(9) == 0) ||
-                    (agentRobots && st.Int64(13) == 1))
-                    ++u.robotHits;
-            }
+            const HitView hit = ReadHit(pass, st);
+            bandwidth.Add(hit.bytes);
+            for (const AggregateRow* row : chosen) row->add(pass, hit);
         }
         if (percent) percent(100);
     } catch (const Error& e) {
         return e.status();
     }
 
-    totals = PeriodTotals{};
-    totals.hits = hits;
-    totals.bandwidth =
+    pass.totals.hits = hits;
+    pass.totals.bandwidth =
         bandwidth.isReal
             ? static_cast<int64_t>(static_cast<double>(bandwidth.whole) + bandwidth.real)
             : bandwidth.whole;
@@ -437,130 +620,15 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
     store::Transaction tx(db);
     QUILL_RETURN_IF_ERROR(tx.status());
     try {
-        // One row per value that occurred (slot 0 is the null value, present when it occurred).
-        auto perValue = [&](const char* name, const std::string& columns,
-                            const std::vector<CountSum>& slots, const Dictionary& dict,
-                            bool withSum) -> Status {
-            Writer w(db, name, columns);
+        for (const AggregateRow* row : chosen) {
+            Writer w(db, row->name, row->columns);
             QUILL_RETURN_IF_ERROR(w.status());
-            for (size_t i = 0; i < slots.size(); ++i) {
-                const CountSum& cs = slots[i];
-                if (cs.rows == 0) continue;
-                w.Text(dict.Value(static_cast<int32_t>(i) - 1)).Int(cs.count);
-                if (withSum) w.Total(cs.sum);
-                w.Row();
-            }
-            return Status::Ok();
-        };
-        auto pairs = [&](const char* name, const std::string& columns, const PairMap<CountSum>& map,
-                         const Dictionary& a, const Dictionary& b) -> Status {
-            Writer w(db, name, columns);
-            QUILL_RETURN_IF_ERROR(w.status());
-            map.ForEach([&](uint64_t key, const CountSum& cs) {
-                w.Text(a.Value(First(key)))
-                    .Text(b.Value(Second(key)))
-                    .Int(cs.count)
-                    .Total(cs.sum)
-                    .Row();
-            });
-            return Status::Ok();
-        };
-        if (wDate) QUILL_RETURN_IF_ERROR(perValue("date", "d, hits, bw", byDate, dates, true));
-        if (wHour) {
-            // The leading whole number of "HH:MM:SS" is the hour (as CAST(LOG_TIME AS INTEGER)).
-            std::unordered_map<int64_t, CountSum> perHour;
-            CountSum nullHour;
-            bool anyNull = false;
-            for (size_t i = 0; i < byTime.size(); ++i) {
-                const CountSum& cs = byTime[i];
-                if (cs.rows == 0) continue;
-                if (i == 0) {
-                    if (cs.rows > 0) {
-                        nullHour = cs;
-                        anyNull = true;
-                    }
-                    continue;
-                }
-                CountSum& h = perHour[std::strtoll(
-                    std::string(times.Text(static_cast<int32_t>(i) - 1)).c_str(), nullptr, 10)];
-                h.rows += cs.rows;
-                h.count += cs.count;
-                h.sum.whole += cs.sum.whole;
-                h.sum.real += cs.sum.real;
-                h.sum.any |= cs.sum.any;
-                h.sum.isReal |= cs.sum.isReal;
-            }
-            Writer w(db, "hour", "h, hits, bw");
-            QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [hour, cs] : perHour) w.Int(hour).Int(cs.count).Total(cs.sum).Row();
-            if (anyNull) w.Null().Int(0).Total(nullHour.sum).Row();
-        }
-        if (wCountry)
-            QUILL_RETURN_IF_ERROR(perValue("country", "c, hits, bw", byCountry, countries, true));
-        if (wUserCountry) {
-            Writer w(db, "usercountry", "u, c");
-            QUILL_RETURN_IF_ERROR(w.status());
-            userCountries.ForEach([&](uint64_t key, uint8_t) {
-                w.Text(users.Value(First(key))).Text(countries.Value(Second(key))).Row();
-            });
-        }
-        if (wSession) {
-            std::unordered_map<int32_t, int64_t> perDate;
-            sessions.ForEach([&](uint64_t key, uint8_t flags) {
-                ++perDate[Second(key)];
-                totals.unknownSessions += (flags & kUnknown) != 0;
-                totals.domesticSessions += (flags & kDomestic) != 0;
-                totals.foreignSessions += (flags & kForeign) != 0;
-            });
-            totals.sessions = static_cast<int64_t>(sessions.size());
-            Writer w(db, "session", "d, sessions");
-            QUILL_RETURN_IF_ERROR(w.status());
-            for (const auto& [date, n] : perDate) w.Text(dates.Value(date)).Int(n).Row();
-        }
-        if (wPage) QUILL_RETURN_IF_ERROR(perValue("page", "f, hits, bw", byPage, files, true));
-        if (wPageCountry)
-            QUILL_RETURN_IF_ERROR(
-                pairs("pagecountry", "f, c, hits, bw", byPageCountry, files, countries));
-        if (wDownload)
-            QUILL_RETURN_IF_ERROR(perValue("download", "f, n, bw", byDownload, files, true));
-        if (wDownloadCountry)
-            QUILL_RETURN_IF_ERROR(
-                pairs("downloadcountry", "f, c, n, bw", byDownloadCountry, files, countries));
-        if (wFileType)
-            QUILL_RETURN_IF_ERROR(perValue("filetype", "t, hits, bw", byType, types, true));
-        if (wReferrer)
-            QUILL_RETURN_IF_ERROR(perValue("referrer", "r, hits, bw", byReferrer, referrers, true));
-        if (wPlatform)
-            QUILL_RETURN_IF_ERROR(perValue("platform", "p, hits", byPlatform, platforms, false));
-        if (wCode) QUILL_RETURN_IF_ERROR(perValue("code", "code, hits", byCode, codes, false));
-        if (wNotFound)
-            QUILL_RETURN_IF_ERROR(perValue("notfound", "f, hits", byNotFound, files, false));
-        for (auto [name, best, on] :
-             {std::tuple{"entry", &entries, wEntry}, std::tuple{"exit", &exits, wExit}}) {
-            if (!on) continue;
-            Writer w(db, name, "Page");
-            QUILL_RETURN_IF_ERROR(w.status());
-            for (const FirstHit& hit : *best)
-                if (hit.set) w.Text(files.Value(hit.file)).Row();
-        }
-        if (wUser) {
-            Writer w(db, "user", "u, hits, bw, robotHits, f, t");
-            QUILL_RETURN_IF_ERROR(w.status());
-            for (size_t i = 0; i < userRows.size(); ++i) {
-                const UserRow& u = userRows[i];
-                if (!u.seen) continue;
-                w.Text(users.Value(static_cast<int32_t>(i) - 1))
-                    .Int(u.count)
-                    .Total(u.sum)
-                    .Int(u.robotHits)
-                    .Text(files.Value(u.file))
-                    .Text(types.Value(u.type))
-                    .Row();
-            }
+            row->write(pass, w);
         }
     } catch (const Error& e) {
         return e.status();
     }
+    totals = pass.totals;
     return tx.Commit();
 }
 

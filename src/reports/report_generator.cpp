@@ -150,9 +150,9 @@ bool IsReportFileName(const std::string& name) {
     return false;
 }
 
-// The classic report's frameset and table of contents, and the writer of its body page.
-Status StartClassicReport(const ReportRequest& request, const std::vector<int>& chosen,
-                          const fs::path& out, THTMLMan& writer) {
+// The classic report's frameset and table of contents; returns the writer of its body page.
+Result<THTMLMan> StartClassicReport(const ReportRequest& request, const std::vector<int>& chosen,
+                                    const fs::path& out) {
     QUILL_RETURN_IF_ERROR(
         WriteLines(out / "default.htm",
                    {"<html>", "<head>", "<title>Contents</title>", "</head>",
@@ -162,27 +162,21 @@ Status StartClassicReport(const ReportRequest& request, const std::vector<int>& 
     std::vector<std::string> contents = {
         "<html>", "<body>", "<font face=\"verdana\" color=\"#3300ff\" size=\"1\">", "<ul>"};
     for (int n : chosen)
-        contents.push_back("<li><a href=\"default1.htm#Section" + std::to_string(n) +
+        contents.push_back("<li><a href=\"default1.htm#" + SectionAnchor(n) +
                            "\" target=\"main\">" + SectionItemText(n) + "</a><br>");
     for (const char* line : {"</font>", "</ul>", "</body>", "</html>"}) contents.push_back(line);
     QUILL_RETURN_IF_ERROR(WriteLines(out / "contents.htm", contents));
 
-    writer.SetFileName(out / "default1.htm");
+    THTMLMan::Page page;
+    page.file = out / "default1.htm";
     std::error_code ec;
-    fs::remove(writer.FileName, ec);
-    writer.AppendIfExists = true;
-    writer.WriteHead = true;
+    fs::remove(page.file, ec);
+    page.writeHead = true;
     // The site name is the user's text: it is escaped; the rest of the title is ours.
-    writer.PageTitle = "Web Site Statistics for " + HtmlEscape(request.siteName) +
-                       "<br> For the Period: " + FormatShortDate(request.from) + " To " +
-                       FormatShortDate(request.to);
-
-    return Status::Ok();
-}
-
-TableOptions TableOptionsOf(const SectionPlan& plan, bool dayNames) {
-    return {plan.totalColumns, plan.rowLimit,      dayNames,
-            plan.hourLabels,   plan.linkReferrers, plan.resultCodeLabels};
+    page.title = "Web Site Statistics for " + HtmlEscape(request.siteName) +
+                 "<br> For the Period: " + FormatShortDate(request.from) + " To " +
+                 FormatShortDate(request.to);
+    return THTMLMan(std::move(page));
 }
 
 // The modern page's figure of a section: its chart, or its map when the map data is there.
@@ -213,7 +207,7 @@ Result<std::string> ModernFigure(int section, const ResultSet& result, const fs:
 // A section of the modern page: the section's table (the summary's figures for the summary)
 // and its chart or map.
 Result<ModernSection> ModernSectionOf(int n, const SectionPlan& plan, const ResultSet& result,
-                                      bool dayNames, SectionContext& ctx, const fs::path& mapFile,
+                                      SectionContext& ctx, const fs::path& mapFile,
                                       SvgWorldMap& worldMap) {
     ModernSection section{n, plan.title, plan.description, {}, {}};
     if (n == kSummarySection) {
@@ -223,7 +217,7 @@ Result<ModernSection> ModernSectionOf(int n, const SectionPlan& plan, const Resu
         section.table = SummaryTable(*figures);
         return section;
     }
-    section.table = BuildSectionTable(result, TableOptionsOf(plan, dayNames));
+    section.table = BuildSectionTable(result, plan.Table());
     Result<std::string> figure = ModernFigure(n, result, mapFile, worldMap);
     if (!figure) return figure.status();
     section.figure = std::move(*figure);
@@ -346,14 +340,17 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
         summary != chosen.end())
         std::rotate(summary, summary + 1, chosen.end());
 
-    THTMLMan writer;
-    if (!modern) QUILL_RETURN_IF_ERROR(StartClassicReport(request, chosen, out, writer));
+    std::optional<THTMLMan> writer;
+    if (!modern) {
+        Result<THTMLMan> started = StartClassicReport(request, chosen, out);
+        if (!started) return started.status();
+        writer.emplace(std::move(*started));
+    }
     ModernPage page;
     page.siteName = request.siteName;
     page.from = request.from;
     page.to = request.to;
     SvgWorldMap worldMap;
-    bool dayNames = false;  // as the writer keeps it from section to section
 
     // Scratch results stay in memory; the largest (the distinct visitors of a busy period)
     // take a few tens of megabytes.
@@ -365,7 +362,7 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
     SectionContext ctx{db, request.from, request.to, out, request.enginesIni, progress, *scan};
     ctx.wanted = AggregatesOfSections(chosen);
     // The modern page's header shows the summary's figures and the page hits.
-    if (modern) ctx.wanted.insert({"session", "page"});
+    if (modern) ctx.wanted.set(Bit(Aggregate::Session)).set(Bit(Aggregate::Page));
     ctx.modernSpiders = request.modernSpiders;
     const int count = static_cast<int>(chosen.size());
     for (int position = 0; position < count; ++position) {
@@ -376,15 +373,8 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
             break;
         }
         progress.SetSectionPercent(0);
-        writer.AppendOnly = false;
         progress.SectionStarted(n, position, count);
         progress.Log("Extracting Data for: " + item);
-        writer.WriteTail = false;
-        writer.ResultCodeLabels = false;
-        writer.HourLabels = false;
-        writer.LinkReferrers = false;
-        writer.MapLegend = false;
-        writer.SectionAnchor = "Section" + std::to_string(n);
 
         Result<SectionPlan> plan = ExtractSection(n, ctx);
         if (!plan) {
@@ -395,14 +385,6 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
             progress.Log("Skipped " + item + ": " + plan->skipReason);
             outcome.skippedSections.push_back(n);
         } else {
-            if (plan->dayNames) writer.DayNames = dayNames = *plan->dayNames;
-            writer.HourLabels = plan->hourLabels;
-            writer.LinkReferrers = plan->linkReferrers;
-            writer.ResultCodeLabels = plan->resultCodeLabels;
-            writer.RowLimit = plan->rowLimit;
-            writer.AppendOnly = plan->appendOnly;
-            writer.WriteTail = plan->writeTail;
-
             ResultSet result;
             bool haveTable = true;
             if (!plan->finalSql.empty()) {
@@ -418,47 +400,35 @@ Result<ReportOutcome> BuildReport(Database& db, const ReportRequest& request,
             if (haveTable && modern) {
                 progress.Log("Building Report for: " + item);
                 Result<ModernSection> section =
-                    ModernSectionOf(n, *plan, result, dayNames, ctx, request.mapFile, worldMap);
+                    ModernSectionOf(n, *plan, result, ctx, request.mapFile, worldMap);
                 if (!section) {
                     progress.Log("Report build stopped: " + item + ": " +
                                  section.status().message());
                     return section.status();
                 }
                 page.sections.push_back(std::move(*section));
-                writer.RowLimit = 0;
             } else if (haveTable) {
-                writer.TotalColumns = plan->totalColumns;
-                writer.Description = plan->description;
-                writer.SectionTitle = plan->title;
-                writer.ImageFile.clear();
-                writer.DataSet = plan->finalSql.empty() ? nullptr : &result;
-
-                SectionImage image = SectionImageKind(n);
-                if (image != SectionImage::None && request.images) {
-                    progress.Log(std::string(image == SectionImage::Map
+                if (plan->image != SectionImage::None && request.images) {
+                    progress.Log(std::string(plan->image == SectionImage::Map
                                                  ? "Building Map Image for: "
                                                  : "Building Chart Image for: ") +
                                  item);
-                    Result<fs::path> file = request.images(n, image, result, out, progress);
+                    Result<fs::path> file = request.images(n, plan->image, result, out, progress);
                     if (!file) {
                         progress.Log("Report build stopped: " + item + ": " +
                                      file.status().message());
                         return file.status();
                     }
-                    writer.ImageFile = *file;
-                    writer.MapLegend = image == SectionImage::Map && !file->empty();
+                    plan->imageFile = *file;
                 }
 
                 progress.Log("Building Report for: " + item);
                 if (n == kSummarySection) {
-                    Status appended = writer.AppendFile(out / "summary.txt");
+                    Status appended = writer->AppendFile(out / "summary.txt");
                     if (!appended.ok()) return appended;
                 }
-                if (!writer.WriteSection())
+                if (!writer->WriteSection(*plan, plan->finalSql.empty() ? nullptr : &result))
                     progress.Log("The page could not be written completely for: " + item);
-                writer.DataSet = nullptr;
-            } else {
-                writer.RowLimit = 0;
             }
         }
         progress.SetPercent(count == 1 ? 100 : position * 100 / (count - 1));

@@ -30,10 +30,11 @@ enum class Preparation {
 struct SectionRow {
     const char* item;  // in the generator's list
     SectionImage image = SectionImage::None;
+    charts::ChartStyle chartStyle = charts::ChartStyle::NamedBars;  // of a charted section
     // Rows after the Part's report classify visitors (robots, browsers): they answer "Who".
     ReportQuestion question = ReportQuestion::Who;
     Preparation prepare = Preparation::Aggregate;
-    const char* aggregate = "";  // the period aggregate it reads
+    std::optional<Aggregate> aggregate{};  // the period aggregate it reads
     const char* statement = "";  // the final statement (binds :from and :to when it uses them)
     // One letter per result column: D date, I integer, F float, T text.
     const char* columns = "";
@@ -46,10 +47,15 @@ struct SectionRow {
     bool linkReferrers = false;
     bool resultCodeLabels = false;
 
-    constexpr SectionRow Image(SectionImage v) const { return With(&SectionRow::image, v); }
+    constexpr SectionRow Map() const { return With(&SectionRow::image, SectionImage::Map); }
+    constexpr SectionRow Chart(charts::ChartStyle v) const {
+        return With(&SectionRow::image, SectionImage::Chart).With(&SectionRow::chartStyle, v);
+    }
     constexpr SectionRow Answers(ReportQuestion v) const { return With(&SectionRow::question, v); }
     constexpr SectionRow Prepare(Preparation v) const { return With(&SectionRow::prepare, v); }
-    constexpr SectionRow Reads(const char* v) const { return With(&SectionRow::aggregate, v); }
+    constexpr SectionRow Reads(Aggregate v) const {
+        return With(&SectionRow::aggregate, std::optional<Aggregate>(v));
+    }
     constexpr SectionRow Statement(const char* v) const { return With(&SectionRow::statement, v); }
     constexpr SectionRow Columns(const char* v) const { return With(&SectionRow::columns, v); }
     constexpr SectionRow Totals(unsigned v) const { return With(&SectionRow::totals, v); }
@@ -79,19 +85,17 @@ constexpr SectionRow Section(const char* item) {
 }
 
 // The bit of a column in SectionRow::totals.
-// The bit of a column in SectionRow::totals.
 constexpr unsigned Total(int column) {
     return 1u << column;
 }
 
-constexpr SectionImage kChart = SectionImage::Chart;
-constexpr SectionImage kMap = SectionImage::Map;
+using charts::ChartStyle;
 
 constexpr SectionRow kSections[kSectionCount] = {
     Section("Hits by Date")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("date")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::Date)
         .Statement("SELECT d AS \"Date\", hits AS \"Hits\" FROM temp.rpt_date ORDER BY d")
         .Columns("DI")
         .Totals(Total(1))
@@ -100,8 +104,8 @@ constexpr SectionRow kSections[kSectionCount] = {
             "This section shows hits by date.  All hits are included for all files types."),
     Section("User Sessions by Date")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("session")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::Session)
         .Statement("SELECT d AS \"Date\", sessions AS \"User Sessions\" FROM temp.rpt_session "
                    "ORDER BY d")
         .Columns("DI")
@@ -112,8 +116,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "session may actually indicate many different visitors."),
     Section("Bandwidth by Date")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("date")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::Date)
         .Statement("SELECT d AS \"Date\", bw AS Bandwidth FROM temp.rpt_date ORDER BY d")
         .Columns("DF")
         .Totals(Total(1))
@@ -121,8 +125,8 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section shows Bandwidth by date"),
     Section("Hits by Day of Week")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("date")
+        .Chart(ChartStyle::Bars)
+        .Reads(Aggregate::Date)
         .Statement("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", SUM(hits) AS Hits "
                    "FROM temp.rpt_date GROUP BY 1 ORDER BY 1")
         .Columns("II")
@@ -134,8 +138,8 @@ constexpr SectionRow kSections[kSectionCount] = {
         .DayNames(true),
     Section("Bandwidth by Day of Week")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("date")
+        .Chart(ChartStyle::Bars)
+        .Reads(Aggregate::Date)
         .Statement("SELECT CAST(strftime('%w', d) AS INTEGER) + 1 AS \"Day\", SUM(bw) AS "
                    "Bandwidth FROM temp.rpt_date GROUP BY 1 ORDER BY 1")
         .Columns("IF")
@@ -147,8 +151,8 @@ constexpr SectionRow kSections[kSectionCount] = {
         .DayNames(true),
     Section("Hits by Hour of Day")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("hour")
+        .Chart(ChartStyle::Line)
+        .Reads(Aggregate::Hour)
         .Statement("SELECT h AS \"Hour\", hits AS Hits FROM temp.rpt_hour ORDER BY h")
         .Columns("II")
         .Totals(Total(1))
@@ -159,8 +163,8 @@ constexpr SectionRow kSections[kSectionCount] = {
         .HourLabels(),
     Section("Bandwidth by Hour of Day")
         .Answers(ReportQuestion::When)
-        .Image(kChart)
-        .Reads("hour")
+        .Chart(ChartStyle::Line)
+        .Reads(Aggregate::Hour)
         .Statement("SELECT h AS \"Hour\", bw AS Bandwidth FROM temp.rpt_hour ORDER BY h")
         .Columns("IF")
         .Totals(Total(1))
@@ -171,8 +175,8 @@ constexpr SectionRow kSections[kSectionCount] = {
         .HourLabels(),
     Section("Hits by Domain (Country)")
         .Answers(ReportQuestion::Where)
-        .Image(kMap)
-        .Reads("country")
+        .Map()
+        .Reads(Aggregate::Country)
         .Statement("SELECT c AS \"Country / Domain\", hits AS Hits FROM temp.rpt_country ORDER BY "
                    "hits DESC, c")
         .Columns("TI")
@@ -182,8 +186,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "helpful in identifying if you need multi-lingual versions of your site."),
     Section("User Sessions by Domain (Country)")
         .Answers(ReportQuestion::Where)
-        .Image(kMap)
-        .Reads("usercountry")
+        .Map()
+        .Reads(Aggregate::UserCountry)
         .Statement("SELECT c AS \"Country / Domain\", COUNT(c) AS \"User Sessions\" FROM "
                    "temp.rpt_usercountry GROUP BY c ORDER BY \"User Sessions\" DESC, c")
         .Columns("TI")
@@ -194,8 +198,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "site."),
     Section("Bandwidth by Domain (Country)")
         .Answers(ReportQuestion::Where)
-        .Image(kMap)
-        .Reads("country")
+        .Map()
+        .Reads(Aggregate::Country)
         .Statement("SELECT c AS \"Country / Domain\", bw AS Bandwidth FROM temp.rpt_country ORDER "
                    "BY bw DESC, c")
         .Columns("TF")
@@ -205,8 +209,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "be helpful in identifying if you need multi-lingual versions of your site."),
     Section("Page Hits/Bandwidth Statistics (Html)")
         .Answers(ReportQuestion::What)
-        .Image(kChart)
-        .Reads("page")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::Page)
         .Statement("SELECT f AS Document, hits AS Hits, bw AS \"Bandwidth\" FROM temp.rpt_page "
                    "ORDER BY hits DESC, f")
         .Columns("TIF")
@@ -219,7 +223,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "indicates the default page for your site."),
     Section("Page Hits/Bandwidth By Country")
         .Answers(ReportQuestion::What)
-        .Reads("pagecountry")
+        .Reads(Aggregate::PageCountry)
         .Statement("SELECT f AS Document, c AS Country, hits AS Hits, bw AS Bandwidth FROM "
                    "temp.rpt_pagecountry ORDER BY f, hits DESC, c")
         .Columns("TTIF")
@@ -228,7 +232,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects Page hits by country or domain."),
     Section("Exe and Zip Files Downloaded")
         .Answers(ReportQuestion::What)
-        .Reads("download")
+        .Reads(Aggregate::Download)
         .Statement("SELECT f AS File, n AS Downloads, bw AS Bandwidth FROM temp.rpt_download "
                    "ORDER BY n DESC, f")
         .Columns("TIF")
@@ -238,7 +242,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "zip files are included.  Failed or cached transfers are not included."),
     Section("Exe and Zip Files Downloaded by Country")
         .Answers(ReportQuestion::What)
-        .Reads("downloadcountry")
+        .Reads(Aggregate::DownloadCountry)
         .Statement("SELECT f AS File, c AS Country, n AS Downloads, bw AS Bandwidth FROM "
                    "temp.rpt_downloadcountry ORDER BY f, n DESC, c")
         .Columns("TTIF")
@@ -248,8 +252,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "or domain.  Only successful (result code = 200) downloads are included."),
     Section("Hits by File Type")
         .Answers(ReportQuestion::What)
-        .Image(kChart)
-        .Reads("filetype")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::FileType)
         .Statement("SELECT t AS \"File Type\", hits AS Hits FROM temp.rpt_filetype ORDER BY hits "
                    "DESC, t")
         .Columns("TI")
@@ -259,8 +263,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "200) hits are included."),
     Section("Bandwidth by File Type")
         .Answers(ReportQuestion::What)
-        .Image(kChart)
-        .Reads("filetype")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::FileType)
         .Statement("SELECT t AS \"File Type\", bw AS Bandwidth FROM temp.rpt_filetype ORDER BY bw "
                    "DESC, t")
         .Columns("TF")
@@ -269,7 +273,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section reflects Bandwidth by file type"),
     Section("Referring URL Statistics")
         .Answers(ReportQuestion::HowTheyCame)
-        .Reads("referrer")
+        .Reads(Aggregate::Referrer)
         .Statement("SELECT r AS \"Referring Page\", hits AS Hits, bw AS \"Bandwidth\" FROM "
                    "temp.rpt_referrer ORDER BY hits DESC, r")
         .Columns("TIF")
@@ -282,7 +286,7 @@ constexpr SectionRow kSections[kSectionCount] = {
     // visitor's earliest day.
     Section("Top Entry Pages")
         .Answers(ReportQuestion::HowTheyCame)
-        .Reads("entry")
+        .Reads(Aggregate::Entry)
         .Statement("SELECT Page, COUNT(Page) AS Hits FROM temp.rpt_entry GROUP BY Page ORDER BY "
                    "Hits DESC, Page")
         .Columns("TI")
@@ -293,7 +297,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "first by a new user entering the site. "),
     Section("Top Exit Pages")
         .Answers(ReportQuestion::HowTheyCame)
-        .Reads("exit")
+        .Reads(Aggregate::Exit)
         .Statement("SELECT Page, COUNT(Page) AS Hits FROM temp.rpt_exit GROUP BY Page ORDER BY "
                    "Hits DESC, Page")
         .Columns("TI")
@@ -305,7 +309,7 @@ constexpr SectionRow kSections[kSectionCount] = {
     Section("Single Hit Pages")
         .Answers(ReportQuestion::HowTheyCame)
         .Prepare(Preparation::SingleHitPages)
-        .Reads("user")
+        .Reads(Aggregate::User)
         .Statement("SELECT FILE_NAME AS Page, COUNT(FILE_NAME) AS Hits FROM temp.rptdata GROUP BY "
                    "FILE_NAME ORDER BY Hits DESC, Page")
         .Columns("TI")
@@ -316,7 +320,7 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "pages."),
     Section("Most Active Visitors")
         .Answers(ReportQuestion::Who)
-        .Reads("user")
+        .Reads(Aggregate::User)
         .Statement("SELECT u AS \"Visitor Domain\", hits AS Hits, bw AS Bandwidth FROM "
                    "temp.rpt_user ORDER BY hits DESC, u")
         .Columns("TIF")
@@ -330,8 +334,8 @@ constexpr SectionRow kSections[kSectionCount] = {
     // One count per hit.
     Section("Platform Statistics")
         .Answers(ReportQuestion::Who)
-        .Image(kChart)
-        .Reads("platform")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::Platform)
         .Statement(
             "SELECT p AS PLATFORM, hits AS Hits FROM temp.rpt_platform ORDER BY hits DESC, p")
         .Columns("TI")
@@ -341,8 +345,8 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "the site."),
     Section("Result Code Statistics")
         .Answers(ReportQuestion::ResultCodes)
-        .Image(kChart)
-        .Reads("code")
+        .Chart(ChartStyle::NamedBars)
+        .Reads(Aggregate::Code)
         .Statement("SELECT code AS \"Result Code\", hits AS Hits FROM temp.rpt_code ORDER BY code")
         .Columns("TI")
         .Totals(Total(1))
@@ -352,7 +356,7 @@ constexpr SectionRow kSections[kSectionCount] = {
         .ResultCodeLabels(),
     Section("Page Not Found Errors")
         .Answers(ReportQuestion::What)
-        .Reads("notfound")
+        .Reads(Aggregate::NotFound)
         .Statement(
             "SELECT f AS \"File / Document\", hits AS Hits FROM temp.rpt_notfound ORDER BY f")
         .Columns("TI")
@@ -364,7 +368,7 @@ constexpr SectionRow kSections[kSectionCount] = {
     // ModernSpiders also the hits of robot agents (the aggregate counts both).
     Section("Visiting Spiders")
         .Answers(ReportQuestion::Who)
-        .Reads("user")
+        .Reads(Aggregate::User)
         .Statement("SELECT u AS USER_NAME, robotHits AS Hits FROM temp.rpt_user WHERE robotHits > "
                    "0 ORDER BY robotHits DESC, u")
         .Columns("TI")
@@ -376,9 +380,9 @@ constexpr SectionRow kSections[kSectionCount] = {
         .RowLimit(50),
     Section("Search Engine Hits")
         .Answers(ReportQuestion::HowTheyCame)
-        .Image(kChart)
+        .Chart(ChartStyle::NamedBars)
         .Prepare(Preparation::SearchEngines)
-        .Reads("referrer")
+        .Reads(Aggregate::Referrer)
         .Statement("SELECT REFERRER, COUNT(REFERRER) AS Hits FROM temp.rptdata GROUP BY REFERRER "
                    "ORDER BY Hits DESC, REFERRER")
         .Columns("TI")
@@ -388,7 +392,7 @@ constexpr SectionRow kSections[kSectionCount] = {
     Section("Summary Report")
         .Answers(ReportQuestion::Summary)
         .Prepare(Preparation::Summary)
-        .Reads("session"),
+        .Reads(Aggregate::Session),
     // Sessions as everywhere in the report: a visitor on a day. Hits stored before browsers
     // were named have none until they are classified again.
     Section("Browser Statistics")
@@ -418,8 +422,11 @@ FieldKind KindOfLetter(char letter) {
     }
 }
 
-SectionPlan PlanOf(const SectionRow& row) {
+SectionPlan PlanOf(int section) {
+    const SectionRow& row = kSections[section];
     SectionPlan plan;
+    plan.anchor = SectionAnchor(section);
+    plan.image = row.image;
     plan.finalSql = row.statement;
     for (const char* c = row.columns; *c; ++c) plan.kinds.push_back(KindOfLetter(*c));
     for (size_t c = 0; c < plan.totalColumns.size(); ++c)
@@ -440,30 +447,23 @@ Statement& BindDates(Statement& st, const Date& from, const Date& to) {
     return st;
 }
 
-Status EnsureAggregate(SectionContext& ctx, const std::string& name) {
-    if (ctx.aggregates.count(name)) return Status::Ok();
-    std::set<std::string> fill;
-    if (ctx.wanted.empty()) {
-        size_t count = 0;
-        const char* const* names = AggregateNames(count);
-        fill.insert(names, names + count);
-    } else {
-        fill = ctx.wanted;
-    }
-    fill.insert(name);
-    for (const std::string& built : ctx.aggregates) fill.erase(built);
+Status EnsureAggregate(SectionContext& ctx, Aggregate aggregate) {
+    if (ctx.aggregates.test(Bit(aggregate))) return Status::Ok();
+    AggregateSet fill = ctx.wanted.any() ? ctx.wanted : AggregateSet().set();
+    fill.set(Bit(aggregate));
+    fill &= ~ctx.aggregates;
     PeriodTotals totals;
     QUILL_RETURN_IF_ERROR(FillPeriodAggregates(
         ctx.db, ctx.from, ctx.to, ctx.scanWholeTable, fill, totals,
         [&](int p) { ctx.progress.SetSectionPercent(p); }, ctx.modernSpiders));
-    if (fill.count("session")) ctx.totals = totals;
-    ctx.aggregates.insert(fill.begin(), fill.end());
+    if (fill.test(Bit(Aggregate::Session))) ctx.totals = totals;
+    ctx.aggregates |= fill;
     return Status::Ok();
 }
 
 Status SingleHitPages(SectionContext& ctx) {
     ctx.progress.SetSectionPercent(0);
-    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "user"));
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, Aggregate::User));
     QUILL_RETURN_IF_ERROR(ctx.db.Exec(std::string("DROP TABLE IF EXISTS ") + kScratch));
     // One row per visitor with one hit on a page (a null type counts as ".htm").
     QUILL_RETURN_IF_ERROR(
@@ -490,7 +490,7 @@ Status SearchEngineReferrers(SectionContext& ctx, bool& haveEngines) {
     QUILL_RETURN_IF_ERROR(ctx.db.Exec("CREATE TEMP TABLE rptdata (REFERRER TEXT)"));
     try {
         Statement insert = ctx.db.MustPrepare("INSERT INTO temp.rptdata (REFERRER) VALUES (?)");
-        Status aggregate = EnsureAggregate(ctx, "referrer");
+        Status aggregate = EnsureAggregate(ctx, Aggregate::Referrer);
         if (!aggregate.ok()) return aggregate;
         Statement referrers =
             ctx.db.MustPrepare("SELECT r FROM temp.rpt_referrer WHERE r IS NOT NULL");
@@ -549,6 +549,15 @@ SectionImage SectionImageKind(int section) {
     return section >= 0 && section < kSectionCount ? kSections[section].image : SectionImage::None;
 }
 
+charts::ChartStyle SectionChartStyle(int section) {
+    return section >= 0 && section < kSectionCount ? kSections[section].chartStyle
+                                                   : charts::ChartStyle::NamedBars;
+}
+
+bool SectionShowsDayNames(int section) {
+    return section >= 0 && section < kSectionCount && kSections[section].dayNames == 1;
+}
+
 ReportQuestion SectionQuestion(int section) {
     return section >= 0 && section < kSectionCount ? kSections[section].question
                                                    : ReportQuestion::Who;
@@ -575,7 +584,7 @@ const char* QuestionHeading(ReportQuestion question) {
 }
 
 Result<int64_t> PageHits(SectionContext& ctx) {
-    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "page"));
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, Aggregate::Page));
     try {
         Statement st = ctx.db.MustPrepare("SELECT COALESCE(SUM(hits), 0) FROM temp.rpt_page");
         return st.Step() ? st.Int64(0) : int64_t{0};
@@ -614,7 +623,7 @@ std::vector<SearchEngine> ReadSearchEngines(const fs::path& enginesIni) {
 }
 
 Result<SummaryFigures> ComputeSummary(SectionContext& ctx) {
-    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, "session"));
+    QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, Aggregate::Session));
     SummaryFigures f;
     f.days = ctx.to.Days() - ctx.from.Days() + 1;
     f.hits = ctx.totals.hits;
@@ -626,12 +635,12 @@ Result<SummaryFigures> ComputeSummary(SectionContext& ctx) {
     return f;
 }
 
-std::set<std::string> AggregatesOfSections(const std::vector<int>& sections) {
-    std::set<std::string> names;
+AggregateSet AggregatesOfSections(const std::vector<int>& sections) {
+    AggregateSet aggregates;
     for (int n : sections)
-        if (n >= 0 && n < kSectionCount && *kSections[n].aggregate)
-            names.insert(kSections[n].aggregate);
-    return names;
+        if (n >= 0 && n < kSectionCount && kSections[n].aggregate)
+            aggregates.set(Bit(*kSections[n].aggregate));
+    return aggregates;
 }
 
 std::vector<std::pair<std::string, std::string>> SummaryRows(const SummaryFigures& f) {
@@ -664,8 +673,8 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const SummaryFigure
 
 std::vector<std::string> SummaryLines(const SummaryFigures& f) {
     const std::string font = "<Font Face=\"Verdana\" color=\"black\" size=\"2\">";
-    std::vector<std::string> lines = {"<a name=\"Section26\">", "<br><br><hr>",
-                                      "<h4>Report Summary</h4>",
+    std::vector<std::string> lines = {"<a name=\"" + SectionAnchor(kSummarySection) + "\">",
+                                      "<br><br><hr>", "<h4>Report Summary</h4>",
                                       "<center><table width=\"75%\" border=\"1\">"};
     bool first = true;
     for (const auto& [label, value] : SummaryRows(f)) {
@@ -685,7 +694,7 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
     const SectionRow& row = kSections[section];
     switch (row.prepare) {
         case Preparation::Aggregate:
-            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, row.aggregate));
+            QUILL_RETURN_IF_ERROR(EnsureAggregate(ctx, *row.aggregate));
             break;
         case Preparation::SingleHitPages:
             QUILL_RETURN_IF_ERROR(SingleHitPages(ctx));
@@ -711,7 +720,7 @@ Result<SectionPlan> ExtractSection(int section, SectionContext& ctx) {
             return plan;
         }
     }
-    return PlanOf(row);
+    return PlanOf(section);
 }
 
 Result<ResultSet> RunSectionStatement(Database& db, const SectionPlan& plan, const Date& from,

@@ -6,16 +6,16 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "base/date_time.h"
 #include "base/status.h"
-#include "reports/html_writer.h"
+#include "charts/chart_data.h"
 #include "reports/period_aggregates.h"
 #include "reports/report_progress.h"
 #include "reports/result_set.h"
+#include "reports/section_plan.h"
 #include "store/sqlite_db.h"
 
 namespace quill::reports {
@@ -28,8 +28,11 @@ inline constexpr int kSummarySection = 26;
 // The item text of a section in the generator's list ("Hits by Date").
 const char* SectionItemText(int section);
 
-enum class SectionImage { None, Map, Chart };
 SectionImage SectionImageKind(int section);
+// How a charted section's chart draws its values; true when its first column is a day of the
+// week (1 Sunday to 7) that charts and tables show by name.
+charts::ChartStyle SectionChartStyle(int section);
+bool SectionShowsDayNames(int section);
 
 // The question a section answers; the modern page groups its sections by it, in this order.
 enum class ReportQuestion { When, Where, What, HowTheyCame, Who, ResultCodes, Summary };
@@ -50,38 +53,19 @@ struct SectionContext {
     bool scanWholeTable = false;
     // The aggregates the build's sections will need (all when empty): the first section
     // that needs any fills them all in one pass over the hits (see period_aggregates.h).
-    std::set<std::string> wanted{};
-    std::set<std::string> aggregates{};  // built so far
-    PeriodTotals totals{};               // with the "session" aggregate
+    AggregateSet wanted{};
+    AggregateSet aggregates{};  // built so far
+    PeriodTotals totals{};      // with Aggregate::Session
     // "Visiting Spiders" counts robot agents too (the setting ModernSpiders).
     bool modernSpiders = false;
 };
 
 // The aggregates the given sections read.
-std::set<std::string> AggregatesOfSections(const std::vector<int>& sections);
+AggregateSet AggregatesOfSections(const std::vector<int>& sections);
 
 // True when the period holds at least a fifth of the hits, so that reading the table from
 // start to end is cheaper than finding the hits through the date index.
 Result<bool> PeriodCoversMostHits(store::Database& db, const Date& from, const Date& to);
-
-// What a section hands to the build driver.
-struct SectionPlan {
-    std::string finalSql;          // binds :from and :to; empty for the summary
-    std::vector<FieldKind> kinds;  // one per result column
-    THTMLMan::ColumnSet totalColumns;
-    std::string title;
-    std::string description;
-    int rowLimit = 0;
-    std::optional<bool> dayNames;  // set or cleared by the section; unset leaves it
-    bool hourLabels = false;
-    bool linkReferrers = false;
-    bool resultCodeLabels = false;
-    // The summary: the writer appends summary.txt, then closes the page.
-    bool appendOnly = false;
-    bool writeTail = false;
-    // Set when the section has nothing it can build (the driver logs it and goes on).
-    std::string skipReason;
-};
 
 // Runs the section's intermediate work (TEMP tables, walks, summary.txt) and returns what
 // the driver needs next. A failure here ends the build.

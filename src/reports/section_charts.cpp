@@ -37,10 +37,8 @@ std::string Label(const Cell& cell) {
 charts::ChartData SectionChartData(int section, const ResultSet& result) {
     charts::ChartData data;
     data.title = SectionItemText(section);
-    const bool days = section == 3 || section == 4;
-    data.style = days                             ? charts::ChartStyle::Bars
-                 : (section == 5 || section == 6) ? charts::ChartStyle::Line
-                                                  : charts::ChartStyle::NamedBars;
+    const bool days = SectionShowsDayNames(section);
+    data.style = SectionChartStyle(section);
     data.values.emplace_back();
     for (const auto& row : result.rows) {
         const Cell label = row.empty() ? Cell{} : row[0];

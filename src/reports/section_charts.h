@@ -1,5 +1,6 @@
 // The chart of a report section: the values of the result's second column labelled by its
-// first, in the chart style of the section (day-of-week bars, hour lines, bars of names).
+// first, in the chart style the section's row gives (day-of-week bars, hour lines, bars of
+// names).
 #pragma once
 
 #include "charts/chart_data.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/paths.h"
 #include "support/temp_dir.h"
 
@@ -34,30 +36,27 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 class WriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        writer.SetFileName(dir / "default1.htm");
-        writer.DataSet = &data;
-        writer.AppendIfExists = true;
-    }
+    THTMLMan Writer() { return THTMLMan(page); }
     std::vector<std::string> Write() {
-        EXPECT_TRUE(writer.WriteSection());
+        EXPECT_TRUE(Writer().WriteSection(plan, &data));
         return Lines(dir / "default1.htm");
     }
     test::TempDir dir;
+    THTMLMan::Page page{dir / "default1.htm"};
     ResultSet data;
-    THTMLMan writer;
+    SectionPlan plan;
 };
 
 TEST_F(WriterTest, TwoRowsWithPercentagesAndTotals) {
     data.fields = {{"Date", FieldKind::Date}, {"Hits", FieldKind::Integer}};
     data.rows = {{std::string("2024-03-01"), int64_t{10}},
                  {std::string("2024-03-02"), int64_t{30}}};
-    writer.WriteHead = true;
-    writer.PageTitle = "Web Site Statistics for Shop";
-    writer.SectionAnchor = "Section0";
-    writer.SectionTitle = "Hits by Date";
-    writer.Description = "This section shows hits by date.";
-    writer.TotalColumns.set(1);
+    page.writeHead = true;
+    page.title = "Web Site Statistics for Shop";
+    plan.anchor = "Section0";
+    plan.title = "Hits by Date";
+    plan.description = "This section shows hits by date.";
+    plan.totalColumns.set(1);
     std::vector<std::string> expected = {
         "<html>",
         "<h3>",
@@ -100,10 +99,13 @@ TEST_F(WriterTest, TwoRowsWithPercentagesAndTotals) {
         "</table>",
         "</center>"};
     EXPECT_EQ(Joined(Write()), Joined(expected));
-    // Consumed by the section.
-    EXPECT_TRUE(writer.SectionAnchor.empty());
-    EXPECT_TRUE(writer.SectionTitle.empty());
-    EXPECT_TRUE(writer.Description.empty());
+    // Nothing of a section is kept for the next: a plan without anchor, title and
+    // description writes none.
+    plan = SectionPlan{};
+    std::vector<std::string> lines = Write();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<hr>"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<a name=\"Section0\">"), 1);
+    EXPECT_EQ(lines[expected.size()], "<center>");
 }
 
 TEST_F(WriterTest, RowLimitFoldsTheRestIntoAllOthers) {
@@ -113,8 +115,8 @@ TEST_F(WriterTest, RowLimitFoldsTheRestIntoAllOthers) {
     for (int i = 1; i <= 60; ++i)
         data.rows.push_back(
             {"http://r" + std::to_string(i) + ".example/", int64_t{10}, double(100)});
-    writer.TotalColumns.set(1).set(2);
-    writer.RowLimit = 50;
+    plan.totalColumns.set(1).set(2);
+    plan.rowLimit = 50;
     std::string page = Joined(Write());
     EXPECT_NE(page.find("r50.example"), std::string::npos);
     EXPECT_EQ(page.find("r51.example"), std::string::npos);
@@ -136,14 +138,13 @@ TEST_F(WriterTest, RowLimitFoldsTheRestIntoAllOthers) {
         << page;
     EXPECT_NE(page.find("<small><b>600</b></small>"), std::string::npos);
     EXPECT_NE(page.find("<small><b>6,000</b></small>"), std::string::npos);
-    EXPECT_EQ(writer.RowLimit, 0);
 }
 
 TEST_F(WriterTest, PercentagesBelowOneAndOfAZeroTotal) {
     data.fields = {{"Name", FieldKind::Text}, {"A", FieldKind::Integer}, {"B", FieldKind::Integer}};
     data.rows = {{std::string("x"), int64_t{1}, int64_t{0}},
                  {std::string("y"), int64_t{199}, int64_t{0}}};
-    writer.TotalColumns.set(1).set(2);
+    plan.totalColumns.set(1).set(2);
     std::string page = Joined(Write());
     EXPECT_NE(page.find("<small>.50</small>"), std::string::npos) << page;
     EXPECT_NE(page.find("<small>99.50</small>"), std::string::npos);
@@ -171,10 +172,10 @@ TEST_F(WriterTest, Labels) {
     for (const Case& c : cases) {
         data.fields = {{"Col", c.kind}, {"Hits", FieldKind::Integer}};
         data.rows = {{c.value, int64_t{1}}};
-        writer.ResultCodeLabels = c.codes;
-        writer.HourLabels = c.hours;
-        writer.DayNames = c.days;
-        writer.AppendIfExists = false;
+        plan.resultCodeLabels = c.codes;
+        plan.hourLabels = c.hours;
+        plan.dayNames = c.days;
+        page.appendIfExists = false;
         std::vector<std::string> lines = Write();
         ASSERT_GT(lines.size(), 7u);
         EXPECT_EQ(lines[5],
@@ -189,7 +190,7 @@ TEST_F(WriterTest, NullCellKeepsTheAlignmentBeforeIt) {
     data.fields = {
         {"Hits", FieldKind::Integer}, {"Name", FieldKind::Text}, {"More", FieldKind::Integer}};
     data.rows = {{int64_t{5}, Cell{}, Cell{}}};
-    writer.TotalColumns.set(2);
+    plan.totalColumns.set(2);
     std::vector<std::string> lines = Write();
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[6], "<tr>");
@@ -215,7 +216,7 @@ TEST_F(WriterTest, WithoutTotalColumnsTheTotalsRowShowsZero) {
 
 TEST_F(WriterTest, EmptyResultHasHeadingsAndZeroTotals) {
     data.fields = {{"Date", FieldKind::Date}, {"Hits", FieldKind::Integer}};
-    writer.TotalColumns.set(1);
+    plan.totalColumns.set(1);
     std::vector<std::string> lines = Write();
     std::vector<std::string> tail(lines.end() - 6, lines.end());
     EXPECT_EQ(tail[0], "<tr>");
@@ -231,7 +232,7 @@ TEST_F(WriterTest, ReferrersAreTrimmedEscapedAndLinkedOnlyForWebAddresses) {
                  {std::string("javascript:alert(1)"), int64_t{1}},
                  {std::string("http://x/\"><script>alert('x')</script>"), int64_t{1}},
                  {std::string("-"), int64_t{1}}};
-    writer.LinkReferrers = true;
+    plan.linkReferrers = true;
     std::string page = Joined(Write());
     EXPECT_NE(
         page.find(
@@ -251,7 +252,7 @@ TEST_F(WriterTest, ReferrersAreTrimmedEscapedAndLinkedOnlyForWebAddresses) {
 TEST_F(WriterTest, BandwidthBeyondTwoGigabytesAddsUp) {
     data.fields = {{"Date", FieldKind::Date}, {"Bandwidth", FieldKind::Float}};
     data.rows = {{std::string("2024-03-01"), 3.0e9}, {std::string("2024-03-02"), 1.0e9}};
-    writer.TotalColumns.set(1);
+    plan.totalColumns.set(1);
     std::string page = Joined(Write());
     EXPECT_NE(page.find("<small><b>4,000,000,000</b></small>"), std::string::npos);
     EXPECT_NE(page.find("<small>75.00</small>"), std::string::npos);
@@ -259,8 +260,8 @@ TEST_F(WriterTest, BandwidthBeyondTwoGigabytesAddsUp) {
 
 TEST_F(WriterTest, ImageAndMapLegend) {
     data.fields = {{"Country / Domain", FieldKind::Text}, {"Hits", FieldKind::Integer}};
-    writer.ImageFile = dir / "map7.gif";
-    writer.MapLegend = true;
+    plan.imageFile = dir / "map7.gif";
+    plan.image = SectionImage::Map;
     std::vector<std::string> lines = Write();
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], "<center>");
@@ -274,23 +275,29 @@ TEST_F(WriterTest, ImageAndMapLegend) {
               "bgcolor=\"aqua\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>");
     EXPECT_EQ(lines[8], "</table><br>");
     EXPECT_EQ(lines[9], "</center>");
-    EXPECT_TRUE(writer.ImageFile.empty());
+    // A chart has no legend.
+    plan.image = SectionImage::Chart;
+    page.appendIfExists = false;
+    lines = Write();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "<img src=\"map7.gif\">");
+    EXPECT_EQ(lines[2], "</center>");
 }
 
 TEST_F(WriterTest, LaterSectionsAppendAndTheTailClosesThePage) {
     data.fields = {{"File", FieldKind::Text}, {"Hits", FieldKind::Integer}};
-    writer.WriteHead = true;
-    ASSERT_TRUE(writer.WriteSection());
-    ASSERT_TRUE(writer.WriteSection());
+    page.writeHead = true;
+    THTMLMan writer = Writer();
+    ASSERT_TRUE(writer.WriteSection(plan, &data));
+    ASSERT_TRUE(writer.WriteSection(plan, &data));
     std::vector<std::string> lines = Lines(dir / "default1.htm");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "<html>"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "</table>"), 2);
     EXPECT_NE(lines.back(), "</html>");
 
-    writer.AppendOnly = true;
-    writer.WriteTail = true;
-    writer.DataSet = nullptr;
-    EXPECT_TRUE(writer.WriteSection());
+    plan.appendOnly = true;
+    plan.writeTail = true;
+    EXPECT_TRUE(writer.WriteSection(plan, nullptr));
     lines = Lines(dir / "default1.htm");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "</body>");
@@ -298,12 +305,9 @@ TEST_F(WriterTest, LaterSectionsAppendAndTheTailClosesThePage) {
 }
 
 TEST_F(WriterTest, NothingToWrite) {
-    writer.FileName.clear();
     data.fields = {{"File", FieldKind::Text}};
-    EXPECT_FALSE(writer.WriteSection());
-    writer.SetFileName(dir / "x.htm");
-    writer.DataSet = nullptr;
-    EXPECT_FALSE(writer.WriteSection());
+    EXPECT_FALSE(THTMLMan({}).WriteSection(plan, &data));
+    EXPECT_FALSE(THTMLMan({dir / "x.htm"}).WriteSection(plan, nullptr));
     EXPECT_FALSE(FileExists(dir / "x.htm"));
     EXPECT_FALSE(FileExists(dir / "default1.htm"));
 }
@@ -311,6 +315,7 @@ TEST_F(WriterTest, NothingToWrite) {
 TEST_F(WriterTest, AppendFileCopiesEveryLineIncludingTheLast) {
     WriteFile(dir / "default1.htm", "<html>\r\n");
     WriteFile(dir / "summary.txt", "one\r\ntwo\nthree");
+    THTMLMan writer = Writer();
     ASSERT_TRUE(writer.AppendFile(dir / "summary.txt").ok());
     EXPECT_EQ(Lines(dir / "default1.htm"),
               (std::vector<std::string>{"<html>", "one", "two", "three"}));
