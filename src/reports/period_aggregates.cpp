@@ -372,6 +372,18 @@ void KeepFirstHit(Pass& p, const HitView& h, std::vector<FirstHit>& best, bool l
     b = FirstHit{true, h.date, time, h.file, record};
 }
 
+// Counts the hit under its value of a column that only some aggregates read.
+void CountColumn(std::vector<CountSum>& slots, Dictionary& dict, const HitView& h, int col) {
+    const int32_t id = dict.Id(h.st, col);
+    Slot(slots, id).Add(id >= 0, h.bytes);
+}
+
+// The page of each visitor's kept hit.
+void WriteFirstPages(Writer& w, const std::vector<FirstHit>& best, const Dictionary& files) {
+    for (const FirstHit& hit : best)
+        if (hit.set) w.Text(files.Value(hit.file)).Row();
+}
+
 // One row per value that occurred (slot 0 is the null value, present when it occurred): the
 // value, its count and, `withSum`, its bytes.
 void WriteValues(Writer& w, const std::vector<CountSum>& slots, const Dictionary& dict,
@@ -475,11 +487,7 @@ constexpr AggregateRow kAggregates[] = {
      [](Pass& p, const HitView& h) { Slot(p.byDate, h.date).Add(h.date >= 0, h.bytes); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byDate, p.dates, true); }},
     {Aggregate::Hour, "hour", "h, hits, bw",
-     [](Pass& p, const HitView& h) {
-         int32_t time = p.times.Id(h.st, kTimeCol);
-         Slot(p.byTime, time).Add(time >= 0, h.bytes);
-     },
-     WriteHours},
+     [](Pass& p, const HitView& h) { CountColumn(p.byTime, p.times, h, kTimeCol); }, WriteHours},
     {Aggregate::Country, "country", "c, hits, bw",
      [](Pass& p, const HitView& h) { Slot(p.byCountry, h.country).Add(h.country >= 0, h.bytes); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byCountry, p.countries, true); }},
@@ -523,29 +531,17 @@ constexpr AggregateRow kAggregates[] = {
      },
      [](Pass& p, Writer& w) { WriteValues(w, p.byType, p.types, true); }},
     {Aggregate::Referrer, "referrer", "r, hits, bw",
-     [](Pass& p, const HitView& h) {
-         int32_t referrer = p.referrers.Id(h.st, kReferrerCol);
-         Slot(p.byReferrer, referrer).Add(referrer >= 0, h.bytes);
-     },
+     [](Pass& p, const HitView& h) { CountColumn(p.byReferrer, p.referrers, h, kReferrerCol); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byReferrer, p.referrers, true); }},
     {Aggregate::Entry, "entry", "Page",
      [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.entries, false); },
-     [](Pass& p, Writer& w) {
-         for (const FirstHit& hit : p.entries)
-             if (hit.set) w.Text(p.files.Value(hit.file)).Row();
-     }},
+     [](Pass& p, Writer& w) { WriteFirstPages(w, p.entries, p.files); }},
     {Aggregate::Exit, "exit", "Page",
      [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.exits, true); },
-     [](Pass& p, Writer& w) {
-         for (const FirstHit& hit : p.exits)
-             if (hit.set) w.Text(p.files.Value(hit.file)).Row();
-     }},
+     [](Pass& p, Writer& w) { WriteFirstPages(w, p.exits, p.files); }},
     {Aggregate::User, "user", "u, hits, bw, robotHits, f, t", AddUser, WriteUsers},
     {Aggregate::Platform, "platform", "p, hits",
-     [](Pass& p, const HitView& h) {
-         int32_t platform = p.platforms.Id(h.st, kPlatformCol);
-         Slot(p.byPlatform, platform).Add(platform >= 0, h.bytes);
-     },
+     [](Pass& p, const HitView& h) { CountColumn(p.byPlatform, p.platforms, h, kPlatformCol); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byPlatform, p.platforms, false); }},
     {Aggregate::Code, "code", "code, hits",
      [](Pass& p, const HitView& h) {
