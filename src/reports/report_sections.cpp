@@ -409,6 +409,12 @@ constexpr SectionRow kSections[kSectionCount] = {
                      "with their hits, user sessions and bandwidth."),
 };
 
+// The row of a section; a row of defaults (no text, no image) for a number no row has.
+const SectionRow& RowOf(int section) {
+    static constexpr SectionRow kNoSection = Section("");
+    return section >= 0 && section < kSectionCount ? kSections[section] : kNoSection;
+}
+
 FieldKind KindOfLetter(char letter) {
     switch (letter) {
         case 'D':
@@ -542,25 +548,23 @@ Result<bool> PeriodCoversMostHits(Database& db, const Date& from, const Date& to
 }
 
 const char* SectionItemText(int section) {
-    return section >= 0 && section < kSectionCount ? kSections[section].item : "";
+    return RowOf(section).item;
 }
 
 SectionImage SectionImageKind(int section) {
-    return section >= 0 && section < kSectionCount ? kSections[section].image : SectionImage::None;
+    return RowOf(section).image;
 }
 
 charts::ChartStyle SectionChartStyle(int section) {
-    return section >= 0 && section < kSectionCount ? kSections[section].chartStyle
-                                                   : charts::ChartStyle::NamedBars;
+    return RowOf(section).chartStyle;
 }
 
 bool SectionShowsDayNames(int section) {
-    return section >= 0 && section < kSectionCount && kSections[section].dayNames == 1;
+    return RowOf(section).dayNames == 1;
 }
 
 ReportQuestion SectionQuestion(int section) {
-    return section >= 0 && section < kSectionCount ? kSections[section].question
-                                                   : ReportQuestion::Who;
+    return RowOf(section).question;
 }
 
 const char* QuestionHeading(ReportQuestion question) {
