@@ -475,7 +475,6 @@ void AddSession(Pass& p, const HitView& h) {
 // it writes its rows once all are read.
 struct AggregateRow {
     Aggregate id;
-    const char* name;
     const char* columns;
     void (*add)(Pass&, const HitView&);
     void (*write)(Pass&, Writer&);
@@ -483,72 +482,71 @@ struct AggregateRow {
 
 // One row per aggregate, in the order of the Aggregate enumeration.
 constexpr AggregateRow kAggregates[] = {
-    {Aggregate::Date, "date", "d, hits, bw",
+    {Aggregate::Date, "d, hits, bw",
      [](Pass& p, const HitView& h) { Slot(p.byDate, h.date).Add(h.date >= 0, h.bytes); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byDate, p.dates, true); }},
-    {Aggregate::Hour, "hour", "h, hits, bw",
+    {Aggregate::Hour, "h, hits, bw",
      [](Pass& p, const HitView& h) { CountColumn(p.byTime, p.times, h, kTimeCol); }, WriteHours},
-    {Aggregate::Country, "country", "c, hits, bw",
+    {Aggregate::Country, "c, hits, bw",
      [](Pass& p, const HitView& h) { Slot(p.byCountry, h.country).Add(h.country >= 0, h.bytes); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byCountry, p.countries, true); }},
-    {Aggregate::UserCountry, "usercountry", "u, c",
+    {Aggregate::UserCountry, "u, c",
      [](Pass& p, const HitView& h) { p.userCountries[Pair(h.user, h.country)] = 1; },
      [](Pass& p, Writer& w) {
          p.userCountries.ForEach([&](uint64_t key, uint8_t) {
              w.Text(p.users.Value(First(key))).Text(p.countries.Value(Second(key))).Row();
          });
      }},
-    {Aggregate::Session, "session", "d, sessions", AddSession, WriteSessions},
-    {Aggregate::Page, "page", "f, hits, bw",
+    {Aggregate::Session, "d, sessions", AddSession, WriteSessions},
+    {Aggregate::Page, "f, hits, bw",
      [](Pass& p, const HitView& h) {
          if (h.code >= 0 && (h.code == p.code200 || h.code == p.code304) &&
              (h.typeFlags & kHtmlPage))
              Slot(p.byPage, h.file).Add(h.file >= 0, h.bytes);
      },
      [](Pass& p, Writer& w) { WriteValues(w, p.byPage, p.files, true); }},
-    {Aggregate::PageCountry, "pagecountry", "f, c, hits, bw",
+    {Aggregate::PageCountry, "f, c, hits, bw",
      [](Pass& p, const HitView& h) {
          if (h.fileFlags & kHtmLike)
              p.byPageCountry[Pair(h.file, h.country)].Add(h.country >= 0, h.bytes);
      },
      [](Pass& p, Writer& w) { WritePairs(w, p.byPageCountry, p.files, p.countries); }},
-    {Aggregate::Download, "download", "f, n, bw",
+    {Aggregate::Download, "f, n, bw",
      [](Pass& p, const HitView& h) {
          if (h.is200 && ExeOrZip(h) && !h.bytes.null)
              Slot(p.byDownload, h.file).Add(h.file >= 0, h.bytes);
      },
      [](Pass& p, Writer& w) { WriteValues(w, p.byDownload, p.files, true); }},
-    {Aggregate::DownloadCountry, "downloadcountry", "f, c, n, bw",
+    {Aggregate::DownloadCountry, "f, c, n, bw",
      [](Pass& p, const HitView& h) {
          if (h.is200 && ExeOrZip(h))
              p.byDownloadCountry[Pair(h.file, h.country)].Add(h.country >= 0, h.bytes);
      },
      [](Pass& p, Writer& w) { WritePairs(w, p.byDownloadCountry, p.files, p.countries); }},
-    {Aggregate::FileType, "filetype", "t, hits, bw",
+    {Aggregate::FileType, "t, hits, bw",
      [](Pass& p, const HitView& h) {
          if (h.is200 && h.type >= 0 && (h.typeFlags & kNonEmpty))
              Slot(p.byType, h.type).Add(true, h.bytes);
      },
      [](Pass& p, Writer& w) { WriteValues(w, p.byType, p.types, true); }},
-    {Aggregate::Referrer, "referrer", "r, hits, bw",
+    {Aggregate::Referrer, "r, hits, bw",
      [](Pass& p, const HitView& h) { CountColumn(p.byReferrer, p.referrers, h, kReferrerCol); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byReferrer, p.referrers, true); }},
-    {Aggregate::Entry, "entry", "Page",
+    {Aggregate::Entry, "Page",
      [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.entries, false); },
      [](Pass& p, Writer& w) { WriteFirstPages(w, p.entries, p.files); }},
-    {Aggregate::Exit, "exit", "Page",
-     [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.exits, true); },
+    {Aggregate::Exit, "Page", [](Pass& p, const HitView& h) { KeepFirstHit(p, h, p.exits, true); },
      [](Pass& p, Writer& w) { WriteFirstPages(w, p.exits, p.files); }},
-    {Aggregate::User, "user", "u, hits, bw, robotHits, f, t", AddUser, WriteUsers},
-    {Aggregate::Platform, "platform", "p, hits",
+    {Aggregate::User, "u, hits, bw, robotHits, f, t", AddUser, WriteUsers},
+    {Aggregate::Platform, "p, hits",
      [](Pass& p, const HitView& h) { CountColumn(p.byPlatform, p.platforms, h, kPlatformCol); },
      [](Pass& p, Writer& w) { WriteValues(w, p.byPlatform, p.platforms, false); }},
-    {Aggregate::Code, "code", "code, hits",
+    {Aggregate::Code, "code, hits",
      [](Pass& p, const HitView& h) {
          if (h.code >= 0) Slot(p.byCode, h.code).Add(true, h.bytes);
      },
      [](Pass& p, Writer& w) { WriteValues(w, p.byCode, p.codes, false); }},
-    {Aggregate::NotFound, "notfound", "f, hits",
+    {Aggregate::NotFound, "f, hits",
      [](Pass& p, const HitView& h) {
          if (h.code >= 0 && h.code == p.code404)
              Slot(p.byNotFound, h.file).Add(h.file >= 0, h.bytes);
@@ -565,10 +563,6 @@ constexpr bool InEnumOrder() {
 static_assert(InEnumOrder(), "kAggregates lists the aggregates in the enumeration's order");
 
 }  // namespace
-
-const char* AggregateName(Aggregate aggregate) {
-    return kAggregates[Bit(aggregate)].name;
-}
 
 Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool scanWholeTable,
                             const AggregateSet& wanted, PeriodTotals& totals,
@@ -617,7 +611,7 @@ Status FillPeriodAggregates(Database& db, const Date& from, const Date& to, bool
     QUILL_RETURN_IF_ERROR(tx.status());
     try {
         for (const AggregateRow* row : chosen) {
-            Writer w(db, row->name, row->columns);
+            Writer w(db, std::string(AggregateName(row->id)), row->columns);
             QUILL_RETURN_IF_ERROR(w.status());
             row->write(pass, w);
         }

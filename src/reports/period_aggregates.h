@@ -4,16 +4,17 @@
 // in the tables, and counts of a column count its non-null values, so every table holds the
 // rows the grouped statements over LOG would give.
 //
-// The aggregates are one table (kAggregates in period_aggregates.cpp), one row each: the name,
-// the columns of its TEMP table, what it takes from a hit and how it writes its rows. A new
-// aggregate is a row there and an entry here; a section names the aggregate it reads in its
-// row of the section table (report_sections.cpp).
+// The aggregates are one table (kAggregates in period_aggregates.cpp), one row each: the
+// columns of its TEMP table, what it takes from a hit and how it writes its rows. A new
+// aggregate is a row there and its entry and name here; a section names the aggregate it reads
+// in its row of the section table (report_sections.cpp), which holds its statement to it.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/date_time.h"
 #include "base/status.h"
@@ -48,8 +49,15 @@ constexpr size_t Bit(Aggregate aggregate) {
     return static_cast<size_t>(aggregate);
 }
 
-// The name of an aggregate ("date"); its TEMP table is rpt_<name>.
-const char* AggregateName(Aggregate aggregate);
+// The name of an aggregate ("date"): its TEMP table is rpt_<name>, which the sections'
+// statements read as temp.rpt_<name>.
+constexpr std::string_view AggregateName(Aggregate aggregate) {
+    constexpr std::string_view kNames[kAggregateCount] = {
+        "date",        "hour",     "country",         "usercountry", "session",  "page",
+        "pagecountry", "download", "downloadcountry", "filetype",    "referrer", "entry",
+        "exit",        "user",     "platform",        "code",        "notfound"};
+    return kNames[Bit(aggregate)];
+}
 
 struct PeriodTotals {
     int64_t hits = 0;

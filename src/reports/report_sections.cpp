@@ -1,6 +1,7 @@
 #include "reports/report_sections.h"
 
 #include <fstream>
+#include <string_view>
 
 #include "base/number_format.h"
 #include "base/strings.h"
@@ -408,6 +409,31 @@ constexpr SectionRow kSections[kSectionCount] = {
         .Description("This section shows the browsers and other programs that visitors used, "
                      "with their hits, user sessions and bandwidth."),
 };
+
+// A statement that reads a period aggregate reads the one its row names: "temp.rpt_<name>"
+// not followed by more of a name.
+constexpr bool ReadsItsAggregate(const SectionRow& row) {
+    if (row.prepare != Preparation::Aggregate) return true;
+    const std::string_view sql = row.statement;
+    const std::string_view table = "temp.rpt_";
+    const std::string_view name = AggregateName(*row.aggregate);
+    for (size_t p = sql.find(table); p != std::string_view::npos; p = sql.find(table, p + 1)) {
+        const std::string_view rest = sql.substr(p + table.size());
+        const char next = rest.size() > name.size() ? rest[name.size()] : ' ';
+        const bool nameGoesOn =
+            (next >= 'a' && next <= 'z') || (next >= '0' && next <= '9') || next == '_';
+        if (rest.substr(0, name.size()) == name && !nameGoesOn) return true;
+    }
+    return false;
+}
+
+constexpr bool EverySectionReadsItsAggregate() {
+    for (const SectionRow& row : kSections)
+        if (!ReadsItsAggregate(row)) return false;
+    return true;
+}
+static_assert(EverySectionReadsItsAggregate(),
+              "a section's statement reads the TEMP table of the aggregate its row names");
 
 // The row of a section; a row of defaults (no text, no image) for a number no row has.
 const SectionRow& RowOf(int section) {
