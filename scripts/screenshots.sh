@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Pictures for review: starts the desktop program under Xvfb on a demo workspace and writes a
-# PNG of every page and dialog into <build>/screenshots/ (build/ or $QUILL_BUILD_DIR), and
-# the modern report page as headless Chromium shows it.
+# Pictures for review: runs quillorbit-screenshots (the desktop program driven by its picture
+# script, src/app/screenshots/) under Xvfb on a demo workspace, which writes a PNG of every
+# page and dialog into <build>/screenshots/ (build/ or $QUILL_BUILD_DIR), and the modern
+# report page as headless Chromium shows it.
 # Run after scripts/test.sh (it builds the program when it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${QUILL_BUILD_DIR:-build}
 bin=$dir/bin/quillorbit
-[ -x "$bin" ] || bash scripts/build.sh --target quillorbit
+shots=$dir/bin/quillorbit-screenshots
+[ -x "$bin" ] && [ -x "$shots" ] || bash scripts/build.sh --target quillorbit quillorbit-screenshots
 bash scripts/deps.sh screenshots
 
 out=$PWD/$dir/screenshots
@@ -82,15 +84,14 @@ PY
 
 # Under a window manager, so that the pictures of the screen show the windows' frames and
 # captions (the progress window's caption is what it says).
-QUILLORBIT_SCREENSHOT_LOG=$demo/large.log QUILLORBIT_SCREENSHOTS=$out QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
     sleep 1
     rc=0
-    "$0" --workspace "$1" || rc=$?
+    "$0" --workspace "$1" --out "$2" --large-log "$1/large.log" || rc=$?
     kill $wm
-    exit $rc' "$bin" "$demo"
+    exit $rc' "$shots" "$demo" "$out"
 count=$(find "$out" -name '*.png' | wc -l)
 echo "screenshots: $count pictures in $out"
 [ "$count" -gt 0 ]

@@ -7,7 +7,6 @@
 
 #include "app/about_dialog.h"
 #include "app/main_window.h"
-#include "app/screenshots.h"
 #include "app/sound_player.h"
 #include "store/keyring_secret_store.h"
 #include "store/log_indexes.h"
@@ -21,14 +20,14 @@ static void InitAppResources() {
 
 namespace quill::app {
 
-int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspace) {
+int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspace,
+               const std::function<void(TFmQOMain&)>& script) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillorbit"));
     QApplication::setOrganizationName(QStringLiteral("Quillorbit"));
     QApplication::setDesktopFileName(QStringLiteral("quillorbit"));
     InitAppResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
-    const QString screenshotDir = qEnvironmentVariable("QUILLORBIT_SCREENSHOTS");
 
     // The splash stays up while the tables open.
     auto splash = std::make_unique<TFmSplash>();
@@ -54,16 +53,16 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
     {
         TFmQOMain main(ws);
         main.RestoreWindowState();
-        if (!screenshotDir.isEmpty()) {
+        if (script) {
             QTimer::singleShot(0, &main, [&] {
-                WriteScreenshots(main, screenshotDir);
+                script(main);
                 QApplication::quit();
             });
             main.SetFirstActivationDone();
         }
         main.show();
         splash.reset();
-        if (screenshotDir.isEmpty()) {
+        if (!script) {
             // Problems of start-up come after the window is up, as the default error display.
             QTimer::singleShot(0, &main, [&main, &ws, started] {
                 if (ws.HasActiveSite() && store::SiteIndexesMissing(ws.active().dataDir))

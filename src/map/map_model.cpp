@@ -221,13 +221,6 @@ Result<int> WorldMapModel::AddLine(const std::string& lat1, const std::string& l
     return static_cast<int>(m_lines.size()) - 1;
 }
 
-int WorldMapModel::AddLineDec(double lat1, double lon1, double lat2, double lon2, Colour color,
-                              int width, int32_t id) {
-    m_lines.push_back({DegreesToSeconds(lat1), DegreesToSeconds(lon1), DegreesToSeconds(lat2),
-                       DegreesToSeconds(lon2), color, width, id});
-    return static_cast<int>(m_lines.size()) - 1;
-}
-
 int WorldMapModel::AddLineInt(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, Colour color,
                               int width, int32_t id) {
     m_lines.push_back({lat1 * 60, lon1 * 60, lat2 * 60, lon2 * 60, color, width, id});
@@ -509,11 +502,6 @@ Status WorldMapModel::ConvertLatLongtoXY(const std::string& lat, const std::stri
     if (!lo) return lo.status();
     inside = ConvertLatLongtoXYSeconds(*la, *lo, clientRect(), x, y);
     return Status::Ok();
-}
-
-bool WorldMapModel::ConvertLatLongtoXYDec(double lat, double lon, int& x, int& y) const {
-    return ConvertLatLongtoXYSeconds(DegreesToSeconds(lat), DegreesToSeconds(lon), clientRect(), x,
-                                     y);
 }
 
 bool WorldMapModel::ConvertLatLongtoXYInt(int32_t lat, int32_t lon, int& x, int& y) const {

@@ -100,6 +100,9 @@ struct ViewEdges {
 // What a mouse release ended by the rubber band did.
 enum class BandOutcome { kTooSmall, kNoRoom, kZoomed };
 
+// The map control's model. The traffic map, the country viewer and the report images use a
+// part of it; the rest of the point, line, feature and coordinate operations (text, decimal
+// and whole-minute forms) is kept as the control's documented interface, tested beside it.
 class WorldMapModel {
 public:
     WorldMapModel();
@@ -139,14 +142,11 @@ public:
     // --- lines --------------------------------------------------------------------------
     Result<int> AddLine(const std::string& lat1, const std::string& lon1, const std::string& lat2,
                         const std::string& lon2, Colour color, int width, int32_t id);
-    int AddLineDec(double lat1, double lon1, double lat2, double lon2, Colour color, int width,
-                   int32_t id);
     int AddLineInt(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, Colour color, int width,
                    int32_t id);
     Status UpdateLine(const TLineObject* line, int index, bool redraw);
     Status GetLine(TLineObject* line, int index) const;
     void DeleteLine(int index);
-    void ClearLines() { m_lines.clear(); }
     Result<std::vector<TLineObject>*> GetLineList();
     std::vector<TLineObject>& lines() { return m_lines; }
 
@@ -177,17 +177,12 @@ public:
     void FixAspectRatio();
     Status SetCoordinates(const std::string& lat, const std::string& lon, int32_t size);
     void SetCoordinatesInt(int32_t lat, int32_t lon, int32_t size);
-    void SetCoordinatesDec(double latSeconds, double lonSeconds, int32_t size);
     // The rubber band released with the normalised rectangle (pixels) on a client of w x h.
     BandOutcome ZoomToBand(int left, int top, int right, int bottom);
 
     // --- conversions --------------------------------------------------------------------
-    // Position (seconds) to pixel in `rect`; false (x = y = 0) when outside the view.
-    bool ConvertLatLongtoXYSeconds(int32_t lat, int32_t lon, const PixelRect& rect, int& x,
-                                   int& y) const;
     Status ConvertLatLongtoXY(const std::string& lat, const std::string& lon, int& x, int& y,
                               bool& inside) const;
-    bool ConvertLatLongtoXYDec(double lat, double lon, int& x, int& y) const;
     bool ConvertLatLongtoXYInt(int32_t lat, int32_t lon, int& x, int& y) const;
     void ConvertXYtoLatLong(int32_t& lat, int32_t& lon, int x, int y) const;
     // Mouse tracking: updates CurrentLat/Long and their texts when EnableUpdatedPoints.
@@ -250,6 +245,10 @@ private:
     void Invalidate();
     void Beep();
     void SetEdgesZoomed(ViewEdges e);  // steps 4 and 5 of the factor zooms
+    void SetCoordinatesDec(double latSeconds, double lonSeconds, int32_t size);
+    // Position (seconds) to pixel in `rect`; false (x = y = 0) when outside the view.
+    bool ConvertLatLongtoXYSeconds(int32_t lat, int32_t lon, const PixelRect& rect, int& x,
+                                   int& y) const;
     TpointObject MakePoint(int32_t lat, int32_t lon, const std::vector<std::string>* labels,
                            const FontSpec* font, Colour color, uint8_t style,
                            std::shared_ptr<const PointPicture> bitmap, int32_t id) const;

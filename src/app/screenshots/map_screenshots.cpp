@@ -1,4 +1,4 @@
-#include "app/worldmap/screenshots.h"
+#include "app/screenshots/map_screenshots.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/import/screenshots.h"
+#include "app/screenshots/import_screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/charts/screenshots.h"
+#include "app/screenshots/chart_screenshots.h"
 
 #include <QApplication>
 #include <QComboBox>

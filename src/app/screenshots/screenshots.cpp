@@ -1,4 +1,4 @@
-#include "app/screenshots.h"
+#include "app/screenshots/screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,9 +18,7 @@
 #include <memory>
 
 #include "app/about_dialog.h"
-#include "app/charts/screenshots.h"
 #include "app/date_format.h"
-#include "app/import/screenshots.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
@@ -31,10 +29,12 @@
 #include "app/rawlog/raw_log_page.h"
 #include "app/rawlog/raw_log_view.h"
 #include "app/reports/report_generator_dialog.h"
+#include "app/screenshots/chart_screenshots.h"
+#include "app/screenshots/import_screenshots.h"
+#include "app/screenshots/map_screenshots.h"
+#include "app/screenshots/server_screenshots.h"
 #include "app/select_site_dialog.h"
-#include "app/server/screenshots.h"
 #include "app/web_sites_dialog.h"
-#include "app/worldmap/screenshots.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -157,8 +157,7 @@ void WriteDatePickerScreenshots(TFmQOMain& main, const QDir& dir) {
 
 // The Raw Log page on a large file: at once (the first lines while the file is indexed), and
 // when the line count is known.
-void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir) {
-    const QString large = qEnvironmentVariable("QUILLORBIT_SCREENSHOT_LOG");
+void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir, const QString& large) {
     if (large.isEmpty()) return;
     main.ShowPage(Page::RawLog);
     main.LoadRawLog(large);
@@ -181,7 +180,7 @@ void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir) {
 
 }  // namespace
 
-void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
+void WriteScreenshots(TFmQOMain& main, const QString& dirName, const QString& largeLog) {
     QDir dir(dirName);
     dir.mkpath(QStringLiteral("."));
     Settle();
@@ -274,7 +273,7 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName) {
     WriteMenuBarScreenshot(main, dir);
     WriteQueryScreenshots(main, dir);
     WriteDatePickerScreenshots(main, dir);
-    WriteRawLogScreenshots(main, dir);
+    WriteRawLogScreenshots(main, dir, largeLog);
 
     // Import status, format prompt, purge (the log view feature's windows).
     WriteImportScreenshots(main, dir);

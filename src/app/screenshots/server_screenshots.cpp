@@ -1,4 +1,4 @@
-#include "app/server/screenshots.h"
+#include "app/screenshots/server_screenshots.h"
 
 #include <QApplication>
 #include <QDir>
