@@ -621,7 +621,7 @@ void TFmQOMain::VerifyRepair() {
         });
     PlayCue(QStringLiteral("alert.wav"));
     m_verifying = false;
-    emit verifyEnded();
+    emit queriesMayReopen();
     m_lastVerify = std::move(result);
     RefreshLogStatus();
     // The outcome is said either way: a check that ends without a word looks like nothing ran.

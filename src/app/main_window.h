@@ -160,10 +160,11 @@ public:
 signals:
     // After another site became active (its tables are open) or no site is active any more.
     void activeSiteChanged();
-    // Before the tables are closed under the features (Verify / Repair): close every query.
+    // Before the tables are closed or rewritten under the features (Verify / Repair, a site's
+    // rename, a resolution pass): close every query.
     void queriesMustClose();
-    // After Verify / Repair ended: the tables it closed are open again.
-    void verifyEnded();
+    // After that work ended, also after a failure: the tables are open again.
+    void queriesMayReopen();
     // After the page shown changed.
     void pageChanged(quill::app::Page page);
 

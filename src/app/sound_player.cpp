@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include "app/worker.h"
+
 namespace quill::app {
 
 QtSoundPlayer::QtSoundPlayer(QObject* parent) : QObject(parent) {}
@@ -13,8 +15,7 @@ void QtSoundPlayer::Play(const std::filesystem::path& waveFile) {
     if (QThread::currentThread() == thread()) {
         PlayHere(file);
     } else {
-        QMetaObject::invokeMethod(
-            this, [this, file] { PlayHere(file); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this, file] { PlayHere(file); });
     }
 }
 

@@ -317,12 +317,14 @@ bool TFmWebSites::SaveSite() {
         if (renamed) emit m_main.queriesMustClose();
         Status s = store::EditSite(ws, m_editingName.toStdString(), site, password);
         if (!s.ok()) {
+            if (renamed) emit m_main.queriesMayReopen();
             m_main.ShowError(s.code() == StatusCode::kAlreadyExists ? QStringLiteral("alert.wav")
                                                                     : QStringLiteral("error.wav"),
                              ToQ(s.message()), this);
             return false;
         }
         if (ws.active().name == site.name || renamed) m_main.ActiveSiteChanged();
+        if (renamed) emit m_main.queriesMayReopen();
     } else {
         m_httpAddress->setText(ToQ(store::StoredHttpAddress(site.httpAddress)));
         // Data of an earlier site of this name is taken over only when the user says so.

@@ -13,11 +13,15 @@
 
 namespace quill::app {
 
+void PostToThreadOf(QObject* receiver, std::function<void()> fn) {
+    QMetaObject::invokeMethod(receiver, std::move(fn), Qt::QueuedConnection);
+}
+
 // ---- JobProgress ----------------------------------------------------------------------------
 
 void JobProgress::Post(std::function<void()> fn) {
     // Queued on the job: a job destroyed first drops what is still waiting.
-    QMetaObject::invokeMethod(&m_job, std::move(fn), Qt::QueuedConnection);
+    PostToThreadOf(&m_job, std::move(fn));
 }
 
 void JobProgress::SetCaption(const std::string& caption) {
@@ -96,8 +100,7 @@ void BackgroundJob::Start(Work work, Done done) {
         }
         m_progress.SetInterrupter({});
         // Behind every report the work posted, so they are all delivered first.
-        QMetaObject::invokeMethod(
-            this, [this, failure] { Finish(failure); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this, failure] { Finish(failure); });
         m_workEnded.store(true);
     });
 }

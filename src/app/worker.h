@@ -74,6 +74,13 @@ private:
     std::atomic<bool> m_abandoned{false};
 };
 
+// Runs `fn` on the thread of `receiver` (the user-interface thread for a widget or a model),
+// after what was posted to it before; nothing runs once `receiver` has been destroyed. The
+// one way back to that thread for code that runs outside a BackgroundJob's work (callbacks
+// of an engine's own threads, a blocking RunInBackground); a job's work uses its Post or
+// CallOnUiThread. Callable from any thread.
+void PostToThreadOf(QObject* receiver, std::function<void()> fn);
+
 // Where a job's reports go; each is called on the user-interface thread.
 struct ProgressSink {
     std::function<void(const QString&)> caption;

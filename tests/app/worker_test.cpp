@@ -1,10 +1,13 @@
 // Long work on a worker thread with the progress window.
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/progress_window.h"
 #include "app/worker.h"
@@ -153,14 +156,44 @@ TEST(Worker, AJobDestroyedWhileRunningStopsItsWork) {
     EXPECT_FALSE(doneRan);
 }
 
+// Callbacks of an engine's own thread reach a widget through PostToThreadOf: on the
+// widget's thread, in the order sent, and never once the widget is gone.
+TEST(Worker, PostsReachTheReceiversThreadInOrderAndNotAfterItIsGone) {
+    const auto uiThread = std::this_thread::get_id();
+    std::vector<int> seen;
+    bool allOnUiThread = true;
+    auto receiver = std::make_unique<QObject>();
+    QObject* target = receiver.get();
+    std::thread engine([&] {
+        for (int i = 0; i < 5; ++i)
+            PostToThreadOf(target, [&, i] {
+                allOnUiThread = allOnUiThread && std::this_thread::get_id() == uiThread;
+                seen.push_back(i);
+            });
+    });
+    engine.join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(allOnUiThread);
+
+    bool ranLate = false;
+    std::thread late([&] { PostToThreadOf(target, [&] { ranLate = true; }); });
+    late.join();
+    receiver.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ranLate);
+}
+
 TEST(Worker, AReasonInsteadOfCancel) {
     TFmQueryProgress window;
     QString shown;
     WorkOptions options;
     options.noCancelReason = "This step cannot be cancelled.";
-    RunWithProgress(window, "Indexing...", options, [&](Progress&) {
-        QMetaObject::invokeMethod(
-            &window, [&] { shown = window.Note(); }, Qt::BlockingQueuedConnection);
+    RunWithProgress(window, "Indexing...", options, [&](JobProgress& p) {
+        (void)p.CallOnUiThread([&] {
+            shown = window.Note();
+            return Status::Ok();
+        });
     });
     EXPECT_EQ(shown, "This step cannot be cancelled.");
     EXPECT_TRUE(window.Note().isEmpty());

@@ -231,6 +231,22 @@ TEST(ImportDialogs, TextsOfTheStatusWindowAndThePrompt) {
     EXPECT_EQ(prompt.formats()->button(1)->text(), QStringLiteral("W3C Extended Log Format"));
 }
 
+// Work that closes or rewrites the tables (Verify / Repair, a rename, a resolution pass) says
+// when it has ended; until then the grid holds no LOG, however long the work serves events.
+TEST(LogGrid, LetsGoOfTheTablesUntilTheWorkThatClosedThemHasEnded) {
+    DesktopFixture f;
+    f.InsertHits("2026-03-01", 12);
+    f.view->Refresh();
+    test::Settle(*f.view);
+    ASSERT_EQ(f.view->RecordCount(), 12);
+    emit f.main->queriesMustClose();
+    test::Settle(*f.view);
+    EXPECT_EQ(f.view->RecordCount(), 0);
+    emit f.main->queriesMayReopen();
+    test::Settle(*f.view);
+    EXPECT_EQ(f.view->RecordCount(), 12);
+}
+
 TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     DesktopFixture f;
     f.InsertHits("2026-03-01", 40);

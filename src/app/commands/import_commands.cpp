@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTimer>
 #include <QWidget>
 
 #include "app/commands/command_files.h"
@@ -93,15 +92,10 @@ void InstallImportCommands(TFmQOMain& main) {
             });
         };
         QObject::connect(&main, &TFmQOMain::activeSiteChanged, view, attach);
-        // The tables are closed under the features while Verify / Repair runs; the grid takes
-        // LOG back once it has ended.
-        // Verify / Repair says when it has ended; the others that close the queries (a rename,
-        // a resolution pass) change the tables on this thread right after the signal.
-        QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [&main, view] {
-            view->Detach();
-            if (!main.Verifying()) QTimer::singleShot(0, view, [view] { view->Attach(); });
-        });
-        QObject::connect(&main, &TFmQOMain::verifyEnded, view, [view] { view->Attach(); });
+        // The tables are closed or rewritten under the features (Verify / Repair, a rename, a
+        // resolution pass); the grid takes LOG back when that work says it has ended.
+        QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [view] { view->Detach(); });
+        QObject::connect(&main, &TFmQOMain::queriesMayReopen, view, [view] { view->Attach(); });
         QObject::connect(&main, &TFmQOMain::pageChanged, view, [&main, view](Page page) {
             if (page != Page::LogData) return;
             view->Attach();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/worker.h"
 #include "base/number_format.h"
 
 namespace quill::app {
@@ -107,7 +108,7 @@ public:
 private:
     template <typename F>
     void Post(F&& f) {
-        QMetaObject::invokeMethod(m_window, std::forward<F>(f), Qt::QueuedConnection);
+        PostToThreadOf(m_window, std::forward<F>(f));
     }
     TFmImportStatus* m_window;
 };

@@ -14,28 +14,24 @@
 #include "app/main_window.h"
 #include "app/worker.h"
 #include "maint/purge.h"
-#include "store/sites.h"
+#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 
 void TFmPurge::Forwarder::SetPercent(int percent) {
-    QMetaObject::invokeMethod(
-        m_dialog, [d = m_dialog, percent] { d->m_gauge->setValue(percent); }, Qt::QueuedConnection);
+    PostToThreadOf(m_dialog, [d = m_dialog, percent] { d->m_gauge->setValue(percent); });
 }
 
 void TFmPurge::Forwarder::Log(const std::string& line) {
-    QMetaObject::invokeMethod(
-        m_dialog,
-        [d = m_dialog, text = QString::fromStdString(line)] {
-            d->m_progressLine->setText(text);
-            // The busy cursor while a batch is committed.
-            if (text == QStringLiteral("Committing..."))
-                d->setCursor(Qt::BusyCursor);
-            else
-                d->unsetCursor();
-        },
-        Qt::QueuedConnection);
+    PostToThreadOf(m_dialog, [d = m_dialog, text = QString::fromStdString(line)] {
+        d->m_progressLine->setText(text);
+        // The busy cursor while a batch is committed.
+        if (text == QStringLiteral("Committing..."))
+            d->setCursor(Qt::BusyCursor);
+        else
+            d->unsetCursor();
+    });
 }
 
 void TFmPurge::Forwarder::SetCount(int64_t done, int64_t /*total*/) {
@@ -46,8 +42,10 @@ TFmPurge::TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent)
     : QDialog(parent ? parent : &main), m_main(main), m_view(view) {
     setWindowTitle(tr("Purge Log Data"));
     setObjectName(QStringLiteral("FmPurge"));
-    // The pickers start at the site's first and last hit, whose range is shown beside them.
-    const auto range = SiteDateRange(main.workspace().db());
+    // The pickers start at the site's first and last hit, whose range is shown beside them;
+    // read on a worker, as nothing that reads LOG runs on this thread.
+    const auto read = ReadOnOwnConnection(main.workspace().Snapshot(), store::HitDateRange);
+    const std::optional<std::pair<Date, Date>> range = read.ok() ? *read : std::nullopt;
     m_begDate = new QDateEdit(this);
     m_begDate->setObjectName(QStringLiteral("dtBegin"));
     m_endDate = new QDateEdit(this);
@@ -179,7 +177,11 @@ void PurgeLogData(TFmQOMain& main, TLogView* view) {
         main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
         return;
     }
-    if (!store::ActiveSiteHasHits(ws)) {
+    // Whether LOG has a row, asked on a worker.
+    const Result<int64_t> hasHits = ReadOnOwnConnection(ws.Snapshot(), [](store::Database& db) {
+        return db.QueryInt("SELECT EXISTS (SELECT 1 FROM LOG)");
+    });
+    if (!hasHits.ok() || *hasHits == 0) {
         main.Warn(QStringLiteral("alert.wav"), QStringLiteral("The log table contains no data"));
         return;
     }

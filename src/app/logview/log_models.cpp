@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QTimer>
 #include <algorithm>
 
+#include "app/worker.h"
 #include "base/number_format.h"
 
 namespace quill::app {
@@ -58,13 +60,10 @@ void LogReaderClient::SetConnector(logview::LogReader::Connector connect) {
         std::make_unique<logview::LogReader>(std::move(connect), [this, to, posted](Answer answer) {
             ++*posted;
             // Queued to the model's thread; dropped with the model if it goes first.
-            QMetaObject::invokeMethod(
-                to,
-                [this, posted, answer = std::move(answer)]() mutable {
-                    --*posted;
-                    Answered(std::move(answer));
-                },
-                Qt::QueuedConnection);
+            PostToThreadOf(to, [this, posted, answer = std::move(answer)]() mutable {
+                --*posted;
+                Answered(std::move(answer));
+            });
         });
 }
 
@@ -419,14 +418,12 @@ void LogGroupModel::fetchMore(const QModelIndex& parent) {
         // here would list every group in one turn of the event loop; a chunk a turn instead.
         if (node->insertPosted) return;
         node->insertPosted = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this, node, generation = m_generation] {
-                if (generation != m_generation) return;  // the tree was built anew
-                node->insertPosted = false;
-                InsertPendingGroups(node);
-            },
-            Qt::QueuedConnection);
+        // (On this thread: the next turn of its event loop.)
+        QTimer::singleShot(0, this, [this, node, generation = m_generation] {
+            if (generation != m_generation) return;  // the tree was built anew
+            node->insertPosted = false;
+            InsertPendingGroups(node);
+        });
         return;
     }
     if (!node || !m_active || !reader() || node->level != static_cast<int>(m_groups.size())) return;

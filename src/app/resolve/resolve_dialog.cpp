@@ -57,16 +57,13 @@ public:
 private:
     template <typename F>
     void Post(F&& f) {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog, f = std::forward<F>(f)] { f(d); }, Qt::QueuedConnection);
+        PostToThreadOf(m_dialog, [d = m_dialog, f = std::forward<F>(f)] { f(d); });
     }
     TFmDNS* m_dialog;
 };
 
 void TFmDNS::Forwarder::SetPercent(int percent) {
-    QMetaObject::invokeMethod(
-        m_dialog, [d = m_dialog, percent] { d->m_progressBar->setValue(percent); },
-        Qt::QueuedConnection);
+    PostToThreadOf(m_dialog, [d = m_dialog, percent] { d->m_progressBar->setValue(percent); });
 }
 
 TFmDNS::TFmDNS(TFmQOMain& main, bool autoStart, const std::vector<std::string>& candidates,
@@ -245,6 +242,7 @@ void TFmDNS::RunPass() {
         m_result = e.status();
     }
     QApplication::processEvents();  // the last reports of the pass
+    emit m_main.queriesMayReopen();
     // Finishing steps, also after a failure. A pass that reached no DNS server says so: its
     // addresses were left for the next pass, and the user has servers to check.
     m_progressBar->setValue(0);

@@ -125,8 +125,7 @@ void TFmWhois::Query() {
     const auto limit = m_timeLimit;
     // The status texts come from the worker; they are shown on this thread.
     auto status = [this](const std::string& text) {
-        QMetaObject::invokeMethod(
-            this, [this, t = QString::fromStdString(text)] { SetStatus(t); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this, t = QString::fromStdString(text)] { SetStatus(t); });
     };
     SetStatus(QStringLiteral("Getting Registrar Information..."));
     resolve::WhoisAnswer answer =

@@ -174,8 +174,7 @@ void TServerPage::OnTranscript(const std::string& line, bool sent) {
     // Called on the worker thread; the status panel is set on this one. The session already
     // shows a PASS line as "PASS (Hidden)".
     const QString text = ToQ(line);
-    QMetaObject::invokeMethod(
-        this, [this, text] { m_main.SetServerStatus(0, text); }, Qt::QueuedConnection);
+    PostToThreadOf(this, [this, text] { m_main.SetServerStatus(0, text); });
     (void)sent;
 }
 
