@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/version_info.h"
 
 namespace quill::app {
@@ -38,9 +38,9 @@ QLabel* Icon(QWidget* parent, int size) {
 
 }  // namespace
 
-TFmAbout::TFmAbout(TFmQOMain& main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
+TFmAbout::TFmAbout(AppServices& services)
+    : QDialog(&services.window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                      Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("About Quillorbit"));
     const TVersionInfo info;
@@ -56,7 +56,7 @@ TFmAbout::TFmAbout(TFmQOMain& main)
     layout->addWidget(m_version);
 
     auto* links = new QGridLayout;
-    TFmQOMain* owner = &main;
+    AppServices* owner = &services;
     const QString email = TVersionInfo::SupportEmail();
     if (!email.isEmpty()) {
         links->addWidget(new QLabel(QStringLiteral("Technical Support:"), this), 0, 0);

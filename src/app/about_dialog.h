@@ -8,12 +8,12 @@ class QLabel;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmAbout(TFmQOMain& main);
+    explicit TFmAbout(AppServices& services);
     QLabel* versionLabel() const { return m_version; }
     QLabel* supportLink() const { return m_support; }
     QLabel* webLink() const { return m_web; }

@@ -69,10 +69,11 @@ int RunDesktop(int argc, char** argv, const std::optional<std::string>& workspac
                     main.SelectActiveSite(QString::fromStdString(ws.active().name));
                 // A missing installed table is among the warnings: shown once, there.
                 if (!started.ok() && started.code() != StatusCode::kNotFound)
-                    main.ShowError(QStringLiteral("error.wav"),
-                                   QString::fromStdString(started.message()));
+                    main.services().ShowError(QStringLiteral("error.wav"),
+                                              QString::fromStdString(started.message()));
                 for (const store::Workspace::StartupWarning& w : ws.StartupWarnings())
-                    main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(w.text));
+                    main.services().Warn(QStringLiteral("alert.wav"),
+                                         QString::fromStdString(w.text));
             });
         }
         code = app.exec();

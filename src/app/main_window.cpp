@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -35,7 +34,6 @@
 #include "base/strings.h"
 #include "store/log_indexes.h"
 #include "store/sound_cue.h"
-#include "store/verify.h"
 #include "store/workspace.h"
 
 // The icon lives in the static library's resources, which need registering by hand.
@@ -54,16 +52,18 @@ QString ToQ(const std::string& s) {
 
 }  // namespace
 
-TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent)
-    : QMainWindow(parent), m_ws(ws), m_prompter(std::make_unique<MessageBoxPrompter>()) {
+TFmQOMain::TFmQOMain(store::Workspace& ws, QWidget* parent) : QMainWindow(parent), m_ws(ws) {
     InitAppResources();
     setObjectName(QStringLiteral("FmQOMain"));
     setWindowTitle(QStringLiteral("Quillorbit"));
     setWindowIcon(QIcon(QStringLiteral(":/quillorbit/quillorbit.svg")));
-    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     ApplyShortDateFormat(m_ws.settings());
 
-    m_progress = new TFmQueryProgress(this);
+    m_services = new AppServices(m_ws, *this, m_commands, *this,
+                                 [this](Command command) { return action(command); });
+    // While work has the tables closed, activating the window reads no table.
+    connect(m_services, &AppServices::queriesMustClose, this, [this] { m_tablesClosed = true; });
+    connect(m_services, &AppServices::queriesMayReopen, this, [this] { m_tablesClosed = false; });
     CreateActions();
     CreatePages();
     CreateMenus();
@@ -88,45 +88,6 @@ TFmQOMain::~TFmQOMain() {
     // A count still running is waited for here, while the window is whole: the wait serves
     // the event loop.
     delete m_logCount;
-}
-
-// ---- messages ------------------------------------------------------------------------------
-
-void TFmQOMain::SetPrompter(std::unique_ptr<Prompter> prompter) {
-    m_prompter = std::move(prompter);
-}
-
-void TFmQOMain::PlayCue(const QString& cue) {
-    if (!cue.isEmpty()) store::PlaySoundCue(m_ws, cue.toStdString());
-}
-
-void TFmQOMain::Warn(const QString& cue, const QString& text, QWidget* parent) {
-    PlayCue(cue);
-    m_prompter->Message(parent ? parent : this, Prompter::Kind::Warning, text);
-}
-
-void TFmQOMain::ShowError(const QString& cue, const QString& text, QWidget* parent) {
-    PlayCue(cue);
-    m_prompter->Message(parent ? parent : this, Prompter::Kind::Error, text);
-}
-
-void TFmQOMain::Inform(const QString& cue, const QString& text, QWidget* parent) {
-    PlayCue(cue);
-    m_prompter->Message(parent ? parent : this, Prompter::Kind::Information, text);
-}
-
-bool TFmQOMain::Ask(const QString& cue, const QString& text, QWidget* parent) {
-    PlayCue(cue);
-    return m_prompter->Confirm(parent ? parent : this, text);
-}
-
-bool TFmQOMain::AskDestructive(const QString& cue, const QString& text, QWidget* parent) {
-    PlayCue(cue);
-    return m_prompter->ConfirmDestructive(parent ? parent : this, text);
-}
-
-bool TFmQOMain::OpenUrl(const QUrl& url) {
-    return m_openUrl && m_openUrl(url);
 }
 
 // ---- commands ------------------------------------------------------------------------------
@@ -161,8 +122,6 @@ void TFmQOMain::CreateActions() {
     SetHandler(Command::SiteMaintenance, [this] { SiteMaintenance(); });
     SetHandler(Command::SelectWebSite, [this] { SelectWebSiteDialog(); });
     SetHandler(Command::Preferences, [this] { Preferences(); });
-    SetHandler(Command::VerifyRepair, [this] { VerifyRepair(); });
-    SetHandler(Command::Help, [this] { ShowHelp(); });
     SetHandler(Command::About, [this] { ShowAbout(); });
     SetHandler(Command::OpenLog, [this] { OpenRawLog(); });
     SetHandler(Command::CloseLog, [this] { CloseRawLog(); });
@@ -194,20 +153,6 @@ void TFmQOMain::UpdateAction(Command command) {
     if (QAction* a = action(command)) a->setEnabled(IsCommandEnabled(command));
 }
 
-QPushButton* TFmQOMain::MakeCommandButton(Command command, QWidget* parent) {
-    QAction* a = action(command);
-    auto* button = new QPushButton(a->text(), parent);
-    button->setObjectName(a->objectName() + QStringLiteral("Button"));
-    button->setEnabled(a->isEnabled());
-    if (!a->toolTip().isEmpty() && a->toolTip() != a->text()) button->setToolTip(a->toolTip());
-    connect(a, &QAction::changed, button, [a, button] {
-        button->setEnabled(a->isEnabled());
-        button->setText(a->text());
-    });
-    connect(button, &QPushButton::clicked, a, [a] { a->trigger(); });
-    return button;
-}
-
 void TFmQOMain::InstallCommands() {
     InstallServerCommands(*this);
     InstallImportCommands(*this);
@@ -217,6 +162,7 @@ void TFmQOMain::InstallCommands() {
     InstallChartCommands(*this);
     InstallReportCommands(*this);
     InstallMaintCommands(*this);
+    InstallUtilityCommands(*this);
 }
 
 // ---- pages ---------------------------------------------------------------------------------
@@ -264,7 +210,7 @@ void TFmQOMain::CreatePages() {
     m_pages->addWidget(WrapPage(Page::Charts, CreateChartsPage(*this), nullptr));
 
     // Raw Log.
-    m_rawLog = new TRawLogPage(*this);
+    m_rawLog = new TRawLogPage(*m_services);
     m_rawStatus = statusWithLabel(m_rawStatusLabel);
     connect(m_rawLog, &TRawLogPage::statusChanged, m_rawStatusLabel, &QLabel::setText);
     m_pages->addWidget(WrapPage(Page::RawLog, m_rawLog, m_rawStatus));
@@ -497,7 +443,7 @@ void TFmQOMain::ApplyEnablingRules() {
     m_selectSiteItem->setEnabled(m_commands.SitesHaveRows());
 }
 
-void TFmQOMain::ActiveSiteChanged() {
+void TFmQOMain::UpdateForActiveSite() {
     for (int i = 0; i < 3; ++i) SetServerStatus(i, QString());
     m_commands.SetSiteSelected(m_ws.HasActiveSite());
     // A site to work on: importing and resolving are possible again.
@@ -506,7 +452,7 @@ void TFmQOMain::ActiveSiteChanged() {
     UpdateCaption();
     // A site may have been added, renamed or deleted with the change.
     BuildSiteMenu();
-    emit activeSiteChanged();
+    emit m_services->activeSiteChanged();
 }
 
 bool TFmQOMain::SelectActiveSite(const QString& name) {
@@ -517,11 +463,11 @@ bool TFmQOMain::SelectActiveSite(const QString& name) {
     if (store::SiteIndexesMissing(siteDir)) {
         WorkOptions cancellable;
         cancellable.cancellable = true;
-        const Status restored =
-            RunWithProgress(*m_progress, QStringLiteral("Building Indexes..."), cancellable,
-                            [&](Progress& p) { return store::RestoreSiteIndexes(siteDir, &p); });
+        const Status restored = RunWithProgress(
+            m_services->progressWindow(), QStringLiteral("Building Indexes..."), cancellable,
+            [&](Progress& p) { return store::RestoreSiteIndexes(siteDir, &p); });
         if (!restored.ok() && restored.code() != StatusCode::kCancelled) {
-            ShowError(QStringLiteral("error.wav"), ToQ(restored.message()));
+            m_services->ShowError(QStringLiteral("error.wav"), ToQ(restored.message()));
             return false;
         }
     }
@@ -531,10 +477,10 @@ bool TFmQOMain::SelectActiveSite(const QString& name) {
     m_switchingSite = false;
     QApplication::restoreOverrideCursor();
     if (!s.ok()) {
-        ShowError(QStringLiteral("error.wav"), ToQ(s.message()));
+        m_services->ShowError(QStringLiteral("error.wav"), ToQ(s.message()));
         return false;
     }
-    ActiveSiteChanged();
+    UpdateForActiveSite();
     return true;
 }
 
@@ -570,7 +516,7 @@ void TFmQOMain::BuildSiteMenu() {
 void TFmQOMain::SiteMaintenance() {
     if (m_switchingSite) return;
     {
-        TFmWebSites dialog(*this);
+        TFmWebSites dialog(*m_services);
         dialog.exec();
     }
     BuildSiteMenu();
@@ -579,7 +525,7 @@ void TFmQOMain::SiteMaintenance() {
 }
 
 void TFmQOMain::SelectWebSiteDialog() {
-    TFmSelectSite dialog(*this);
+    TFmSelectSite dialog(*m_services);
     if (dialog.exec() == QDialog::Accepted && !dialog.SelectedSite().isEmpty()) {
         SelectActiveSite(dialog.SelectedSite());
         // The last report belongs to the previous site.
@@ -589,88 +535,13 @@ void TFmQOMain::SelectWebSiteDialog() {
 }
 
 void TFmQOMain::Preferences() {
-    TFmOptions dialog(*this);
+    TFmOptions dialog(*m_services);
     dialog.exec();
     ApplyShortDateFormat(m_ws.settings());
 }
 
-void TFmQOMain::VerifyRepair() {
-    const QString question = QStringLiteral(
-        "This procedure will test the integrity of your data files and repair corrupt "
-        "data, if necessary.\nFor large databases, this procedure may take several "
-        "minutes.  Do you want to continue ?");
-    if (!Ask(QStringLiteral("alert.wav"), question)) return;
-    m_verifying = true;
-    m_mapDrawn = false;
-    // The features close their queries on the tables before they are repaired.
-    emit queriesMustClose();
-    // The repair runs on the worker; the main connection detaches and attaches each table
-    // here, on the thread it belongs to.
-    const store::WorkspaceSnapshot snapshot = m_ws.Snapshot();
-    store::VerifyResult result = RunWithProgress(
-        *m_progress, m_progress->Caption(), {}, [this, &snapshot](JobProgress& job) {
-            store::TableAttachment tables;
-            tables.detach = [this, &job](store::Table t) {
-                return job.CallOnUiThread([this, t] { return store::CloseTable(m_ws.db(), t); });
-            };
-            tables.attach = [this, &job](store::Table t, const std::filesystem::path& dir) {
-                return job.CallOnUiThread(
-                    [this, t, dir] { return store::OpenOrUpgradeTable(m_ws.db(), t, dir); });
-            };
-            return store::VerifyRepair(snapshot, tables, job);
-        });
-    PlayCue(QStringLiteral("alert.wav"));
-    m_verifying = false;
-    emit queriesMayReopen();
-    m_lastVerify = std::move(result);
-    RefreshLogStatus();
-    // The outcome is said either way: a check that ends without a word looks like nothing ran.
-    if (m_lastVerify.errors.empty())
-        Inform(QString(), QStringLiteral("The data files were checked; no damage was found."));
-    else
-        ShowError(QString(), QStringLiteral("Some data files could not be repaired:\n") +
-                                 ToQ(Join(m_lastVerify.errors, "\n")));
-}
-
-// The page the help links to that says which commands this build has: written from the
-// commands' handlers when help opens, so it never promises what is not there.
-void TFmQOMain::WriteCommandsPage(const std::filesystem::path& dir) const {
-    QStringList have, later;
-    for (int i = 0; i < kCommandCount; ++i) {
-        const QAction* a = m_actions[i];
-        if (!a) continue;
-        const QString name = a->text().remove('&').toHtmlEscaped();
-        (m_commands.HasHandler(static_cast<Command>(i)) ? have : later)
-            << QStringLiteral("<li>") + name + QStringLiteral("</li>");
-    }
-    QFile file(QString::fromStdString((dir / "commands.html").string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    const QString html =
-        QStringLiteral(
-            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillorbit commands"
-            "</title></head><body style=\"font-family: sans-serif\">\n<h1>Commands of this "
-            "version</h1>\n<ul>%1</ul>\n<h2>Coming with later versions</h2>\n<p>These are "
-            "greyed out in the menus and tool bars.</p>\n<ul>%2</ul>\n<p><a href=\"index.html\">"
-            "Back to the help</a></p>\n</body></html>\n")
-            .arg(have.join(QString()),
-                 later.isEmpty() ? QStringLiteral("<li>(none)</li>") : later.join(QString()));
-    file.write(html.toUtf8());
-}
-
-void TFmQOMain::ShowHelp() {
-    for (const auto& dir : {m_ws.HelpDir(), store::Workspace::ShareDir() / "Help"}) {
-        const auto page = dir / "index.html";
-        if (std::filesystem::exists(page)) {
-            WriteCommandsPage(dir);
-            OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-            return;
-        }
-    }
-    ShowError(QStringLiteral("error.wav"), QStringLiteral("The help pages are not installed."));
-}
-
 void TFmQOMain::ShowAbout() {
-    TFmAbout about(*this);
+    TFmAbout about(*m_services);
     about.exec();
 }
 
@@ -685,7 +556,9 @@ void TFmQOMain::OpenRawLog() {
 bool TFmQOMain::LoadRawLog(const QString& fileName) {
     QString error;
     const bool ok = m_rawLog->Load(fileName, &error);
-    if (!ok) Warn(QStringLiteral("alert.wav"), QStringLiteral("Error loading file: ") + error);
+    if (!ok)
+        m_services->Warn(QStringLiteral("alert.wav"),
+                         QStringLiteral("Error loading file: ") + error);
     m_rawStatusLabel->setText(m_rawLog->StatusText());
     return ok;
 }
@@ -702,7 +575,8 @@ void TFmQOMain::FirstActivation() {
     m_firstActivation = false;
     if (SitesHaveRows()) return;
     m_commands.SetSiteSelected(false);
-    if (Ask(QStringLiteral("alert.wav"),
+    if (m_services->Ask(
+            QStringLiteral("alert.wav"),
             QStringLiteral(
                 "You must set up your website information before using Quillorbit.  Do you "
                 "want to set up the information now ?")))
@@ -715,7 +589,7 @@ void TFmQOMain::showEvent(QShowEvent* event) {
 }
 
 bool TFmQOMain::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !m_verifying) ApplyEnablingRules();
+    if (event->type() == QEvent::WindowActivate && !m_tablesClosed) ApplyEnablingRules();
     return QMainWindow::event(event);
 }
 

@@ -1,22 +1,22 @@
 // TFmQOMain: the main window. Six pages without tabs, the menu buttons, the three tool
 // bars, the function and Alt keys, the status lines, the raw log view and the commands of
-// sites, preferences, verify and help.
+// sites and preferences.
 //
 // Other features wire their commands without editing this class: each owns one file in
 // src/app/commands/ (see command_files.h) that installs handlers with SetHandler() and may
-// build the content of its page. A command without a handler stays disabled.
+// build the content of its page. A command without a handler stays disabled. Dialogs and
+// pages take the window's services (app_services.h), not the window.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
 
+#include "app/app_services.h"
 #include "app/command_registry.h"
 #include "app/commands.h"
-#include "store/verify.h"
 
 class QAction;
 class QActionGroup;
@@ -35,11 +35,9 @@ namespace quill::app {
 
 class BackgroundJob;
 
-class Prompter;
-class TFmQueryProgress;
 class TRawLogPage;
 
-class TFmQOMain : public QMainWindow {
+class TFmQOMain : public QMainWindow, public WindowUpdates {
     Q_OBJECT
 public:
     // REQUIRES: `ws` has run Startup() and outlives the window.
@@ -47,23 +45,9 @@ public:
     ~TFmQOMain() override;
 
     store::Workspace& workspace() { return m_ws; }
-    TFmQueryProgress& progressWindow() { return *m_progress; }
-
-    // Messages. Each plays its sound cue ("alert.wav", "gotit.wav", "error.wav"; empty for
-    // none) and shows the box through the prompter.
-    Prompter& prompter() { return *m_prompter; }
-    void SetPrompter(std::unique_ptr<Prompter> prompter);
-    // `parent` is the window the box belongs to (a dialog); the main window when null.
-    void Warn(const QString& cue, const QString& text, QWidget* parent = nullptr);
-    void ShowError(const QString& cue, const QString& text, QWidget* parent = nullptr);
-    void Inform(const QString& cue, const QString& text, QWidget* parent = nullptr);
-    bool Ask(const QString& cue, const QString& text, QWidget* parent = nullptr);
-    // Ask for a question whose Yes deletes data: No is the default answer.
-    bool AskDestructive(const QString& cue, const QString& text, QWidget* parent = nullptr);
-    void PlayCue(const QString& cue);
-    // Opens a URL through the desktop (browser, mail program). Tests replace it.
-    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
-    bool OpenUrl(const QUrl& url);
+    // What dialogs and pages use: workspace, messages, progress window, commands' state,
+    // status lines, the report last built, the tables' events.
+    AppServices& services() { return *m_services; }
 
     // Commands. Their table, rules and handlers live in the registry (see
     // command_registry.h); each has one QAction that menus, tool bars and page buttons share.
@@ -74,14 +58,9 @@ public:
         m_commands.SetHandler(command, std::move(handler));
     }
     bool HasHandler(Command command) const { return m_commands.HasHandler(command); }
-    void SetCommandEnabled(Command command, bool enabled) {
-        m_commands.SetOwnState(command, enabled);
-    }
     bool IsCommandEnabled(Command command) const { return m_commands.IsEnabled(command); }
     // Runs the handler whatever the command's state (the map and chart keys do this).
     void RunCommand(Command command) { m_commands.Run(command); }
-    // A push button that shows the command's text and state and runs it (page buttons).
-    QPushButton* MakeCommandButton(Command command, QWidget* parent);
 
     // Pages.
     Page CurrentPage() const;
@@ -101,42 +80,35 @@ public:
     // Status lines.
     // "###,###,###,##0 Log Records": counted on a worker; the line keeps its text until the
     // count arrives.
-    void RefreshLogStatus();
+    void RefreshLogStatus() override;
     QString LogStatus() const;
     // Returns once a count on its way has been shown (serving the event loop meanwhile).
     void WaitForLogStatus();
-    void SetQueryStatus(const QString& text);
+    void SetQueryStatus(const QString& text) override;
     QString QueryStatus() const;
-    void SetServerStatus(int panel, const QString& text);  // panels 0..2
+    void SetServerStatus(int panel, const QString& text) override;  // panels 0..2
     QString ServerStatus(int panel) const;
     QString RawLogStatus() const;
 
     // Sites.
     // Makes the site active (tables reopened, status line, caption) and tells the features.
     bool SelectActiveSite(const QString& name);
-    // Brings the window up to date after the active site changed elsewhere (site dialogs).
-    void ActiveSiteChanged();
+    // Brings the window up to date after the active site changed elsewhere (site dialogs),
+    // then sends the services' activeSiteChanged.
+    void UpdateForActiveSite() override;
     void BuildSiteMenu();
     QMenu* siteMenu() const { return m_siteMenu; }
     QAction* selectSiteMenuItem() const { return m_selectSiteItem; }
     bool SitesHaveRows();
     // The enabling rule applied at every activation: map, chart and query button bars and
     // the Select Web Site menu item follow whether Sites has rows.
-    void ApplyEnablingRules();
+    void ApplyEnablingRules() override;
     bool ButtonBarsEnabled() const { return m_commands.SitesHaveRows(); }
-    bool Verifying() const { return m_verifying; }
-    const store::VerifyResult& LastVerifyResult() const { return m_lastVerify; }
-
-    // The report last built (for preview, distribution and publishing).
-    void SetLastReportPath(const QString& path) { m_lastReportPath = path; }
-    QString LastReportPath() const { return m_lastReportPath; }
 
     // The commands of this window.
     void SiteMaintenance();
     void SelectWebSiteDialog();
     void Preferences();
-    void VerifyRepair();
-    void ShowHelp();
     void ShowAbout();
     void OpenRawLog();
     // Shows a file in the raw log view (the file dialog's answer); false on failure after
@@ -158,13 +130,6 @@ public:
     bool HandleKeyRelease(int key, Qt::KeyboardModifiers modifiers);
 
 signals:
-    // After another site became active (its tables are open) or no site is active any more.
-    void activeSiteChanged();
-    // Before the tables are closed or rewritten under the features (Verify / Repair, a site's
-    // rename, a resolution pass): close every query.
-    void queriesMustClose();
-    // After that work ended, also after a failure: the tables are open again.
-    void queriesMayReopen();
     // After the page shown changed.
     void pageChanged(quill::app::Page page);
 
@@ -186,15 +151,11 @@ private:
     void UpdateAction(Command command);
     void OnViewButton(Page page, bool down);
     void UpdateCaption();
-    void WriteCommandsPage(const std::filesystem::path& dir) const;
 
     store::Workspace& m_ws;
-    std::unique_ptr<Prompter> m_prompter;
-    TFmQueryProgress* m_progress = nullptr;
-    std::function<bool(const QUrl&)> m_openUrl;
-
     CommandRegistry m_commands;
     std::array<QAction*, kCommandCount> m_actions{};
+    AppServices* m_services = nullptr;  // a child of the window
 
     QStackedWidget* m_pages = nullptr;
     std::array<QWidget*, kPageCount> m_pageContent{};
@@ -222,10 +183,8 @@ private:
     std::function<void()> m_showLegend;
     bool m_mapDrawn = false;
     bool m_firstActivation = true;
-    bool m_verifying = false;
     bool m_switchingSite = false;
-    QString m_lastReportPath;
-    store::VerifyResult m_lastVerify;
+    bool m_tablesClosed = false;
 };
 
 }  // namespace quill::app

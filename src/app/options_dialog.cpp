@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "store/country_database.h"
 #include "store/secrets.h"
 #include "store/setting_rules.h"
@@ -31,10 +31,10 @@ QString ToQ(const std::string& s) {
 
 }  // namespace
 
-TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint),
-      m_main(main) {
+TFmOptions::TFmOptions(AppServices& services, const QStringList& dialupServices)
+    : QDialog(&services.window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                      Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_services(services) {
     setObjectName(QStringLiteral("FmOptions"));
     setWindowTitle(QStringLiteral("Quill Orbit Preferences"));
     auto* layout = new QVBoxLayout(this);
@@ -191,7 +191,7 @@ TFmOptions::TFmOptions(TFmQOMain& main, const QStringList& dialupServices)
 }
 
 void TFmOptions::LoadControls() {
-    const store::Settings& s = m_main.workspace().settings();
+    const store::Settings& s = m_services.workspace().settings();
     m_useDnsTimeout->setChecked(s.useDnsTimeout);
     m_dnsTimeout->setValue(s.dnsTimeout);
     UpdateDnsTimeoutControls();
@@ -209,7 +209,7 @@ void TFmOptions::LoadControls() {
     m_incoming->setText(ToQ(s.incomingMailServer));
     m_outgoing->setText(ToQ(s.outgoingMailServer));
     m_mailUser->setText(ToQ(s.mailUserName));
-    auto password = m_main.workspace().secrets().Read(store::kMailSecretKey);
+    auto password = m_services.workspace().secrets().Read(store::kMailSecretKey);
     m_loadedMailPassword = password.ok() ? ToQ(password.value()) : QString();
     m_mailPassword->setText(m_loadedMailPassword);
     m_realName->setText(ToQ(s.realName));
@@ -226,10 +226,10 @@ void TFmOptions::LoadControls() {
 // The file the settings would use, its build date, or why it cannot be read. Opening reads
 // only the file's metadata.
 void TFmOptions::ShowDatabaseInfo() {
-    store::Settings chosen = m_main.workspace().settings();
+    store::Settings chosen = m_services.workspace().settings();
     chosen.countryDatabase = m_countryDatabase->text().trimmed().toStdString();
     const std::filesystem::path file =
-        store::CountryDatabasePath(chosen, m_main.workspace().Root());
+        store::CountryDatabasePath(chosen, m_services.workspace().Root());
     auto database = store::CountryDatabase::Open(file);
     if (!database.ok()) {
         m_databaseInfo->setText(ToQ(database.status().message()));
@@ -246,7 +246,7 @@ void TFmOptions::UpdateDialupControls() {
     m_disconnect->setEnabled(on);
     if (on && m_dialupService->currentIndex() < 0) {
         if (m_dialupService->count() == 0)
-            m_main.Warn(
+            m_services.Warn(
                 QStringLiteral("error.wav"),
                 QStringLiteral(
                     "You cannot use dialup networking, there not services configured for your "
@@ -264,7 +264,7 @@ void TFmOptions::UpdateDnsTimeoutControls() {
 }
 
 bool TFmOptions::Apply() {
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     store::Settings& s = ws.settings();
     const store::Settings before = s;
     s.useDnsTimeout = m_useDnsTimeout->isChecked();
@@ -297,7 +297,7 @@ bool TFmOptions::Apply() {
     Status saved = ws.SaveSettings();
     if (!saved.ok()) {
         s = before;
-        m_main.ShowError(QStringLiteral("error.wav"), ToQ(saved.message()), this);
+        m_services.ShowError(QStringLiteral("error.wav"), ToQ(saved.message()), this);
         return false;
     }
     if (m_mailPassword->text() != m_loadedMailPassword) {
@@ -306,7 +306,7 @@ bool TFmOptions::Apply() {
                 ? ws.secrets().Remove(store::kMailSecretKey)
                 : ws.secrets().Write(store::kMailSecretKey, m_mailPassword->text().toStdString());
         if (!stored.ok() && stored.code() != StatusCode::kNotFound) {
-            m_main.ShowError(QStringLiteral("error.wav"), ToQ(stored.message()), this);
+            m_services.ShowError(QStringLiteral("error.wav"), ToQ(stored.message()), this);
             return false;
         }
     }

@@ -13,14 +13,14 @@ class QSpinBox;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmOptions : public QDialog {
     Q_OBJECT
 public:
     // `dialupServices`: the system's dial-up entries (none: dial-up networking is not
     // available on this system).
-    explicit TFmOptions(TFmQOMain& main, const QStringList& dialupServices = {});
+    explicit TFmOptions(AppServices& services, const QStringList& dialupServices = {});
 
     // OK: takes the controls into the settings and saves them; false when saving failed.
     bool Apply();
@@ -31,7 +31,7 @@ private:
     void LoadControls();
     void ShowDatabaseInfo();
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     QString m_loadedMailPassword;
     QCheckBox* m_useDnsTimeout;
     QLabel* m_dnsTimeoutLabel;

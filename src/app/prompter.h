@@ -1,6 +1,6 @@
 // Message boxes of the desktop program behind one small interface, so tests can read the
 // texts and answer the questions. The sound cue is played by the caller (see
-// TFmQOMain::Warn/Ask) before the box is shown.
+// AppServices::Warn/Ask) before the box is shown.
 #pragma once
 
 #include <QString>

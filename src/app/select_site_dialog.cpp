@@ -6,12 +6,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 
-TFmSelectSite::TFmSelectSite(TFmQOMain& main) : QDialog(&main) {
+TFmSelectSite::TFmSelectSite(AppServices& services) : QDialog(&services.window()) {
     setObjectName(QStringLiteral("FmSelectSite"));
     setWindowTitle(QStringLiteral("Select Website"));
     auto* layout = new QVBoxLayout(this);
@@ -27,7 +27,7 @@ TFmSelectSite::TFmSelectSite(TFmQOMain& main) : QDialog(&main) {
     layout->addWidget(m_list, 1);
 
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
-    auto sites = main.workspace().ListSites();
+    auto sites = services.workspace().ListSites();
     if (sites.ok())
         for (const store::Site& s : sites.value())
             new QListWidgetItem(icon, QString::fromStdString(s.name), m_list);

@@ -8,12 +8,12 @@ class QPushButton;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmSelectSite : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmSelectSite(TFmQOMain& main);
+    explicit TFmSelectSite(AppServices& services);
     // The caption of the chosen item once accepted.
     QString SelectedSite() const { return m_selected; }
     QListWidget* list() const { return m_list; }

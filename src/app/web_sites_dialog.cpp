@@ -14,7 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "store/log_formats.h"
 #include "store/sites.h"
 #include "store/workspace.h"
@@ -36,10 +36,10 @@ constexpr const char* kTransferNames[] = {"rbAscii", "rbBinary", "rbPromptTransf
 
 }  // namespace
 
-TFmWebSites::TFmWebSites(TFmQOMain& main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint),
-      m_main(main) {
+TFmWebSites::TFmWebSites(AppServices& services)
+    : QDialog(&services.window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                      Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_services(services) {
     setObjectName(QStringLiteral("FmWebSites"));
     setWindowTitle(QStringLiteral("Web Site Maintenance"));
     auto* layout = new QVBoxLayout(this);
@@ -169,7 +169,7 @@ TFmWebSites::TFmWebSites(TFmQOMain& main)
 
 void TFmWebSites::FillList(const QString& select) {
     m_list->clear();
-    auto sites = m_main.workspace().ListSites();
+    auto sites = m_services.workspace().ListSites();
     if (sites.ok())
         for (const store::Site& s : sites.value()) m_list->addItem(ToQ(s.name));
     m_list->setCurrentIndex(select.isEmpty() ? -1 : m_list->findText(select));
@@ -234,7 +234,7 @@ void TFmWebSites::UpdateSaveEnabled() {
 
 void TFmWebSites::ChooseSite(const QString& name) {
     if (m_mode != Mode::Browsing) return;
-    auto found = m_main.workspace().FindSite(name.toStdString());
+    auto found = m_services.workspace().FindSite(name.toStdString());
     if (!found.ok() || !found.value()) return;
     const store::Site& site = *found.value();
     m_list->setCurrentIndex(m_list->findText(name));
@@ -242,7 +242,7 @@ void TFmWebSites::ChooseSite(const QString& name) {
     m_name->setText(ToQ(site.name));
     m_ftpAddress->setText(ToQ(site.ftpAddress));
     m_ftpUser->setText(ToQ(site.userName));
-    m_loadedPassword = ToQ(m_main.workspace().SitePassword(site.name));
+    m_loadedPassword = ToQ(m_services.workspace().SitePassword(site.name));
     m_ftpPassword->setText(m_loadedPassword);
     m_httpAddress->setText(ToQ(site.httpAddress));
     m_logFormat = static_cast<int>(site.logFormat);
@@ -301,11 +301,11 @@ bool TFmWebSites::SaveSite() {
     site.autoResolveIP = m_resolve->isChecked();
     site.timeAdjustment = m_timeAdjustment->value();
     if (Status s = store::CheckHostFilter(site); !s.ok()) {
-        m_main.ShowError(QStringLiteral("alert.wav"), ToQ(s.message()), this);
+        m_services.ShowError(QStringLiteral("alert.wav"), ToQ(s.message()), this);
         m_httpAddress->setFocus();
         return false;
     }
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
 
     if (m_mode == Mode::Editing) {
         const std::optional<std::string> password =
@@ -314,42 +314,43 @@ bool TFmWebSites::SaveSite() {
                 : std::optional<std::string>(m_ftpPassword->text().toStdString());
         // A rename moves the site's tables: the views let go of them first.
         const bool renamed = site.name != m_editingName.toStdString();
-        if (renamed) emit m_main.queriesMustClose();
+        if (renamed) emit m_services.queriesMustClose();
         Status s = store::EditSite(ws, m_editingName.toStdString(), site, password);
         if (!s.ok()) {
-            if (renamed) emit m_main.queriesMayReopen();
-            m_main.ShowError(s.code() == StatusCode::kAlreadyExists ? QStringLiteral("alert.wav")
-                                                                    : QStringLiteral("error.wav"),
-                             ToQ(s.message()), this);
+            if (renamed) emit m_services.queriesMayReopen();
+            m_services.ShowError(s.code() == StatusCode::kAlreadyExists
+                                     ? QStringLiteral("alert.wav")
+                                     : QStringLiteral("error.wav"),
+                                 ToQ(s.message()), this);
             return false;
         }
-        if (ws.active().name == site.name || renamed) m_main.ActiveSiteChanged();
-        if (renamed) emit m_main.queriesMayReopen();
+        if (ws.active().name == site.name || renamed) m_services.updates().UpdateForActiveSite();
+        if (renamed) emit m_services.queriesMayReopen();
     } else {
         m_httpAddress->setText(ToQ(store::StoredHttpAddress(site.httpAddress)));
         // Data of an earlier site of this name is taken over only when the user says so.
         auto existing = store::ExistingSiteData::Refuse;
         if (auto left = store::LeftoverSiteData(ws, site.name)) {
-            if (!m_main.Ask(QStringLiteral("alert.wav"),
-                            QStringLiteral("The folder ") + ToQ(left->string()) +
-                                QStringLiteral(" holds the data of an earlier site named ") + name +
-                                QStringLiteral(".  Use it for the new site ?"),
-                            this))
+            if (!m_services.Ask(QStringLiteral("alert.wav"),
+                                QStringLiteral("The folder ") + ToQ(left->string()) +
+                                    QStringLiteral(" holds the data of an earlier site named ") +
+                                    name + QStringLiteral(".  Use it for the new site ?"),
+                                this))
                 return false;
             existing = store::ExistingSiteData::Keep;
         }
         Status s = store::CreateSite(ws, site, m_ftpPassword->text().toStdString(), existing);
         if (s.code() == StatusCode::kAlreadyExists) {
-            m_main.ShowError(QStringLiteral("alert.wav"),
-                             QStringLiteral("You already have a site named ") + name, this);
+            m_services.ShowError(QStringLiteral("alert.wav"),
+                                 QStringLiteral("You already have a site named ") + name, this);
             return false;
         }
         if (!s.ok()) {
-            m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
+            m_services.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
             return false;
         }
         // The new site is the active site now.
-        m_main.ActiveSiteChanged();
+        m_services.updates().UpdateForActiveSite();
     }
     m_editingName = name;
     m_loadedPassword = m_ftpPassword->text();
@@ -377,15 +378,16 @@ void TFmWebSites::CancelEdit() {
 void TFmWebSites::DeleteSite() {
     if (m_mode != Mode::Browsing || m_editingName.isEmpty()) return;
     const QString name = m_editingName;
-    if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
-                               QStringLiteral("Delete site: ") + name +
-                                   QStringLiteral(" and all data and log files, Are You Sure ?"),
-                               this))
+    if (!m_services.AskDestructive(
+            QStringLiteral("alert.wav"),
+            QStringLiteral("Delete site: ") + name +
+                QStringLiteral(" and all data and log files, Are You Sure ?"),
+            this))
         return;
-    Status s = store::DeleteSite(m_main.workspace(), name.toStdString());
-    if (!s.ok()) m_main.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
-    m_main.ActiveSiteChanged();
-    m_main.ApplyEnablingRules();
+    Status s = store::DeleteSite(m_services.workspace(), name.toStdString());
+    if (!s.ok()) m_services.ShowError(QStringLiteral("error.wav"), ToQ(s.message()), this);
+    m_services.updates().UpdateForActiveSite();
+    m_services.updates().ApplyEnablingRules();
     m_editingName.clear();
     FillList();
     ClearFields();
@@ -395,8 +397,8 @@ void TFmWebSites::DeleteSite() {
 
 void TFmWebSites::CloseDialog() {
     if (m_save->isEnabled()) {
-        if (m_main.Ask(QStringLiteral("alert.wav"),
-                       QStringLiteral("Do you want to save your changes ?"), this)) {
+        if (m_services.Ask(QStringLiteral("alert.wav"),
+                           QStringLiteral("Do you want to save your changes ?"), this)) {
             // A refused save keeps the dialog open so nothing typed is lost.
             if (!SaveSite()) return;
         }

@@ -14,13 +14,13 @@ class QSpinBox;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmWebSites : public QDialog {
     Q_OBJECT
 public:
     enum class Mode { Browsing, Inserting, Editing };
-    explicit TFmWebSites(TFmQOMain& main);
+    explicit TFmWebSites(AppServices& services);
 
     Mode mode() const { return m_mode; }
     // The buttons' handlers (also what the buttons run).
@@ -45,7 +45,7 @@ private:
     int TransferIndex() const;
     void ShowBrowsing();
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     Mode m_mode = Mode::Browsing;
     int m_logFormat = -1;
     QString m_editingName;

@@ -29,8 +29,8 @@ TFmQOMain& AppTest::Window() {
         m_window = std::make_unique<TFmQOMain>(*m_ws);
         auto prompter = std::make_unique<FakePrompter>(m_recorder);
         m_prompter = prompter.get();
-        m_window->SetPrompter(std::move(prompter));
-        m_window->SetUrlOpener([this](const QUrl& url) {
+        m_window->services().SetPrompter(std::move(prompter));
+        m_window->services().SetUrlOpener([this](const QUrl& url) {
             m_recorder.events.push_back("open " + url.toString().toStdString());
             return true;
         });

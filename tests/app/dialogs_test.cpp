@@ -24,7 +24,7 @@ namespace {
 
 TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
     TFmQOMain& w = Window();
-    TFmOptions d(w);
+    TFmOptions d(w.services());
     EXPECT_EQ(d.windowTitle(), "Quill Orbit Preferences");
     auto* dns = d.findChild<QCheckBox*>("cbDnsTimeout");
     auto* dnsTimeout = d.findChild<QSpinBox*>("ebDnsTimeout");
@@ -63,7 +63,7 @@ TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
 TEST_F(AppTest, ADateFormatSetInPreferencesIsUsedForEveryDate) {
     TFmQOMain& w = Window();
     {
-        TFmOptions d(w);
+        TFmOptions d(w.services());
         auto* format = d.findChild<QComboBox*>("cbDateFormat");
         ASSERT_TRUE(format);
         EXPECT_EQ(format->currentIndex(), 0);  // the desktop's own
@@ -75,7 +75,7 @@ TEST_F(AppTest, ADateFormatSetInPreferencesIsUsedForEveryDate) {
     EXPECT_EQ(ShowDate(Date{2024, 3, 5}), "05.03.2024");
     EXPECT_EQ(ShortDateDisplayFormat(), "dd.MM.yyyy");
     {
-        TFmOptions d(w);
+        TFmOptions d(w.services());
         auto* format = d.findChild<QComboBox*>("cbDateFormat");
         EXPECT_EQ(format->currentText(), "dd.MM.yyyy");
         format->setCurrentIndex(0);
@@ -88,7 +88,7 @@ TEST_F(AppTest, ADateFormatSetInPreferencesIsUsedForEveryDate) {
 TEST_F(AppTest, DialupWithoutServicesWarnsAndTurningItOffClearsTheService) {
     TFmQOMain& w = Window();
     {
-        TFmOptions d(w);
+        TFmOptions d(w.services());
         d.findChild<QCheckBox*>("cbUseDialup")->click();
         const std::string warning =
             "warning You cannot use dialup networking, there not services configured for your "
@@ -99,7 +99,7 @@ TEST_F(AppTest, DialupWithoutServicesWarnsAndTurningItOffClearsTheService) {
     m_ws->settings().useDialupNetworking = true;
     m_ws->settings().dialupService = "Office";
     m_ws->settings().disconnectAfterDownload = true;
-    TFmOptions d(w, {"Home", "Office"});
+    TFmOptions d(w.services(), {"Home", "Office"});
     EXPECT_EQ(d.findChild<QComboBox*>("cbDialupService")->currentText(), "Office");
     d.findChild<QCheckBox*>("cbUseDialup")->click();
     EXPECT_FALSE(d.findChild<QCheckBox*>("cbDisconnect")->isEnabled());
@@ -111,7 +111,7 @@ TEST_F(AppTest, DialupWithoutServicesWarnsAndTurningItOffClearsTheService) {
 
 TEST_F(AppTest, AboutBoxShowsTheBuildVersion) {
     TFmQOMain& w = Window();
-    TFmAbout about(w);
+    TFmAbout about(w.services());
     EXPECT_EQ(about.windowTitle(), "About Quillorbit");
     const TVersionInfo info;
     EXPECT_TRUE(about.versionLabel()->text().startsWith("Version " + info.FileVersion()));

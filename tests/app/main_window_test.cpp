@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <fstream>
+#include <optional>
 
+#include "app/commands/command_files.h"
 #include "app/date_format.h"
 #include "app/import/purge_dialog.h"
 #include "app/logview/log_view.h"
@@ -82,7 +84,8 @@ TEST_F(AppTest, StartWithoutSitesDisablesImportResolveAndTheButtonBars) {
                       Command::ChartRefresh, Command::BuildReport}) {
         w.SetHandler(c, [] {});
         // Whatever state a feature gave the command, only the rules under test decide here.
-        if (c != Command::ImportOnly && c != Command::ResolveIP) w.SetCommandEnabled(c, true);
+        if (c != Command::ImportOnly && c != Command::ResolveIP)
+            w.services().SetCommandEnabled(c, true);
     }
     EXPECT_FALSE(w.action(Command::ImportOnly)->isEnabled());
     EXPECT_FALSE(w.action(Command::ResolveIP)->isEnabled());
@@ -96,7 +99,7 @@ TEST_F(AppTest, StartWithoutSitesDisablesImportResolveAndTheButtonBars) {
     EXPECT_EQ(w.LogStatus(), "");
 
     AddSite("alpha");
-    w.ActiveSiteChanged();
+    w.UpdateForActiveSite();
     w.ApplyEnablingRules();
     EXPECT_TRUE(w.action(Command::QueryRun)->isEnabled());
     EXPECT_TRUE(w.action(Command::MapDraw)->isEnabled());
@@ -123,7 +126,7 @@ TEST_F(AppTest, CommandsOfUnbuiltFeaturesStayDisabledAndOwnCommandsWork) {
         EXPECT_FALSE(w.action(c)->isEnabled()) << int(c);
     w.SetHandler(Command::PreviewReport, [] {});
     EXPECT_FALSE(w.action(Command::PreviewReport)->isEnabled());
-    w.SetCommandEnabled(Command::PreviewReport, true);
+    w.services().SetCommandEnabled(Command::PreviewReport, true);
     EXPECT_TRUE(w.action(Command::PreviewReport)->isEnabled());
 }
 
@@ -144,7 +147,7 @@ TEST_F(AppTest, FunctionKeysFollowThePage) {
     for (Command c :
          {Command::QueryOpen, Command::QueryRun, Command::QueryPrint, Command::MapPrint,
           Command::MapDraw, Command::MapSelect, Command::ChartRefresh, Command::ChartSelect})
-        w.SetCommandEnabled(c, true);
+        w.services().SetCommandEnabled(c, true);
 
     struct Case {
         Page page;
@@ -172,13 +175,13 @@ TEST_F(AppTest, FunctionKeysFollowThePage) {
     }
 
     // A disabled Run button: F4 on the Queries page does nothing ...
-    w.SetCommandEnabled(Command::QueryRun, false);
+    w.services().SetCommandEnabled(Command::QueryRun, false);
     w.ShowPage(Page::Queries);
     ran.clear();
     QTest::keyRelease(&w, Qt::Key_F4);
     EXPECT_TRUE(ran.empty());
     // ... while F4 on the map page draws even with the map buttons disabled.
-    w.SetCommandEnabled(Command::MapDraw, false);
+    w.services().SetCommandEnabled(Command::MapDraw, false);
     w.ShowPage(Page::WorldMap);
     QTest::keyRelease(&w, Qt::Key_F4);
     EXPECT_EQ(ran, std::vector<std::string>{"map draw"});
@@ -257,7 +260,7 @@ TEST_F(AppTest, SiteSubmenuSelectsTheSite) {
     EXPECT_EQ(captions, QStringList({"alpha", "beta"}));
     ASSERT_TRUE(beta);
     int changed = 0;
-    QObject::connect(&w, &TFmQOMain::activeSiteChanged, [&] { ++changed; });
+    QObject::connect(&w.services(), &AppServices::activeSiteChanged, [&] { ++changed; });
     beta->trigger();
     EXPECT_EQ(m_ws->active().name, "beta");
     EXPECT_EQ(w.windowTitle(), "Quillorbit [ beta ]");
@@ -272,7 +275,7 @@ TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
     ASSERT_TRUE(store::CreateQueriesTable(m_ws->DataDir()).ok());
     ASSERT_TRUE(store::CreateCountriesTable(m_ws->DataDir()).ok());
     TFmQOMain& w = Window();
-    TFmQueryProgress& progress = w.progressWindow();
+    TFmQueryProgress& progress = w.services().progressWindow();
     const QString before = progress.Caption();
     QStringList captions;
     bool shownDuringRun = false;
@@ -291,8 +294,10 @@ TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
     spy.shown = &shownDuringRun;
     progress.installEventFilter(&spy);
 
+    int reopened = 0;
+    QObject::connect(&w.services(), &AppServices::queriesMayReopen, [&] { ++reopened; });
     m_prompter->answers = {true};
-    w.VerifyRepair();
+    const std::optional<store::VerifyResult> result = VerifyAndRepair(w);
     progress.removeEventFilter(&spy);
 
     const std::string question =
@@ -305,18 +310,20 @@ TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
     EXPECT_TRUE(shownDuringRun);
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(progress.Caption(), before);
-    EXPECT_FALSE(w.Verifying());
+    // The features were told that the tables are open again.
+    EXPECT_EQ(reopened, 1);
     // The outcome is said, also when nothing was wrong.
     EXPECT_EQ(CueBefore("info The data files were checked; no damage was found."), "cue alert.wav");
     EXPECT_EQ(events().back(), "info The data files were checked; no damage was found.");
-    EXPECT_FALSE(w.LastVerifyResult().checked.empty());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->checked.empty());
     // The tables are attached again to the window's connection.
     EXPECT_EQ(m_ws->LogRecordCount(), 0);
 
     // No: nothing runs.
     ClearEvents();
     m_prompter->answers = {false};
-    w.VerifyRepair();
+    EXPECT_FALSE(VerifyAndRepair(w).has_value());
     EXPECT_EQ(events().size(), 2u);  // the cue and the question
 }
 
@@ -429,7 +436,7 @@ TEST_F(AppTest, SiteSubmenuFollowsSitesCreatedAndDeletedElsewhere) {
     AddSite("beta");
     EXPECT_EQ(captions(), QStringList({"alpha", "beta"}));
     ASSERT_TRUE(store::DeleteSite(*m_ws, "alpha").ok());
-    w.ActiveSiteChanged();
+    w.UpdateForActiveSite();
     QStringList after;
     for (QAction* a : w.siteMenu()->actions()) after << a->text();
     EXPECT_EQ(after, QStringList({"beta"}));
@@ -475,7 +482,7 @@ TEST_F(AppTest, DatePickersStartAtTheSitesFirstAndLastHit) {
     EXPECT_EQ(view->endDate()->date(), QDate(2024, 2, 29));
     EXPECT_EQ(view->begDate()->displayFormat(), ShortDateDisplayFormat());
     EXPECT_EQ(view->begDate()->toolTip(), range);
-    TFmPurge purge(w, nullptr);
+    TFmPurge purge(w.services(), nullptr);
     EXPECT_EQ(purge.begDate()->date(), QDate(2023, 11, 5));
     EXPECT_EQ(purge.endDate()->date(), QDate(2024, 2, 29));
     EXPECT_EQ(purge.siteRange()->text(), range);

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(WebSitesTest, CreatingTheFirstSiteMakesItActive) {
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     EXPECT_EQ(d.windowTitle(), "Web Site Maintenance");
     d.NewSite();
     EXPECT_TRUE(Find<QRadioButton>(d, "rbCommon")->isChecked());
@@ -75,7 +75,7 @@ TEST_F(WebSitesTest, CreatingTheFirstSiteMakesItActive) {
 
 TEST_F(WebSitesTest, SaveIsEnabledOnlyWithEveryFieldFilledWhileEditing) {
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     EXPECT_FALSE(SaveEnabled(d));
     d.NewSite();
     EXPECT_FALSE(SaveEnabled(d));
@@ -100,7 +100,7 @@ TEST_F(WebSitesTest, SaveIsEnabledOnlyWithEveryFieldFilledWhileEditing) {
 
 TEST_F(WebSitesTest, FilterBoxFollowsTheLogFormat) {
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     d.NewSite();
     auto* filter = Find<QCheckBox>(d, "cbFilterOnHostname");
     EXPECT_FALSE(filter->isEnabled());
@@ -141,7 +141,7 @@ TEST_F(WebSitesTest, FilterBoxFollowsTheLogFormat) {
 TEST_F(WebSitesTest, DuplicateNameIsRefused) {
     AddSite("alpha");
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     d.NewSite();
     FillSite(d, " ALPHA ");
     EXPECT_FALSE(d.SaveSite());
@@ -155,7 +155,7 @@ TEST_F(WebSitesTest, DuplicateNameIsRefused) {
 TEST_F(WebSitesTest, ChoosingAndEditingASite) {
     AddSite("alpha");
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     EXPECT_FALSE(Find<QPushButton>(d, "btnEdit")->isEnabled());
     d.ChooseSite("alpha");
     EXPECT_EQ(Find<QLineEdit>(d, "ebFtpAddress")->text(), "ftp.alpha.example");
@@ -176,7 +176,7 @@ TEST_F(WebSitesTest, DeleteAsksAndMakesTheFirstSiteActive) {
     AddSite("beta");
     AddSite("gamma");  // active
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     d.ChooseSite("beta");
     m_prompter->answers = {false};
     d.DeleteSite();
@@ -208,7 +208,7 @@ TEST_F(WebSitesTest, DeleteAsksAndMakesTheFirstSiteActive) {
 
 TEST_F(WebSitesTest, CloseAsksToSavePendingChanges) {
     TFmQOMain& w = Window();
-    TFmWebSites d(w);
+    TFmWebSites d(w.services());
     d.NewSite();
     FillSite(d, "alpha");
     m_prompter->answers = {true};
@@ -217,7 +217,7 @@ TEST_F(WebSitesTest, CloseAsksToSavePendingChanges) {
     EXPECT_EQ(m_ws->active().name, "alpha");
 
     ClearEvents();
-    TFmWebSites again(w);
+    TFmWebSites again(w.services());
     again.NewSite();
     FillSite(again, "beta");
     m_prompter->answers = {false};
@@ -230,8 +230,8 @@ TEST_F(WebSitesTest, SelectWebSiteDialogSwitchesTheSite) {
     AddSite("alpha");
     TFmQOMain& w = Window();
     w.SetHandler(Command::PreviewReport, [] {});
-    w.SetCommandEnabled(Command::PreviewReport, true);
-    TFmSelectSite d(w);
+    w.services().SetCommandEnabled(Command::PreviewReport, true);
+    TFmSelectSite d(w.services());
     EXPECT_EQ(d.windowTitle(), "Select Website");
     ASSERT_EQ(d.list()->count(), 2);
     EXPECT_EQ(d.list()->item(0)->text(), "alpha");

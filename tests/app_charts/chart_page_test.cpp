@@ -185,7 +185,7 @@ TEST_F(ChartPageTest, PrintsToPdf) {
 }
 
 TEST_F(ChartPageTest, TheReportShowsEachChartAsItIsMade) {
-    TFmReportGenerator dialog(*m_main);
+    TFmReportGenerator dialog(m_main->services());
     dialog.begDate()->setDate(QDate(2024, 1, 1));
     dialog.endDate()->setDate(QDate(2024, 2, 28));
     for (int i = 0; i < dialog.sections()->count(); ++i)

@@ -65,7 +65,7 @@ public:
         main->SetFirstActivationDone();
         auto p = std::make_unique<RecordingPrompter>();
         prompter = p.get();
-        main->SetPrompter(std::move(p));
+        main->services().SetPrompter(std::move(p));
         main->SelectActiveSite(QStringLiteral("shop"));
         view = qobject_cast<TLogView*>(main->pageWidget(Page::LogData));
         EXPECT_NE(view, nullptr);
@@ -129,7 +129,8 @@ TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {
     ASSERT_EQ(py.exitCode(), 0);
     for (const char* n : {"a.log", "b.log", "c.log"}) std::filesystem::remove(f.LogDir() / n);
 
-    ImportOnlySummary s = ImportFiles(*f.main, {QString::fromStdString(zip.string())}, f.view);
+    ImportOnlySummary s =
+        ImportFiles(f.main->services(), {QString::fromStdString(zip.string())}, f.view);
     ASSERT_EQ(s.results.size(), 1u);
     const import::ImportResult& r = s.results[0];
     EXPECT_TRUE(r.ok()) << r.status.ToString();
@@ -147,7 +148,8 @@ TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {
 
     // A zip that cannot be read: the warning, nothing imported.
     std::ofstream(f.LogDir() / "broken.zip") << "not a zip at all";
-    ImportFiles(*f.main, {QString::fromStdString((f.LogDir() / "broken.zip").string())}, f.view);
+    ImportFiles(f.main->services(), {QString::fromStdString((f.LogDir() / "broken.zip").string())},
+                f.view);
     ASSERT_EQ(f.prompter->messages.size(), 1);
     EXPECT_EQ(f.prompter->messages[0],
               QStringLiteral("The file was not imported.  The unzip operation failed."));
@@ -163,7 +165,7 @@ TEST(ImportOnly, CancelDuringTheSecondFileKeepsItsStoredHitsAndGoesOnWithTheThir
     hooks.onLine = [](TFmImportStatus& status, int file, int64_t line) {
         if (file == 1 && line >= 1024) status.progress().Cancel();
     };
-    ImportOnlySummary s = ImportFiles(*f.main, files, f.view, hooks);
+    ImportOnlySummary s = ImportFiles(f.main->services(), files, f.view, hooks);
     ASSERT_EQ(s.results.size(), 3u);
     EXPECT_EQ(s.results[0].files.at(0).hitsStored, 600);
     EXPECT_TRUE(s.results[1].files.at(0).cancelled);
@@ -191,7 +193,7 @@ TEST(ImportOnly, TheFormatPromptAnswersForASiteThatAsks) {
         ++asked;
         return std::nullopt;
     };
-    ImportFiles(*f.main, {file}, f.view, cancel);
+    ImportFiles(f.main->services(), {file}, f.view, cancel);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(f.Count(), 0);
     EXPECT_TRUE(f.prompter->messages.isEmpty());  // no message
@@ -201,7 +203,7 @@ TEST(ImportOnly, TheFormatPromptAnswersForASiteThatAsks) {
         ++asked;
         return import::LogFormat::Common;
     };
-    ImportFiles(*f.main, {file}, f.view, common);
+    ImportFiles(f.main->services(), {file}, f.view, common);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(f.Count(), 25);
 }
@@ -239,10 +241,10 @@ TEST(LogGrid, LetsGoOfTheTablesUntilTheWorkThatClosedThemHasEnded) {
     f.view->Refresh();
     test::Settle(*f.view);
     ASSERT_EQ(f.view->RecordCount(), 12);
-    emit f.main->queriesMustClose();
+    emit f.main->services().queriesMustClose();
     test::Settle(*f.view);
     EXPECT_EQ(f.view->RecordCount(), 0);
-    emit f.main->queriesMayReopen();
+    emit f.main->services().queriesMayReopen();
     test::Settle(*f.view);
     EXPECT_EQ(f.view->RecordCount(), 12);
 }
@@ -253,7 +255,7 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     f.InsertHits("2026-03-02", 30);
     f.InsertHits("2026-03-03", 20);
     f.view->Refresh();
-    TFmPurge dialog(*f.main, f.view);
+    TFmPurge dialog(f.main->services(), f.view);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Purge Log Data"));
     EXPECT_FALSE(dialog.cancelButton()->isEnabled());
     dialog.begDate()->setDate(QDate(2026, 3, 2));
@@ -274,7 +276,7 @@ TEST(Purge, ARangeIsPurgedAfterTheQuestionAndTheStatusLineFollows) {
     EXPECT_EQ(f.view->RecordCount(), 60);
 
     // A range without hits: nothing to delete, no failure.
-    TFmPurge empty(*f.main, f.view);
+    TFmPurge empty(f.main->services(), f.view);
     empty.begDate()->setDate(QDate(2025, 1, 1));
     empty.endDate()->setDate(QDate(2025, 1, 2));
     empty.PurgeNowClicked();
@@ -286,7 +288,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
     DesktopFixture f;
     f.InsertHits("2026-03-01", 25);
     {  // Purge All with No: nothing deleted, the dialog closes.
-        TFmPurge dialog(*f.main, f.view);
+        TFmPurge dialog(f.main->services(), f.view);
         dialog.purgeAll()->setChecked(true);
         dialog.PurgeAllClicked();
         EXPECT_FALSE(dialog.begDate()->isEnabled());
@@ -299,7 +301,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
         EXPECT_FALSE(dialog.Ran());
     }
     {  // The dates are checked even when everything is purged.
-        TFmPurge dialog(*f.main, f.view);
+        TFmPurge dialog(f.main->services(), f.view);
         dialog.purgeAll()->setChecked(true);
         dialog.begDate()->setDate(QDate(2026, 3, 5));
         dialog.endDate()->setDate(QDate(2026, 3, 4));
@@ -313,7 +315,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
         EXPECT_EQ(f.Count(), 25);
     }
     {
-        TFmPurge dialog(*f.main, f.view);
+        TFmPurge dialog(f.main->services(), f.view);
         dialog.purgeAll()->setChecked(true);
         dialog.PurgeNowClicked();
         EXPECT_EQ(f.Count(), 0);
@@ -323,7 +325,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
     }
     // An empty table: the warning and no dialog.
     f.prompter->messages.clear();
-    PurgeLogData(*f.main, f.view);
+    PurgeLogData(f.main->services(), f.view);
     ASSERT_EQ(f.prompter->messages.size(), 1);
     EXPECT_EQ(f.prompter->messages[0], QStringLiteral("The log table contains no data"));
 }
@@ -331,7 +333,7 @@ TEST(Purge, AllRecordsNoAnswerAndBadDates) {
 TEST(Purge, CancelKeepsTheDeletionsMadeSoFar) {
     DesktopFixture f;
     f.InsertHits("2026-03-01", 9000);
-    TFmPurge dialog(*f.main, f.view);
+    TFmPurge dialog(f.main->services(), f.view);
     dialog.begDate()->setDate(QDate(2026, 3, 1));
     dialog.endDate()->setDate(QDate(2026, 3, 1));
     dialog.SetProgressHook([](Progress& progress, int64_t deleted) {

@@ -51,7 +51,8 @@ protected:
         quill::test::WriteTestFile(report / "map.gif", "GIF89a");
     }
     void ReportBuilt() {
-        Window().SetLastReportPath(QString::fromStdString((report / "default.htm").string()));
+        Window().services().SetLastReportPath(
+            QString::fromStdString((report / "default.htm").string()));
     }
     fs::path report;
 };
@@ -65,7 +66,7 @@ TEST_F(MailDialogs, DistributeSendsToTheCheckedRecipients) {
                               std::pair{"Cy - Sales", "cy@x.example"}})
         ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {name, mail}).ok());
     ReportBuilt();
-    TFmDistribute dialog(Window());
+    TFmDistribute dialog(Window().services());
     EXPECT_EQ(dialog.windowTitle(), "Distribute Report");
     ASSERT_EQ(dialog.recipients()->count(), 3);
     EXPECT_EQ(dialog.recipients()->item(2)->text(), "Cy - Sales - cy@x.example");
@@ -101,7 +102,7 @@ TEST_F(MailDialogs, AMailErrorGoesToTheLog) {
     m_ws->settings().replyToAddress = "me@shop.example";
     ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {"Ann", "ann@x.example"}).ok());
     ReportBuilt();
-    TFmDistribute dialog(Window());
+    TFmDistribute dialog(Window().services());
     dialog.DistributeNow();
     EXPECT_TRUE(dialog.progressLog()->toPlainText().contains("Mail error: "));
     EXPECT_FALSE(LogHas(dialog.progressLog(), "Report Sent"));
@@ -112,7 +113,7 @@ TEST_F(MailDialogs, AMailErrorGoesToTheLog) {
 TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
     SetUpSite();
     ASSERT_TRUE(reports::AddRecipient(m_ws->db(), "Shop", {"Ann", "ann@x.example"}).ok());
-    TFmDistribution dialog(Window());
+    TFmDistribution dialog(Window().services());
     EXPECT_EQ(dialog.windowTitle(), "Report Distribution");
     ASSERT_EQ(dialog.recipients()->rowCount(), 1);
     EXPECT_EQ(dialog.recipients()->horizontalHeaderItem(1)->text(), "Email Address");
@@ -147,19 +148,19 @@ TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
 TEST_F(MailDialogs, PublishOptionsShowTheDirectory) {
     SetUpSite();
     {
-        TFmPublishOptions dialog(Window());
+        TFmPublishOptions dialog(Window().services());
         EXPECT_EQ(dialog.windowTitle(), "Publishing Options");
         EXPECT_EQ(dialog.directoryLabel()->text(), " You have not set the publish to directory");
     }
     ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
-    TFmPublishOptions dialog(Window());
+    TFmPublishOptions dialog(Window().services());
     EXPECT_EQ(dialog.directoryLabel()->text(), "/www");
 }
 
 TEST_F(MailDialogs, PublishNeedsADirectoryAndAReport) {
     SetUpSite();
     {
-        TFmPublish dialog(Window());
+        TFmPublish dialog(Window().services());
         EXPECT_EQ(dialog.windowTitle(), "Publish Reports to Web");
         EXPECT_EQ(dialog.directory()->text(), "Not Set (Cannot Publish)");
         EXPECT_TRUE(LogHas(dialog.progressLog(), "No Reports have been generated"));
@@ -168,7 +169,7 @@ TEST_F(MailDialogs, PublishNeedsADirectoryAndAReport) {
     }
     ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
     ReportBuilt();
-    TFmPublish dialog(Window());
+    TFmPublish dialog(Window().services());
     EXPECT_EQ(dialog.siteName()->text(), "Shop");
     EXPECT_EQ(dialog.server()->text(), "ftp.shop.example");
     EXPECT_EQ(dialog.directory()->text(), "/www");
@@ -183,7 +184,7 @@ TEST_F(MailDialogs, PublishUploadsTheReport) {
     quill::test::WriteTestFile(report / "default.zip", "zip");
     ASSERT_TRUE(reports::SetPublishDirectory(m_ws->SettingsPath(), "Shop", "/www").ok());
     ReportBuilt();
-    TFmPublish dialog(Window());
+    TFmPublish dialog(Window().services());
     dialog.PublishNow();
     EXPECT_TRUE(LogHas(dialog.progressLog(), "Publish Completed"))
         << dialog.progressLog()->toPlainText().toStdString();
@@ -214,7 +215,7 @@ TEST_F(MailDialogs, DocumentNamesBuildAndAutoName) {
                     .Exec("INSERT INTO LOG (FILE_NAME) VALUES ('/index.html'), ('/logo.gif'), "
                           "('/index.html')")
                     .ok());
-    TFmDocNames dialog(Window());
+    TFmDocNames dialog(Window().services());
     EXPECT_EQ(dialog.windowTitle(), "Name Documents / Files");
     EXPECT_TRUE(dialog.skipNamed()->isChecked());
     EXPECT_FALSE(dialog.cancelButton()->isEnabled());
@@ -245,7 +246,7 @@ TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
     ASSERT_TRUE(
         m_ws->db().Exec("UPDATE Sites SET SITE_HTTP_ADDRESS = '' WHERE SITE_NAME = 'Bare'").ok());
     ASSERT_TRUE(m_ws->LoadSiteSettings("Bare").ok());
-    TFmDocNames dialog(Window());
+    TFmDocNames dialog(Window().services());
     dialog.AutoName();
     EXPECT_TRUE(HasEvent("warning The Http Server address is missing."));
     EXPECT_EQ(CueBefore("warning The Http Server address is missing."), "cue alert.wav");
@@ -255,7 +256,7 @@ TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
 // ending as if it had named everything.
 TEST_F(MailDialogs, AutoNameThatCannotReadTheNamesSaysWhy) {
     SetUpSite("ftp.shop.example", "127.0.0.1:9");
-    TFmDocNames dialog(Window());
+    TFmDocNames dialog(Window().services());
     ASSERT_TRUE(m_ws->db()
                     .Exec("DROP TABLE docnames_db.docnames; "
                           "CREATE VIEW docnames_db.docnames AS SELECT '/a.html' AS DOC_REALNAME, "

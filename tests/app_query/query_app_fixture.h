@@ -112,8 +112,8 @@ protected:
         m_main->SetFirstActivationDone();
         auto prompter = std::make_unique<RecordingPrompter>();
         m_prompter = prompter.get();
-        m_main->SetPrompter(std::move(prompter));
-        m_main->SetUrlOpener([this](const QUrl& url) {
+        m_main->services().SetPrompter(std::move(prompter));
+        m_main->services().SetUrlOpener([this](const QUrl& url) {
             m_opened.push_back(url);
             return true;
         });

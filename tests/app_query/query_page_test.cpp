@@ -315,7 +315,7 @@ TEST_F(QueryAppTest, LongStatementLeavesTheWindowResponsiveAndCancelEndsIt) {
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        TFmQueryProgress& progress = m_main->progressWindow();
+        TFmQueryProgress& progress = m_main->services().progressWindow();
         if (ticks == 20) {
             EXPECT_TRUE(progress.isVisible());
             EXPECT_EQ(progress.Caption(), "Performing Query...");
@@ -329,7 +329,7 @@ TEST_F(QueryAppTest, LongStatementLeavesTheWindowResponsiveAndCancelEndsIt) {
     EXPECT_GE(ticks, 20);  // the timer kept firing while the statement ran
     EXPECT_EQ(m_page->resultModel(), nullptr);
     EXPECT_TRUE(m_prompter->messages.empty()) << LastMessage().toStdString();
-    EXPECT_FALSE(m_main->progressWindow().isVisible());
+    EXPECT_FALSE(m_main->services().progressWindow().isVisible());
 }
 
 TEST_F(QueryAppTest, RowsArriveInBatchesWhileTheWindowRuns) {

@@ -53,7 +53,7 @@ protected:
 TEST_F(ReportDialogTest, StoredSelectionAndDates) {
     SetUpSite(true);
     WriteFile(m_ws->ReportsIniPath(), "[Shop]\nReportsSelected=1010\n");
-    TFmReportGenerator dialog(Window());
+    TFmReportGenerator dialog(Window().services());
     EXPECT_EQ(dialog.windowTitle(), "Quillorbit Report Generator");
     EXPECT_EQ(dialog.sections()->count(), reports::kSectionCount);
     EXPECT_EQ(dialog.sections()->item(26)->text(), "Summary Report");
@@ -85,7 +85,7 @@ TEST_F(ReportDialogTest, StoredSelectionAndDates) {
 
 TEST_F(ReportDialogTest, WithoutStoredSelectionOrHits) {
     SetUpSite(false);
-    TFmReportGenerator dialog(Window());
+    TFmReportGenerator dialog(Window().services());
     EXPECT_EQ(Checked(dialog), 0);
     EXPECT_FALSE(dialog.buildNowButton()->isEnabled());
     dialog.ExtractDates();
@@ -95,7 +95,7 @@ TEST_F(ReportDialogTest, WithoutStoredSelectionOrHits) {
 
 TEST_F(ReportDialogTest, RefusedBuilds) {
     SetUpSite(true);
-    TFmReportGenerator dialog(Window());
+    TFmReportGenerator dialog(Window().services());
     Check(dialog, {0, 26});
     dialog.begDate()->setDate(QDate(2024, 3, 6));
     dialog.endDate()->setDate(QDate(2024, 3, 4));
@@ -116,7 +116,7 @@ TEST_F(ReportDialogTest, BuildAndPreview) {
     SetUpSite(true);
     TFmQOMain& main = Window();
     EXPECT_FALSE(main.IsCommandEnabled(Command::PreviewReport));
-    TFmReportGenerator dialog(main);
+    TFmReportGenerator dialog(main.services());
     dialog.ExtractDates();
     Check(dialog, {0, 26});
     dialog.BuildNowClicked();
@@ -128,7 +128,7 @@ TEST_F(ReportDialogTest, BuildAndPreview) {
     EXPECT_TRUE(dialog.buildLog()->toPlainText().contains("Extracting Data for: Hits by Date"));
     const std::filesystem::path defaultHtm = m_ws->SiteHtmlDir("Shop") / "default.htm";
     EXPECT_TRUE(FileExists(defaultHtm));
-    EXPECT_EQ(main.LastReportPath().toStdString(), defaultHtm.string());
+    EXPECT_EQ(main.services().LastReportPath().toStdString(), defaultHtm.string());
     EXPECT_TRUE(main.IsCommandEnabled(Command::PreviewReport));
     EXPECT_TRUE(dialog.previewButton()->isEnabled());
     EXPECT_FALSE(dialog.cancelBuildButton()->isEnabled());
@@ -143,7 +143,7 @@ TEST_F(ReportDialogTest, TheModernThemeBuildsOnePage) {
     SetUpSite(true);
     WriteFile(m_ws->ReportsIniPath(), "[Shop]\nReportTheme=Modern\n");
     TFmQOMain& main = Window();
-    TFmReportGenerator dialog(main);
+    TFmReportGenerator dialog(main.services());
     EXPECT_EQ(dialog.themeChoice()->currentText(), "Modern");
     dialog.ExtractDates();
     Check(dialog, {0, 7, 26});
@@ -152,7 +152,7 @@ TEST_F(ReportDialogTest, TheModernThemeBuildsOnePage) {
     const std::filesystem::path index = m_ws->SiteHtmlDir("Shop") / "index.html";
     EXPECT_TRUE(FileExists(index));
     EXPECT_FALSE(FileExists(m_ws->SiteHtmlDir("Shop") / "default.htm"));
-    EXPECT_EQ(main.LastReportPath().toStdString(), index.string());
+    EXPECT_EQ(main.services().LastReportPath().toStdString(), index.string());
     EXPECT_TRUE(dialog.previewButton()->isEnabled());
 
     dialog.themeChoice()->setCurrentText("Classic");
@@ -171,7 +171,7 @@ TEST_F(ReportDialogTest, CountrySectionsShowTheirMapOnTheMapsPage) {
     content.land = {usa};
     std::filesystem::create_directories(m_ws->MapDataDir());
     ASSERT_TRUE(map::WriteMapFile(m_ws->MapDataDir() / "wrldcmpl.dat", content).ok());
-    TFmReportGenerator dialog(Window());
+    TFmReportGenerator dialog(Window().services());
     dialog.resize(700, 700);
     dialog.show();
     EXPECT_EQ(dialog.imagePages()->tabText(0), "Maps");

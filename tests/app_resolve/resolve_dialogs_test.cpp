@@ -76,7 +76,7 @@ protected:
         main->SetFirstActivationDone();
         auto p = std::make_unique<RecordingPrompter>();
         prompter = p.get();
-        main->SetPrompter(std::move(p));
+        main->services().SetPrompter(std::move(p));
         main->SelectActiveSite(QStringLiteral("shop"));
     }
     void TearDown() override {
@@ -115,7 +115,7 @@ TEST_F(ResolveDialogs, StartLookupFillsTheRowsAndRewritesTheHits) {
     AddHits("10.0.0.1", 3);
     AddHits("10.0.0.2", 1);
     AddHits("10.8.8.8", 2);
-    TFmDNS dialog(*main, /*autoStart=*/false);
+    TFmDNS dialog(main->services(), /*autoStart=*/false);
     EXPECT_EQ(dialog.windowTitle(), "Resolve IP Addresses");
     dialog.show();
     ASSERT_TRUE(WaitFor([&] { return dialog.addressList()->topLevelItemCount() == 3; }));
@@ -145,7 +145,7 @@ TEST_F(ResolveDialogs, StartLookupFillsTheRowsAndRewritesTheHits) {
 TEST_F(ResolveDialogs, AutomaticRunStartsAtOnceWithTheCandidates) {
     AddHits("10.0.0.1", 2);
     AddHits("10.0.0.2", 2);
-    TFmDNS dialog(*main, /*autoStart=*/true, {"10.0.0.2"});
+    TFmDNS dialog(main->services(), /*autoStart=*/true, {"10.0.0.2"});
     dialog.show();
     ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
     EXPECT_EQ(dialog.addressList()->topLevelItemCount(), 1);
@@ -159,7 +159,7 @@ TEST_F(ResolveDialogs, CancelLookupStopsAndKeepsWhatWasDone) {
     AddHits("10.0.0.9", 1);
     AddHits("10.0.0.1", 1);
     AddHits("10.0.0.2", 1);
-    TFmDNS dialog(*main, /*autoStart=*/false);
+    TFmDNS dialog(main->services(), /*autoStart=*/false);
     dialog.SetRowHook([](Progress& progress, const resolve::RowOutcome&) { progress.Cancel(); });
     dialog.show();
     ASSERT_TRUE(WaitFor([&] { return dialog.addressList()->topLevelItemCount() == 3; }));
@@ -176,7 +176,7 @@ TEST_F(ResolveDialogs, DnsDataViewerCountsEditsAndCleans) {
     Cache("10.0.0.1", "a.example.com");
     Cache("10.0.0.2", "Not Resolved");
     Cache("10.0.0.3", "Not Resolved");
-    TFmDnsData dialog(*main);
+    TFmDnsData dialog(main->services());
     EXPECT_EQ(dialog.windowTitle(), "DNS Data");
     dialog.show();
     EXPECT_EQ(dialog.statusLine()->text(), "3 Records");
@@ -204,7 +204,7 @@ TEST_F(ResolveDialogs, DnsDataViewerCountsEditsAndCleans) {
 TEST_F(ResolveDialogs, ExportThenImportAddsNothing) {
     Cache("10.0.0.1", "a.example.com");
     Cache("10.0.0.2", "Not Resolved");
-    ExportDnsData(*main);
+    ExportDnsData(main->services());
     const std::string path = (ws->DataDir() / "dns.txt").string();
     EXPECT_EQ(prompter->questions.back().toStdString(),
               "2 DNS entries will be exported to " + path + " Continue ?");
@@ -213,7 +213,7 @@ TEST_F(ResolveDialogs, ExportThenImportAddsNothing) {
 
     int64_t lastLine = 0;
     ImportDnsData(
-        *main, [&] { return QString::fromStdString(path); },
+        main->services(), [&] { return QString::fromStdString(path); },
         [&](Progress&, int64_t line) { lastLine = line; });
     EXPECT_EQ(prompter->questions.back(), "2 records will be processed, Continue ?");
     EXPECT_EQ(lastLine, 2);
@@ -224,7 +224,8 @@ TEST_F(ResolveDialogs, ExportThenImportAddsNothing) {
     for (int i = 10; i < 20; ++i) more += "10.0.1." + std::to_string(i) + ",h.example\r\n";
     WriteFile(ws->DataDir() / "more.txt", more);
     ImportDnsData(
-        *main, [&] { return QString::fromStdString((ws->DataDir() / "more.txt").string()); },
+        main->services(),
+        [&] { return QString::fromStdString((ws->DataDir() / "more.txt").string()); },
         [&](Progress& progress, int64_t line) {
             if (line == 3) progress.Cancel();
         });

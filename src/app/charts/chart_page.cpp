@@ -13,8 +13,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/app_services.h"
 #include "app/charts/select_chart_dialog.h"
-#include "app/main_window.h"
 #include "app/query/parameter_dialogs.h"
 #include "app/worker.h"
 #include "base/strings.h"
@@ -28,7 +28,8 @@ namespace {
 constexpr int kMinChartHeight = 300;
 }
 
-TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(main) {
+TChartPage::TChartPage(AppServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
     setObjectName("Charttab");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -47,9 +48,9 @@ TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_ma
         {Command::ChartSelect, "btnSelectChart", "Select Chart Type"},
         {Command::ChartSave, "btnSaveChart", "Save Chart as Bitmap or Gif File"}};
     for (const Button& button : kButtons) {
-        main.action(button.command)->setToolTip(button.hint);
-        main.action(button.command)->setStatusTip(button.hint);
-        QPushButton* b = main.MakeCommandButton(button.command, panel);
+        services.action(button.command)->setToolTip(button.hint);
+        services.action(button.command)->setStatusTip(button.hint);
+        QPushButton* b = services.MakeCommandButton(button.command, panel);
         b->setObjectName(button.name);
         b->setToolTip(button.hint);
         buttons->addWidget(b);
@@ -72,8 +73,8 @@ TChartPage::TChartPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_ma
 
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
         return std::make_unique<DialogMacroPrompter>(
-            this, m_main.workspace(), [this](QWidget* parent, const QString& text) {
-                m_main.ShowError("alert.wav", text, parent);
+            this, m_services.workspace(), [this](QWidget* parent, const QString& text) {
+                m_services.ShowError("alert.wav", text, parent);
             });
     };
     m_runSelect = [](TFmSelectChart& d) { return d.exec() == QDialog::Accepted; };
@@ -113,8 +114,8 @@ void TChartPage::Show(const charts::ChartData& data) {
 }
 
 void TChartPage::Refresh() {
-    if (!m_main.workspace().HasActiveSite()) {
-        m_main.Warn("alert.wav", "There is no currently selected website.", this);
+    if (!m_services.workspace().HasActiveSite()) {
+        m_services.Warn("alert.wav", "There is no currently selected website.", this);
         return;
     }
     std::vector<std::string> lines = charts::ChartStatementLines(m_type);
@@ -122,20 +123,20 @@ void TChartPage::Refresh() {
         std::unique_ptr<query::Prompter> prompter = m_prompter();
         Result<query::Expansion> expanded = query::ExpandMacros(lines, *prompter);
         if (!expanded.ok()) {
-            m_main.ShowError("alert.wav", QString::fromStdString(expanded.status().message()),
-                             this);
+            m_services.ShowError("alert.wav", QString::fromStdString(expanded.status().message()),
+                                 this);
             return;
         }
     }
     const std::string sql = query::JoinLines(lines);
     const int type = m_type;
     const bool multi = m_multi;
-    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    store::WorkspaceSnapshot snapshot = m_services.workspace().Snapshot();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     WorkOptions cancellable;
     cancellable.cancellable = true;
     Result<std::optional<charts::ChartData>> chart =
-        RunWithProgress(m_main.progressWindow(), "Generating Chart Data...", cancellable,
+        RunWithProgress(m_services.progressWindow(), "Generating Chart Data...", cancellable,
                         [&](Progress& p) -> Result<std::optional<charts::ChartData>> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
@@ -144,7 +145,8 @@ void TChartPage::Refresh() {
     QApplication::restoreOverrideCursor();
     if (!chart.ok()) {
         if (chart.status().code() != StatusCode::kCancelled)
-            m_main.ShowError("error.wav", QString::fromStdString(chart.status().message()), this);
+            m_services.ShowError("error.wav", QString::fromStdString(chart.status().message()),
+                                 this);
         return;
     }
     // A range without hits leaves the chart as it was.
@@ -179,7 +181,8 @@ void TChartPage::Save() {
     const QString name = m_chooseSave();
     if (name.isEmpty()) return;
     Status saved = SaveTo(name.toStdString());
-    if (!saved.ok()) m_main.ShowError("error.wav", QString::fromStdString(saved.message()), this);
+    if (!saved.ok())
+        m_services.ShowError("error.wav", QString::fromStdString(saved.message()), this);
 }
 
 void TChartPage::Print() {
@@ -187,7 +190,7 @@ void TChartPage::Print() {
     if (!m_choosePrinter(printer)) return;
     Status printed = charts::PrintChart(m_data.value_or(charts::ChartData{}), printer);
     if (!printed.ok())
-        m_main.ShowError("error.wav", QString::fromStdString(printed.message()), this);
+        m_services.ShowError("error.wav", QString::fromStdString(printed.message()), this);
 }
 
 }  // namespace quill::app

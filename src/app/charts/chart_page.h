@@ -19,13 +19,13 @@ class QScrollArea;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 class TFmSelectChart;
 
 class TChartPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TChartPage(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TChartPage(AppServices& services, QWidget* parent = nullptr);
 
     // The commands of the page.
     void Refresh();
@@ -64,7 +64,7 @@ protected:
 private:
     bool FitView();
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     int m_type = 0;
     bool m_multi = false;
     std::optional<charts::ChartData> m_data;

@@ -12,7 +12,7 @@
 namespace quill::app {
 
 QWidget* CreateChartsPage(TFmQOMain& main) {
-    return new TChartPage(main);
+    return new TChartPage(main.services());
 }
 
 void InstallChartCommands(TFmQOMain& main) {

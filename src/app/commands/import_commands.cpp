@@ -57,18 +57,18 @@ void StartPickersAtSiteDates(TFmQOMain& main, TLogView* view) {
 QWidget* CreateLogDataPage(TFmQOMain& main) {
     auto* view = new TLogView(&main);
     view->SetConfirm([&main, view](const QString& q) {
-        return main.AskDestructive(QStringLiteral("alert.wav"), q, view);
+        return main.services().AskDestructive(QStringLiteral("alert.wav"), q, view);
     });
     view->SetErrorSink([&main, view](const QString& text) {
-        main.ShowError(QStringLiteral("error.wav"), text, view);
+        main.services().ShowError(QStringLiteral("error.wav"), text, view);
     });
     // Save Grid writes on a worker with its own connection under the progress window.
     view->SetExportRunner([&main](const auto& work) -> Result<int64_t> {
         const store::WorkspaceSnapshot snapshot = main.workspace().Snapshot();
         WorkOptions options;
         options.cancellable = true;
-        return RunWithProgress(main.progressWindow(), QStringLiteral("Saving Grid..."), options,
-                               [&](Progress& p) -> Result<int64_t> {
+        return RunWithProgress(main.services().progressWindow(), QStringLiteral("Saving Grid..."),
+                               options, [&](Progress& p) -> Result<int64_t> {
                                    auto db = store::Workspace::Connect(snapshot);
                                    if (!db.ok()) return db.status();
                                    return work(*db, p);
@@ -91,11 +91,13 @@ void InstallImportCommands(TFmQOMain& main) {
                 return store::Workspace::Connect(snapshot);
             });
         };
-        QObject::connect(&main, &TFmQOMain::activeSiteChanged, view, attach);
+        QObject::connect(&main.services(), &AppServices::activeSiteChanged, view, attach);
         // The tables are closed or rewritten under the features (Verify / Repair, a rename, a
         // resolution pass); the grid takes LOG back when that work says it has ended.
-        QObject::connect(&main, &TFmQOMain::queriesMustClose, view, [view] { view->Detach(); });
-        QObject::connect(&main, &TFmQOMain::queriesMayReopen, view, [view] { view->Attach(); });
+        QObject::connect(&main.services(), &AppServices::queriesMustClose, view,
+                         [view] { view->Detach(); });
+        QObject::connect(&main.services(), &AppServices::queriesMayReopen, view,
+                         [view] { view->Attach(); });
         QObject::connect(&main, &TFmQOMain::pageChanged, view, [&main, view](Page page) {
             if (page != Page::LogData) return;
             view->Attach();
@@ -104,10 +106,10 @@ void InstallImportCommands(TFmQOMain& main) {
         attach();
     }
     main.SetHandler(Command::ImportOnly, [&main, view] {
-        ImportOnly(main, view);
+        ImportOnly(main.services(), view);
         if (view && view->showAllData()->isChecked()) StartPickersAtSiteDates(main, view);
     });
-    main.SetHandler(Command::Purge, [&main, view] { PurgeLogData(main, view); });
+    main.SetHandler(Command::Purge, [&main, view] { PurgeLogData(main.services(), view); });
 }
 
 }  // namespace quill::app

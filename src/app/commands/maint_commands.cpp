@@ -14,10 +14,11 @@ namespace quill::app {
 void InstallMaintCommands(TFmQOMain& main) {
     main.SetHandler(Command::DocumentNames, [&main] {
         if (!main.workspace().HasActiveSite()) {
-            main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
+            main.services().Warn(QStringLiteral("alert.wav"),
+                                 QStringLiteral("There is no active web site"));
             return;
         }
-        TFmDocNames dialog(main);
+        TFmDocNames dialog(main.services());
         dialog.exec();
     });
 }

@@ -19,7 +19,7 @@ QWidget* CreateWorldMapPage(TFmQOMain& main) {
 
 void InstallMapCommands(TFmQOMain& main) {
     TFmQOMain* window = &main;
-    main.SetHandler(Command::ViewCountries, [window] { ShowCountryViewer(*window); });
+    main.SetHandler(Command::ViewCountries, [window] { ShowCountryViewer(window->services()); });
     auto* page = qobject_cast<TMapPage*>(main.pageWidget(Page::WorldMap));
     if (!page) return;
     main.SetHandler(Command::MapPrint, [page] { page->Print(); });
@@ -28,7 +28,8 @@ void InstallMapCommands(TFmQOMain& main) {
     main.SetHandler(Command::MapZoom, [page] { page->FullScreen(); });
     main.SetHandler(Command::MapSelect, [page] { page->Select(); });
     main.SetLegendHooks([page] { page->CloseLegends(); }, [page] { page->ShowLegend(); });
-    QObject::connect(&main, &TFmQOMain::activeSiteChanged, page, [page] { page->Forget(); });
+    QObject::connect(&main.services(), &AppServices::activeSiteChanged, page,
+                     [page] { page->Forget(); });
 }
 
 }  // namespace quill::app

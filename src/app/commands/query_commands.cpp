@@ -13,7 +13,7 @@
 namespace quill::app {
 
 QWidget* CreateQueriesPage(TFmQOMain& main) {
-    return new TQueryPage(main);
+    return new TQueryPage(main.services());
 }
 
 void InstallQueryCommands(TFmQOMain& main) {
@@ -30,13 +30,14 @@ void InstallQueryCommands(TFmQOMain& main) {
     // Until a query was created or opened there is nothing to edit, save, run or export.
     for (Command c :
          {Command::QuerySave, Command::QueryRun, Command::QueryEdit, Command::QueryExport})
-        main.SetCommandEnabled(c, false);
+        main.services().SetCommandEnabled(c, false);
 
     // The result belongs to the site it was run on.
-    QObject::connect(&main, &TFmQOMain::activeSiteChanged, page, [&main, page] {
+    QObject::connect(&main.services(), &AppServices::activeSiteChanged, page, [&main, page] {
         if (main.CurrentPage() == Page::Queries) page->CloseResult();
     });
-    QObject::connect(&main, &TFmQOMain::queriesMustClose, page, [page] { page->CloseResult(); });
+    QObject::connect(&main.services(), &AppServices::queriesMustClose, page,
+                     [page] { page->CloseResult(); });
 }
 
 }  // namespace quill::app

@@ -21,50 +21,52 @@ namespace quill::app {
 void InstallReportCommands(TFmQOMain& main) {
     main.SetHandler(Command::BuildReport, [&main] {
         if (!main.workspace().HasActiveSite()) {
-            main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
+            main.services().Warn(QStringLiteral("alert.wav"),
+                                 QStringLiteral("There is no active web site"));
             return;
         }
-        TFmReportGenerator dialog(main);
+        TFmReportGenerator dialog(main.services());
         // Distribution follows a report built for the active site.
         QObject::connect(&dialog, &TFmReportGenerator::buildFinished, &main, [&main] {
-            const QString path = main.LastReportPath();
-            main.SetCommandEnabled(Command::DistributeReport,
-                                   !path.isEmpty() && QFileInfo::exists(path));
+            const QString path = main.services().LastReportPath();
+            main.services().SetCommandEnabled(Command::DistributeReport,
+                                              !path.isEmpty() && QFileInfo::exists(path));
         });
         dialog.exec();
     });
     // Opens the last report in the user's browser when it is there.
     main.SetHandler(Command::PreviewReport, [&main] {
-        const QString path = main.LastReportPath();
-        if (!path.isEmpty() && QFileInfo::exists(path)) main.OpenUrl(QUrl::fromLocalFile(path));
+        const QString path = main.services().LastReportPath();
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            main.services().OpenUrl(QUrl::fromLocalFile(path));
     });
-    main.SetCommandEnabled(Command::PreviewReport, false);
+    main.services().SetCommandEnabled(Command::PreviewReport, false);
 
     auto needsSite = [&main](auto open) {
         return [&main, open] {
             if (!main.workspace().HasActiveSite()) {
-                main.Warn(QStringLiteral("alert.wav"),
-                          QStringLiteral("There is no active web site"));
+                main.services().Warn(QStringLiteral("alert.wav"),
+                                     QStringLiteral("There is no active web site"));
                 return;
             }
             open();
         };
     };
     main.SetHandler(Command::DistributeReport, needsSite([&main] {
-                        TFmDistribute dialog(main);
+                        TFmDistribute dialog(main.services());
                         dialog.exec();
                     }));
-    main.SetCommandEnabled(Command::DistributeReport, false);
+    main.services().SetCommandEnabled(Command::DistributeReport, false);
     main.SetHandler(Command::MaintainDistribution, needsSite([&main] {
-                        TFmDistribution dialog(main);
+                        TFmDistribution dialog(main.services());
                         dialog.exec();
                     }));
     auto publish = needsSite([&main] {
-        TFmPublish dialog(main);
+        TFmPublish dialog(main.services());
         dialog.exec();
     });
     auto options = needsSite([&main] {
-        TFmPublishOptions dialog(main);
+        TFmPublishOptions dialog(main.services());
         dialog.exec();
     });
     // The menu items run what their tool buttons run.

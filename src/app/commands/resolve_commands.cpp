@@ -34,11 +34,11 @@ void ApplyCountriesByAddress(TFmQOMain& main) {
     auto database =
         store::CountryDatabase::Open(store::CountryDatabasePath(snapshot.settings, snapshot.root));
     if (!database.ok()) {
-        main.ShowError(QStringLiteral("error.wav"), Q(database.status().message()));
+        main.services().ShowError(QStringLiteral("error.wav"), Q(database.status().message()));
         return;
     }
     const store::CountryDatabaseInfo& info = (*database)->info();
-    if (!main.Ask(
+    if (!main.services().Ask(
             QStringLiteral("alert.wav"),
             QStringLiteral("The hits of %1 will get the countries of %2 (built %3). "
                            "Continue ?")
@@ -50,7 +50,7 @@ void ApplyCountriesByAddress(TFmQOMain& main) {
     Result<resolve::AddressCountrySummary> result = resolve::AddressCountrySummary{};
     try {
         result = RunWithProgress(
-            main.progressWindow(), QStringLiteral("Countries by Address..."), options,
+            main.services().progressWindow(), QStringLiteral("Countries by Address..."), options,
             [&](Progress& p) -> Result<resolve::AddressCountrySummary> {
                 QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
                 return resolve::ApplyCountryDatabase(db, **database, codes, names, p);
@@ -59,21 +59,21 @@ void ApplyCountriesByAddress(TFmQOMain& main) {
         result = e.status();
     }
     if (!result.ok()) {
-        main.ShowError(QStringLiteral("error.wav"), Q(result.status().message()));
+        main.services().ShowError(QStringLiteral("error.wav"), Q(result.status().message()));
         return;
     }
-    main.Inform(QStringLiteral("gotit.wav"),
-                Q(FormatCount(result->hitsUpdated)) + QStringLiteral(" hits updated") +
-                    (result->cancelled ? QStringLiteral(" (cancelled)") : QString()));
+    main.services().Inform(QStringLiteral("gotit.wav"),
+                           Q(FormatCount(result->hitsUpdated)) + QStringLiteral(" hits updated") +
+                               (result->cancelled ? QStringLiteral(" (cancelled)") : QString()));
 }
 
 }  // namespace
 
 void InstallResolveCommands(TFmQOMain& main) {
-    main.SetHandler(Command::ResolveIP, [&main] { ResolveIPAddresses(main); });
-    main.SetHandler(Command::ViewDnsData, [&main] { ViewDnsData(main); });
-    main.SetHandler(Command::ExportDns, [&main] { ExportDnsData(main); });
-    main.SetHandler(Command::ImportDns, [&main] { ImportDnsData(main); });
+    main.SetHandler(Command::ResolveIP, [&main] { ResolveIPAddresses(main.services()); });
+    main.SetHandler(Command::ViewDnsData, [&main] { ViewDnsData(main.services()); });
+    main.SetHandler(Command::ExportDns, [&main] { ExportDnsData(main.services()); });
+    main.SetHandler(Command::ImportDns, [&main] { ImportDnsData(main.services()); });
     main.SetHandler(Command::CountriesByAddress, [&main] { ApplyCountriesByAddress(main); });
     main.SetHandler(Command::Whois, [&main] {
         TFmWhois dialog(WhoisServerItems(), &main);

@@ -27,9 +27,10 @@ void InstallServerCommands(TFmQOMain& main) {
     main.SetHandler(Command::DownloadOnly, [page] { page->Download(false); });
     main.SetHandler(Command::DownloadAndImport, [page] { page->Download(true); });
     // Both start disabled; a selected file enables them.
-    main.SetCommandEnabled(Command::DownloadOnly, false);
-    main.SetCommandEnabled(Command::DownloadAndImport, false);
-    QObject::connect(&main, &TFmQOMain::activeSiteChanged, page, [page] { page->Clear(); });
+    main.services().SetCommandEnabled(Command::DownloadOnly, false);
+    main.services().SetCommandEnabled(Command::DownloadAndImport, false);
+    QObject::connect(&main.services(), &AppServices::activeSiteChanged, page,
+                     [page] { page->Clear(); });
 }
 
 QWidget* CreateWebServerPage(TFmQOMain& main) {

@@ -4,10 +4,10 @@
 #include <QFileDialog>
 #include <atomic>
 
+#include "app/app_services.h"
 #include "app/commands.h"
 #include "app/import/import_dialogs.h"
 #include "app/logview/log_view.h"
-#include "app/main_window.h"
 #include "app/resolve/resolve_dialog.h"
 #include "app/worker.h"
 #include "base/number_format.h"
@@ -27,10 +27,11 @@ namespace {
 
 // What the end of one file shows: "File Imported" and the new row count, or why it failed
 // (nothing for a missing file, a cancelled prompt or a cancelled wait for another writer).
-void ShowFileOutcome(TFmQOMain& main, TFmImportStatus& status, const import::ImportResult& r) {
+void ShowFileOutcome(AppServices& services, TFmImportStatus& status,
+                     const import::ImportResult& r) {
     if (r.ok()) {
-        main.SetServerStatus(0, QStringLiteral("File Imported"));
-        main.RefreshLogStatus();
+        services.SetServerStatus(0, QStringLiteral("File Imported"));
+        services.RefreshLogStatus();
         return;
     }
     switch (r.failure) {
@@ -39,33 +40,35 @@ void ShowFileOutcome(TFmQOMain& main, TFmImportStatus& status, const import::Imp
             return;
         case import::ImportFailure::kNotALogFile:  // a directory, a named pipe or a device
             status.hide();
-            main.Warn(QStringLiteral("alert.wav"), QString::fromStdString(r.status.message()));
+            services.Warn(QStringLiteral("alert.wav"), QString::fromStdString(r.status.message()));
             return;
         case import::ImportFailure::kBrokenArchive:
             status.hide();
-            main.Warn(QStringLiteral("alert.wav"),
-                      QStringLiteral("The file was not imported.  The unzip operation failed."));
+            services.Warn(
+                QStringLiteral("alert.wav"),
+                QStringLiteral("The file was not imported.  The unzip operation failed."));
             return;
         default:
             if (r.status.code() == StatusCode::kCancelled) return;
             status.hide();
-            main.ShowError(QStringLiteral("error.wav"), QString::fromStdString(r.status.message()));
+            services.ShowError(QStringLiteral("error.wav"),
+                               QString::fromStdString(r.status.message()));
     }
 }
 
 }  // namespace
 
-ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogView* view,
+ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, TLogView* view,
                               const ImportOnlyHooks& hooks) {
     ImportOnlySummary summary;
-    store::Workspace& ws = main.workspace();
+    store::Workspace& ws = services.workspace();
     if (!ws.HasActiveSite() || files.isEmpty()) return summary;
     const store::WorkspaceSnapshot snapshot = ws.Snapshot();
 
     auto connection = store::Workspace::Connect(snapshot);
     if (!connection.ok()) {
-        main.ShowError(QStringLiteral("error.wav"),
-                       QString::fromStdString(connection.status().message()));
+        services.ShowError(QStringLiteral("error.wav"),
+                           QString::fromStdString(connection.status().message()));
         return summary;
     }
     store::Database& db = *connection;
@@ -76,13 +79,14 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     settings.promptFormat = [&]() -> std::optional<import::LogFormat> {
         std::optional<import::LogFormat> chosen;
         (void)job->CallOnUiThread([&] {
-            chosen = hooks.promptFormat ? hooks.promptFormat() : TFmSelectLogType::Ask(&main);
+            chosen = hooks.promptFormat ? hooks.promptFormat()
+                                        : TFmSelectLogType::Ask(&services.window());
             return Status::Ok();
         });
         return chosen;
     };
 
-    TFmImportStatus status(&main);
+    TFmImportStatus status(&services.window());
     std::atomic<int> fileIndex{0};
     if (hooks.onLine)
         status.SetLineHook([&](int64_t line) { hooks.onLine(status, fileIndex, line); });
@@ -93,7 +97,7 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     runHooks.fileDone = [&](size_t, const import::ImportResult& result) {
         // Abandoned with the job: the window is going away, nothing is left to show.
         (void)job->CallOnUiThread([&] {
-            ShowFileOutcome(main, status, result);
+            ShowFileOutcome(services, status, result);
             return Status::Ok();
         });
     };
@@ -109,23 +113,25 @@ ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogVie
     QApplication::processEvents();  // the last reports of the run
     if (view) view->Attach();
     status.hide();
-    main.RefreshLogStatus();
+    services.RefreshLogStatus();
     if (view) emit view->statusChanged(view->StatusText());
 
-    if (summary.linesDropped > 0) main.Inform(QString(), DroppedLinesMessage(summary.linesDropped));
+    if (summary.linesDropped > 0)
+        services.Inform(QString(), DroppedLinesMessage(summary.linesDropped));
     // The site resolves after import: the pass starts at once with the new addresses.
-    if (summary.runResolution) ResolveAfterImport(main, summary.candidates);
+    if (summary.runResolution) ResolveAfterImport(services, summary.candidates);
     return summary;
 }
 
-void ImportOnly(TFmQOMain& main, TLogView* view) {
-    store::Workspace& ws = main.workspace();
+void ImportOnly(AppServices& services, TLogView* view) {
+    store::Workspace& ws = services.workspace();
     if (!ws.HasActiveSite()) return;
     const QStringList files = QFileDialog::getOpenFileNames(
-        &main, QStringLiteral("Import Only"), QString::fromStdString(ws.active().logDir.string()),
+        &services.window(), QStringLiteral("Import Only"),
+        QString::fromStdString(ws.active().logDir.string()),
         QStringLiteral("All Files (*);;Access logs (*.log *.txt *.gz *.bz2 *.zst *.zip)"));
     if (files.isEmpty()) return;
-    ImportFiles(main, files, view);
+    ImportFiles(services, files, view);
 }
 
 }  // namespace quill::app

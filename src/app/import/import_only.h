@@ -14,7 +14,7 @@
 namespace quill::app {
 
 class TFmImportStatus;
-class TFmQOMain;
+class AppServices;
 class TLogView;
 
 struct ImportOnlyHooks {
@@ -32,10 +32,10 @@ using ImportOnlySummary = import::ImportFilesResult;
 QString DroppedLinesMessage(int64_t dropped);
 
 // Imports the files in order. `view` (may be null) lets go of LOG while a file is imported.
-ImportOnlySummary ImportFiles(TFmQOMain& main, const QStringList& files, TLogView* view,
+ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, TLogView* view,
                               const ImportOnlyHooks& hooks = {});
 
 // The command: the file dialog, then ImportFiles.
-void ImportOnly(TFmQOMain& main, TLogView* view);
+void ImportOnly(AppServices& services, TLogView* view);
 
 }  // namespace quill::app

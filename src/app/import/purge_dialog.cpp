@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/app_services.h"
 #include "app/date_format.h"
 #include "app/logview/log_view.h"
-#include "app/main_window.h"
 #include "app/worker.h"
 #include "maint/purge.h"
 #include "store/hit_dates.h"
@@ -38,13 +38,13 @@ void TFmPurge::Forwarder::SetCount(int64_t done, int64_t /*total*/) {
     if (m_dialog->m_hook) m_dialog->m_hook(*this, done);
 }
 
-TFmPurge::TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main), m_view(view) {
+TFmPurge::TFmPurge(AppServices& services, TLogView* view, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()), m_services(services), m_view(view) {
     setWindowTitle(tr("Purge Log Data"));
     setObjectName(QStringLiteral("FmPurge"));
     // The pickers start at the site's first and last hit, whose range is shown beside them;
     // read on a worker, as nothing that reads LOG runs on this thread.
-    const auto read = ReadOnOwnConnection(main.workspace().Snapshot(), store::HitDateRange);
+    const auto read = ReadOnOwnConnection(services.workspace().Snapshot(), store::HitDateRange);
     const std::optional<std::pair<Date, Date>> range = read.ok() ? *read : std::nullopt;
     m_begDate = new QDateEdit(this);
     m_begDate->setObjectName(QStringLiteral("dtBegin"));
@@ -120,7 +120,8 @@ void TFmPurge::PurgeNowClicked() {
     if (Status s =
             maint::ValidatePurgeRange(FromQDate(m_begDate->date()), FromQDate(m_endDate->date()));
         !s.ok()) {
-        m_main.ShowError(QStringLiteral("alert.wav"), QString::fromStdString(s.message()), this);
+        m_services.ShowError(QStringLiteral("alert.wav"), QString::fromStdString(s.message()),
+                             this);
         return;
     }
     const bool all = m_purgeAll->isChecked();
@@ -129,7 +130,7 @@ void TFmPurge::PurgeNowClicked() {
             : QStringLiteral("Purge All Log Records from ") + from + QStringLiteral(" through ") +
                   to + QStringLiteral(", Are You Sure ?");
     if (all) SetRunning(true);
-    if (!m_main.AskDestructive(QStringLiteral("alert.wav"), question, this)) {
+    if (!m_services.AskDestructive(QStringLiteral("alert.wav"), question, this)) {
         SetRunning(false);
         accept();
         return;
@@ -141,7 +142,7 @@ void TFmPurge::PurgeNowClicked() {
     m_progressLine->setText(QStringLiteral("Purging:"));
     m_progressLine->setVisible(true);
     if (m_view) m_view->Detach();
-    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    const store::WorkspaceSnapshot snapshot = m_services.workspace().Snapshot();
     const Date begin = FromQDate(m_begDate->date());
     const Date end = FromQDate(m_endDate->date());
     Result<maint::PurgeResult> result = Status::Internal("not run");
@@ -159,22 +160,22 @@ void TFmPurge::PurgeNowClicked() {
     unsetCursor();
     m_progressLine->setVisible(true);
     if (m_view) m_view->Attach();
-    m_main.RefreshLogStatus();
+    m_services.RefreshLogStatus();
     SetRunning(false);
     m_ran = true;
     if (result.ok()) {
         m_deleted = result->deleted;
     } else {
-        m_main.ShowError(QStringLiteral("error.wav"),
-                         QString::fromStdString(result.status().message()), this);
+        m_services.ShowError(QStringLiteral("error.wav"),
+                             QString::fromStdString(result.status().message()), this);
     }
     accept();
 }
 
-void PurgeLogData(TFmQOMain& main, TLogView* view) {
-    store::Workspace& ws = main.workspace();
+void PurgeLogData(AppServices& services, TLogView* view) {
+    store::Workspace& ws = services.workspace();
     if (!ws.HasActiveSite()) {
-        main.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
+        services.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));
         return;
     }
     // Whether LOG has a row, asked on a worker.
@@ -182,12 +183,13 @@ void PurgeLogData(TFmQOMain& main, TLogView* view) {
         return db.QueryInt("SELECT EXISTS (SELECT 1 FROM LOG)");
     });
     if (!hasHits.ok() || *hasHits == 0) {
-        main.Warn(QStringLiteral("alert.wav"), QStringLiteral("The log table contains no data"));
+        services.Warn(QStringLiteral("alert.wav"),
+                      QStringLiteral("The log table contains no data"));
         return;
     }
-    TFmPurge dialog(main, view);
+    TFmPurge dialog(services, view);
     dialog.exec();
-    main.RefreshLogStatus();
+    services.RefreshLogStatus();
     if (view) emit view->statusChanged(view->StatusText());
 }
 

@@ -17,14 +17,14 @@ class QPushButton;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 class TLogView;
 
 class TFmPurge : public QDialog {
     Q_OBJECT
 public:
     // `view` (may be null) lets go of LOG while the purge runs and reads it again after.
-    TFmPurge(TFmQOMain& main, TLogView* view, QWidget* parent = nullptr);
+    TFmPurge(AppServices& services, TLogView* view, QWidget* parent = nullptr);
 
     void PurgeNowClicked();
     void PurgeAllClicked();
@@ -73,7 +73,7 @@ private:
     QPushButton* m_purgeNow;
     QPushButton* m_cancel;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     TLogView* m_view;
     Forwarder m_progress{this};
     std::function<void(Progress&, int64_t)> m_hook;
@@ -83,6 +83,6 @@ private:
 };
 
 // The command: warns when LOG is empty, else shows the dialog; refreshes the status line.
-void PurgeLogData(TFmQOMain& main, TLogView* view);
+void PurgeLogData(AppServices& services, TLogView* view);
 
 }  // namespace quill::app

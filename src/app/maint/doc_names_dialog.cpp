@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/progress_window.h"
 #include "app/worker.h"
 #include "maint/doc_names.h"
@@ -27,8 +27,8 @@ QString ToQ(const std::string& s) {
 
 }  // namespace
 
-TFmDocNames::TFmDocNames(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main) {
+TFmDocNames::TFmDocNames(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()), m_services(services) {
     setWindowTitle(QStringLiteral("Name Documents / Files"));
     auto* v = new QVBoxLayout(this);
     m_names = new QTableWidget(0, 2, this);
@@ -80,8 +80,9 @@ void TFmDocNames::Reload() {
     // window stays live; the buttons and the grid wait for it.
     const bool wasBusy = m_busy;
     SetBusy(true);
-    Result<std::vector<maint::DocName>> rows = ReadOnOwnConnection(
-        m_main.workspace().Snapshot(), [](store::Database& db) { return maint::ListDocNames(db); });
+    Result<std::vector<maint::DocName>> rows =
+        ReadOnOwnConnection(m_services.workspace().Snapshot(),
+                            [](store::Database& db) { return maint::ListDocNames(db); });
     SetBusy(wasBusy);
     m_loading = true;
     m_names->setRowCount(0);
@@ -109,14 +110,14 @@ void TFmDocNames::OnItemChanged(int row, int column) {
     const std::string table = std::string(store::Info(store::Table::DocNames).schema) + ".docnames";
     try {
         if (column == 0)
-            m_main.workspace()
+            m_services.workspace()
                 .db()
                 .MustPrepare("UPDATE " + table + " SET DOC_REALNAME = ?2 WHERE DOC_REALNAME = ?1")
                 .Bind(1, stored)
                 .Bind(2, real->text().toStdString())
                 .Run();
         else
-            m_main.workspace()
+            m_services.workspace()
                 .db()
                 .MustPrepare("UPDATE " + table + " SET DOC_ALIAS = ?2 WHERE DOC_REALNAME = ?1")
                 .Bind(1, stored)
@@ -128,8 +129,8 @@ void TFmDocNames::OnItemChanged(int row, int column) {
             m_loading = false;
         }
     } catch (const Error& e) {
-        m_main.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(e.status().message()),
-                    this);
+        m_services.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(e.status().message()),
+                        this);
         Reload();
     }
 }
@@ -141,19 +142,20 @@ void TFmDocNames::SetBusy(bool busy) {
 }
 
 void TFmDocNames::BuildList() {
-    const store::WorkspaceSnapshot snap = m_main.workspace().Snapshot();
+    const store::WorkspaceSnapshot snap = m_services.workspace().Snapshot();
     SetBusy(true);
     Result<int> added = Status::Internal("not run");
     try {
-        added = RunWithProgress(m_main.progressWindow(), QStringLiteral("Fetching Filenames..."),
-                                WorkOptions{}, [&snap](JobProgress& p) -> Result<int> {
-                                    Result<store::Database> db = store::Workspace::Connect(snap);
-                                    if (!db) return db.status();
-                                    p.SetInterrupter([&db] { db->Interrupt(); });
-                                    Result<int> n = maint::BuildDocNameList(*db);
-                                    p.SetInterrupter({});
-                                    return n;
-                                });
+        added =
+            RunWithProgress(m_services.progressWindow(), QStringLiteral("Fetching Filenames..."),
+                            WorkOptions{}, [&snap](JobProgress& p) -> Result<int> {
+                                Result<store::Database> db = store::Workspace::Connect(snap);
+                                if (!db) return db.status();
+                                p.SetInterrupter([&db] { db->Interrupt(); });
+                                Result<int> n = maint::BuildDocNameList(*db);
+                                p.SetInterrupter({});
+                                return n;
+                            });
     } catch (const std::exception& e) {
         added = Status::Internal(e.what());
     }
@@ -163,20 +165,20 @@ void TFmDocNames::BuildList() {
 }
 
 void TFmDocNames::EmptyList() {
-    if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
-                               QStringLiteral("Empty the List of file names. Are You Sure ?"),
-                               this))
+    if (!m_services.AskDestructive(QStringLiteral("alert.wav"),
+                                   QStringLiteral("Empty the List of file names. Are You Sure ?"),
+                                   this))
         return;
-    if (Status s = maint::EmptyDocNameList(m_main.workspace().db()); !s.ok())
-        m_main.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(s.message()), this);
+    if (Status s = maint::EmptyDocNameList(m_services.workspace().db()); !s.ok())
+        m_services.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(s.message()), this);
     Reload();
 }
 
 void TFmDocNames::AutoName() {
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     if (ws.active().httpAddress.empty()) {
-        m_main.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(maint::kHttpAddressMissing),
-                    this);
+        m_services.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(maint::kHttpAddressMissing),
+                        this);
         return;
     }
     const store::WorkspaceSnapshot snap = ws.Snapshot();
@@ -185,7 +187,7 @@ void TFmDocNames::AutoName() {
     options.skipNamed = m_skipNamed->isChecked();
     SetBusy(true);
     m_cancel->setEnabled(true);
-    TFmQueryProgress& window = m_main.progressWindow();
+    TFmQueryProgress& window = m_services.progressWindow();
     window.SetCaption(QStringLiteral("Building Names..."));
     window.SetPercent(0);
     window.SetCancellable(true);
@@ -225,10 +227,11 @@ void TFmDocNames::AutoName() {
     m_statusLine->clear();
     Reload();
     if (!failure.ok()) {
-        m_main.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(failure.message()), this);
+        m_services.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(failure.message()),
+                        this);
         return;
     }
-    m_main.PlayCue(QStringLiteral("alert.wav"));
+    m_services.PlayCue(QStringLiteral("alert.wav"));
 }
 
 void TFmDocNames::CancelAutoName() {

@@ -14,12 +14,12 @@ class QTableWidget;
 namespace quill::app {
 
 class BackgroundJob;
-class TFmQOMain;
+class AppServices;
 
 class TFmDocNames : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmDocNames(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmDocNames(AppServices& services, QWidget* parent = nullptr);
 
     QTableWidget* namesGrid() const { return m_names; }
     QCheckBox* skipNamed() const { return m_skipNamed; }
@@ -49,7 +49,7 @@ private:
     QPushButton* m_autoName = nullptr;
     QPushButton* m_close = nullptr;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     BackgroundJob* m_job = nullptr;
     bool m_busy = false;
     bool m_loading = false;

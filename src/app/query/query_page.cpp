@@ -16,8 +16,8 @@
 #include <chrono>
 #include <deque>
 
+#include "app/app_services.h"
 #include "app/commands.h"
-#include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/query/book_dialogs.h"
 #include "app/query/list_report.h"
@@ -131,7 +131,7 @@ private:
 
 }  // namespace
 
-TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
+TQueryPage::TQueryPage(AppServices& services) : QWidget(&services.window()), m_services(services) {
     setObjectName("QueriesPage");
     auto* v = new QVBoxLayout(this);
     m_title = new QLabel(this);
@@ -145,7 +145,7 @@ TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
     for (Command c :
          {Command::QueryOpen, Command::QuerySave, Command::QueryRun, Command::QueryEdit,
           Command::QueryNew, Command::QueryDelete, Command::QueryPrint, Command::QueryExport})
-        buttons->addWidget(main.MakeCommandButton(c, this));
+        buttons->addWidget(services.MakeCommandButton(c, this));
     buttons->addStretch();
     v->addLayout(buttons);
     m_grid = new QTableView(this);
@@ -164,15 +164,15 @@ TQueryPage::TQueryPage(TFmQOMain& main) : QWidget(&main), m_main(main) {
             [this](const QModelIndex& index) { ActivateRow(index.row()); });
 
     m_editor = [this](const QStringList& lines) -> std::optional<QStringList> {
-        TFmSpecialQuery editor(FieldNames(), Q(m_main.workspace().Root().string()), this);
+        TFmSpecialQuery editor(FieldNames(), Q(m_services.workspace().Root().string()), this);
         editor.SetLines(lines);
         if (editor.exec() != QDialog::Accepted) return std::nullopt;
         return editor.Lines();
     };
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
-        return std::make_unique<DialogMacroPrompter>(this, m_main.workspace(),
+        return std::make_unique<DialogMacroPrompter>(this, m_services.workspace(),
                                                      [this](QWidget* parent, const QString& text) {
-                                                         m_main.ShowError(kAlert, text, parent);
+                                                         m_services.ShowError(kAlert, text, parent);
                                                      });
     };
     m_runSelect = [](TFmSelectQuery& d) { return d.exec() == QDialog::Accepted; };
@@ -199,7 +199,7 @@ TQueryPage::~TQueryPage() {
 
 QStringList TQueryPage::FieldNames() {
     QStringList fields;
-    auto stmt = m_main.workspace().db().Prepare("SELECT name FROM pragma_table_info('LOG')");
+    auto stmt = m_services.workspace().db().Prepare("SELECT name FROM pragma_table_info('LOG')");
     if (stmt.ok()) {
         try {
             while (stmt->Step()) fields << Q(stmt->Text(0));
@@ -220,11 +220,11 @@ void TQueryPage::SetTitle(const QString& title) {
 }
 
 QString TQueryPage::ReportTitle() const {
-    return m_title->text() + " - " + Q(m_main.workspace().active().name);
+    return m_title->text() + " - " + Q(m_services.workspace().active().name);
 }
 
 void TQueryPage::SyntaxError() {
-    m_main.ShowError(kAlert, kSyntaxError, this);
+    m_services.ShowError(kAlert, kSyntaxError, this);
 }
 
 // ---- opening and presenting -----------------------------------------------------------------
@@ -243,7 +243,7 @@ void TQueryPage::CloseResult() {
     }
     delete m_model;
     m_model = nullptr;
-    m_main.SetCommandEnabled(Command::QueryExport, false);
+    m_services.SetCommandEnabled(Command::QueryExport, false);
 }
 
 TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
@@ -255,18 +255,18 @@ TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
         CancellingPrompter prompter(m_prompter());
         Result<query::Expansion> expanded = query::ExpandMacros(lines, prompter);
         if (!expanded.ok()) {
-            m_main.ShowError(kAlert, Q(expanded.status().message()), this);
+            m_services.ShowError(kAlert, Q(expanded.status().message()), this);
             return OpenOutcome::Refused;
         }
         if (prompter.Cancelled()) return OpenOutcome::Cancelled;
     }
     m_text = FromStd(lines);
     std::string sql = query::JoinLines(lines);
-    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    store::WorkspaceSnapshot snapshot = m_services.workspace().Snapshot();
     // The statement runs on a connection of the worker's own; Cancel interrupts it inside a
     // step, however long one step of a join takes.
     Result<Opened> opened =
-        RunWithProgress(m_main.progressWindow(), QStringLiteral("Performing Query..."),
+        RunWithProgress(m_services.progressWindow(), QStringLiteral("Performing Query..."),
                         Cancellable(), [&](JobProgress& p) -> Result<Opened> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
@@ -319,15 +319,15 @@ void TQueryPage::Present() {
     m_grid->setUpdatesEnabled(true);
     if (m_model->rowCount() > 0) m_grid->selectRow(0);
     // After-open: Export follows whether there are rows.
-    m_main.SetCommandEnabled(Command::QueryExport, m_model->rowCount() > 0);
+    m_services.SetCommandEnabled(Command::QueryExport, m_model->rowCount() > 0);
     if (m_model->AllRead())
         ShowCount(m_model->RowsRead());
     else
-        m_main.SetQueryStatus(QStringLiteral("Counting Matching Records..."));
+        m_services.SetQueryStatus(QStringLiteral("Counting Matching Records..."));
 }
 
 void TQueryPage::ShowCount(int64_t count) {
-    m_main.SetQueryStatus(MatchingRecords(count));
+    m_services.SetQueryStatus(MatchingRecords(count));
 }
 
 // The rest of the result is read on a worker, on the connection that opened it, and handed to
@@ -384,7 +384,7 @@ bool TQueryPage::WaitForAllRows() {
     auto busy = [this] { return m_reader.Running() || (m_model && m_model->Sorting()); };
     bool cancelled = false;
     if (busy()) {
-        TFmQueryProgress& window = m_main.progressWindow();
+        TFmQueryProgress& window = m_services.progressWindow();
         window.SetCaption(QStringLiteral("Performing Query..."));
         window.SetPercent(0);
         window.SetCancellable(true);
@@ -425,27 +425,27 @@ void TQueryPage::ActivateRow(int row) {
     QUrl url(value, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) return;
-    m_main.OpenUrl(url);
+    m_services.OpenUrl(url);
 }
 
 // ---- commands -------------------------------------------------------------------------------
 
 void TQueryPage::NewQuery() {
     std::optional<QStringList> lines = m_editor(QStringList());
-    if (!m_main.workspace().HasActiveSite()) {
-        m_main.Warn(kAlert, QStringLiteral("There is no active web site"), this);
+    if (!m_services.workspace().HasActiveSite()) {
+        m_services.Warn(kAlert, QStringLiteral("There is no active web site"), this);
         return;
     }
     if (!lines) return;
     m_currentName.clear();
-    m_main.SetCommandEnabled(Command::QueryEdit, true);
+    m_services.SetCommandEnabled(Command::QueryEdit, true);
     m_text = *lines;
     m_saver = *lines;
     OpenOutcome outcome = OpenQuery();
     if (outcome == OpenOutcome::Failed) SyntaxError();
     if (outcome != OpenOutcome::Ok) return;
-    m_main.SetCommandEnabled(Command::QuerySave, true);
-    m_main.SetCommandEnabled(Command::QueryRun, true);
+    m_services.SetCommandEnabled(Command::QuerySave, true);
+    m_services.SetCommandEnabled(Command::QueryRun, true);
 }
 
 void TQueryPage::EditQuery() {
@@ -456,14 +456,14 @@ void TQueryPage::EditQuery() {
         m_text = *lines;
         OpenOutcome outcome = OpenQuery();
         if (outcome == OpenOutcome::Ok) {
-            m_main.PlayCue(kGotIt);
+            m_services.PlayCue(kGotIt);
             break;
         }
         if (outcome == OpenOutcome::Cancelled) return;
         if (outcome == OpenOutcome::Failed) SyntaxError();
         // and the editor again, until the text runs or the editor is cancelled
     }
-    m_main.SetCommandEnabled(Command::QueryRun, true);
+    m_services.SetCommandEnabled(Command::QueryRun, true);
     SetTitle(m_currentName);
 }
 
@@ -471,7 +471,7 @@ void TQueryPage::EditQuery() {
 void TQueryPage::OpenOrEdit() {
     OpenOutcome outcome = OpenQuery();
     if (outcome == OpenOutcome::Ok) {
-        m_main.PlayCue(kGotIt);
+        m_services.PlayCue(kGotIt);
     } else if (outcome == OpenOutcome::Failed) {
         SyntaxError();
         EditQuery();
@@ -483,21 +483,22 @@ void TQueryPage::OpenOrEdit() {
 void TQueryPage::RunQuery() {
     if (!m_currentName.isEmpty()) {
         // The stored text of the query shown (its macros are asked again).
-        auto entry = query::FindQuery(m_main.workspace().db(), m_currentName.toStdString());
+        auto entry = query::FindQuery(m_services.workspace().db(), m_currentName.toStdString());
         if (entry.ok() && entry->has_value()) m_text = FromStd(query::SplitLines((*entry)->sql));
     }
     OpenOrEdit();
 }
 
 void TQueryPage::OpenFromBook() {
-    TFmSelectQuery dialog(m_main.workspace().db(), Q(m_main.workspace().active().name), this);
+    TFmSelectQuery dialog(m_services.workspace().db(), Q(m_services.workspace().active().name),
+                          this);
     if (!m_runSelect(dialog) || !dialog.Current()) {
         for (Command c : {Command::QuerySave, Command::QueryRun, Command::QueryEdit})
-            m_main.SetCommandEnabled(c, false);
+            m_services.SetCommandEnabled(c, false);
         return;
     }
     for (Command c : {Command::QuerySave, Command::QueryRun, Command::QueryEdit})
-        m_main.SetCommandEnabled(c, true);
+        m_services.SetCommandEnabled(c, true);
     const query::BookEntry entry = *dialog.Current();
     m_currentName = Q(entry.name);
     m_text = FromStd(query::SplitLines(entry.sql));
@@ -508,14 +509,16 @@ void TQueryPage::OpenFromBook() {
 
 void TQueryPage::SaveToBook() {
     QStringList sites;
-    if (auto list = m_main.workspace().ListSites(); list.ok())
+    if (auto list = m_services.workspace().ListSites(); list.ok())
         for (const auto& s : *list) sites << Q(s.name);
     TFmSaveQuery dialog(
-        m_main.workspace().db(), sites, m_saver,
-        [this](QWidget* parent, const QString& text) { return m_main.Ask(kAlert, text, parent); },
+        m_services.workspace().db(), sites, m_saver,
+        [this](QWidget* parent, const QString& text) {
+            return m_services.Ask(kAlert, text, parent);
+        },
         this);
     dialog.SetErrorSink(
-        [this](QWidget* parent, const QString& text) { m_main.Warn(kAlert, text, parent); });
+        [this](QWidget* parent, const QString& text) { m_services.Warn(kAlert, text, parent); });
     m_runSave(dialog);
     if (auto saved = dialog.SavedName()) {
         m_currentName = *saved;
@@ -525,15 +528,15 @@ void TQueryPage::SaveToBook() {
 
 void TQueryPage::DeleteFromBook() {
     CloseResult();
-    m_main.SetCommandEnabled(Command::QueryRun, false);
+    m_services.SetCommandEnabled(Command::QueryRun, false);
     TFmDeleteQuery dialog(
-        m_main.workspace().db(),
+        m_services.workspace().db(),
         [this](QWidget* parent, const QString& text) {
-            return m_main.AskDestructive(kAlert, text, parent);
+            return m_services.AskDestructive(kAlert, text, parent);
         },
         this);
     dialog.SetErrorSink(
-        [this](QWidget* parent, const QString& text) { m_main.Warn(kAlert, text, parent); });
+        [this](QWidget* parent, const QString& text) { m_services.Warn(kAlert, text, parent); });
     m_runDelete(dialog);
 }
 
@@ -580,11 +583,11 @@ bool TQueryPage::ExportTo(const QString& fileName) {
     std::unique_ptr<query::RowSource> rows = m_model->ReadRows();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Result<int64_t> written =
-        RunWithProgress(m_main.progressWindow(), QStringLiteral("Exporting..."), Cancellable(),
+        RunWithProgress(m_services.progressWindow(), QStringLiteral("Exporting..."), Cancellable(),
                         [&](Progress& p) { return query::ExportRows(*rows, file, title, &p); });
     QApplication::restoreOverrideCursor();
     if (!written.ok() && written.status().code() != StatusCode::kCancelled) {
-        m_main.ShowError(QStringLiteral("error.wav"), Q(written.status().message()), this);
+        m_services.ShowError(QStringLiteral("error.wav"), Q(written.status().message()), this);
         return false;
     }
     return written.ok();

@@ -24,7 +24,7 @@ class QTableView;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 class TQueryResultModel;
 class TFmSelectQuery;
 class TFmSaveQuery;
@@ -33,7 +33,7 @@ class TFmDeleteQuery;
 class TQueryPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TQueryPage(TFmQOMain& main);
+    explicit TQueryPage(AppServices& services);
     ~TQueryPage() override;
 
     // The commands.
@@ -98,7 +98,7 @@ private:
     QStringList FieldNames();
     QString ReportTitle() const;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     QLabel* m_title;
     QTableView* m_grid;
     TQueryResultModel* m_model = nullptr;

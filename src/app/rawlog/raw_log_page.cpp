@@ -4,19 +4,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/app_services.h"
 #include "app/commands.h"
-#include "app/main_window.h"
 #include "app/rawlog/raw_log_model.h"
 #include "app/rawlog/raw_log_view.h"
 
 namespace quill::app {
 
-TRawLogPage::TRawLogPage(TFmQOMain& main) : QWidget(&main) {
+TRawLogPage::TRawLogPage(AppServices& services) : QWidget(&services.window()) {
     setObjectName(QStringLiteral("RawLogPage"));
     auto* v = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(main.MakeCommandButton(Command::OpenLog, this));
-    buttons->addWidget(main.MakeCommandButton(Command::CloseLog, this));
+    buttons->addWidget(services.MakeCommandButton(Command::OpenLog, this));
+    buttons->addWidget(services.MakeCommandButton(Command::CloseLog, this));
     buttons->addStretch();
     v->addLayout(buttons);
     m_model = new TRawLogModel(this);

@@ -7,14 +7,14 @@
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 class TRawLogModel;
 class TRawLogView;
 
 class TRawLogPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TRawLogPage(TFmQOMain& main);
+    explicit TRawLogPage(AppServices& services);
 
     // Shows the file; false when it cannot be read (the lines shown stay).
     bool Load(const QString& fileName, QString* error);

@@ -9,15 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/worker.h"
 #include "reports/distribution.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 
-TFmDistribute::TFmDistribute(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main) {
+TFmDistribute::TFmDistribute(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()), m_services(services) {
     setWindowTitle(QStringLiteral("Distribute Report"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel(QStringLiteral("Distribution List"), this));
@@ -48,7 +48,7 @@ TFmDistribute::TFmDistribute(TFmQOMain& main, QWidget* parent)
     v->addLayout(buttons);
     resize(460, 420);
 
-    store::Workspace& ws = main.workspace();
+    store::Workspace& ws = services.workspace();
     Result<std::vector<reports::Recipient>> recipients =
         reports::LoadRecipients(ws.db(), ws.active().name);
     if (recipients) {
@@ -87,9 +87,9 @@ void TFmDistribute::reject() {
 
 void TFmDistribute::DistributeNow() {
     if (m_sending) return;
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     reports::DistributeRequest request;
-    request.reportPage = m_main.LastReportPath().toStdString();
+    request.reportPage = m_services.LastReportPath().toStdString();
     request.siteName = ws.active().name;
     request.zip = m_sendAsZip->isChecked();
     for (int i = 0; i < m_recipients->count(); ++i)
@@ -126,7 +126,7 @@ void TFmDistribute::DistributeNow() {
     m_recipients->setEnabled(true);
     m_sendAsZip->setEnabled(true);
     UpdateDistributeButton();
-    m_main.PlayCue(QStringLiteral("alert.wav"));
+    m_services.PlayCue(QStringLiteral("alert.wav"));
 }
 
 }  // namespace quill::app

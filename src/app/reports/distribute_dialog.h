@@ -14,13 +14,13 @@ class QPushButton;
 namespace quill::app {
 
 class BackgroundJob;
-class TFmQOMain;
+class AppServices;
 
 class TFmDistribute : public QDialog {
     Q_OBJECT
 public:
-    // REQUIRES: a site is active and main.LastReportPath() names the report's main page.
-    explicit TFmDistribute(TFmQOMain& main, QWidget* parent = nullptr);
+    // REQUIRES: a site is active and services.LastReportPath() names the report's main page.
+    explicit TFmDistribute(AppServices& services, QWidget* parent = nullptr);
     ~TFmDistribute() override;
 
     QListWidget* recipients() const { return m_recipients; }  // "Distribution List"
@@ -47,7 +47,7 @@ private:
     QPlainTextEdit* m_progressLog;
     QProgressBar* m_progressBar;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     BackgroundJob* m_job = nullptr;
     bool m_sending = false;
 };

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "reports/distribution.h"
 #include "store/workspace.h"
 
@@ -33,8 +33,10 @@ bool IsStored(QTableWidget* grid, int row) {
 
 }  // namespace
 
-TFmDistribution::TFmDistribution(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main), m_site(main.workspace().active().name) {
+TFmDistribution::TFmDistribution(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()),
+      m_services(services),
+      m_site(services.workspace().active().name) {
     setWindowTitle(QStringLiteral("Report Distribution"));
     auto* v = new QVBoxLayout(this);
     m_recipients = new QTableWidget(0, 2, this);
@@ -71,9 +73,9 @@ TFmDistribution::TFmDistribution(TFmQOMain& main, QWidget* parent)
 void TFmDistribution::Load() {
     m_recipients->setRowCount(0);
     Result<std::vector<reports::Recipient>> rows =
-        reports::LoadRecipients(m_main.workspace().db(), m_site);
+        reports::LoadRecipients(m_services.workspace().db(), m_site);
     if (!rows) {
-        m_main.Warn(
+        m_services.Warn(
             QString(),
             QStringLiteral("Database Error: ") + QString::fromStdString(rows.status().message()),
             this);
@@ -98,7 +100,7 @@ int TFmDistribution::AppendRow(const QString& name, const QString& email, bool s
 bool TFmDistribution::Post() {
     // An open editor holds the last keystrokes: leaving its cell commits them.
     m_recipients->setCurrentIndex(QModelIndex());
-    store::Database& db = m_main.workspace().db();
+    store::Database& db = m_services.workspace().db();
     for (int row = 0; row < m_recipients->rowCount(); ++row) {
         const reports::Recipient shown = Shown(m_recipients, row);
         const reports::Recipient stored = Stored(m_recipients, row);
@@ -108,9 +110,9 @@ bool TFmDistribution::Post() {
                             : reports::AddRecipient(db, m_site, shown);
         if (!s.ok()) {
             m_recipients->setCurrentCell(row, 0);
-            m_main.Warn(QString(),
-                        QStringLiteral("Database Error: ") + QString::fromStdString(s.message()),
-                        this);
+            m_services.Warn(
+                QString(), QStringLiteral("Database Error: ") + QString::fromStdString(s.message()),
+                this);
             return false;
         }
     }
@@ -133,15 +135,16 @@ void TFmDistribution::DeleteRecipient() {
         return;
     }
     const reports::Recipient stored = Stored(m_recipients, row);
-    if (!m_main.AskDestructive(QString(),
-                               QStringLiteral("Delete ") + QString::fromStdString(stored.name) +
-                                   QStringLiteral(" from the distribution list ?"),
-                               this))
+    if (!m_services.AskDestructive(QString(),
+                                   QStringLiteral("Delete ") + QString::fromStdString(stored.name) +
+                                       QStringLiteral(" from the distribution list ?"),
+                                   this))
         return;
-    Status s = reports::DeleteRecipient(m_main.workspace().db(), m_site, stored);
+    Status s = reports::DeleteRecipient(m_services.workspace().db(), m_site, stored);
     if (!s.ok()) {
-        m_main.Warn(QString(),
-                    QStringLiteral("Database Error: ") + QString::fromStdString(s.message()), this);
+        m_services.Warn(QString(),
+                        QStringLiteral("Database Error: ") + QString::fromStdString(s.message()),
+                        this);
         return;
     }
     m_recipients->removeRow(row);

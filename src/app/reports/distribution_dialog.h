@@ -10,12 +10,12 @@ class QTableWidget;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmDistribution : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmDistribution(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmDistribution(AppServices& services, QWidget* parent = nullptr);
 
     QTableWidget* recipients() const { return m_recipients; }  // "Name", "Email Address"
     QPushButton* newButton() const { return m_new; }
@@ -42,7 +42,7 @@ private:
     QPushButton* m_cancelEdit;
     QPushButton* m_close;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     std::string m_site;
 };
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/worker.h"
 #include "base/strings.h"
 #include "reports/report_publish.h"
@@ -40,10 +40,10 @@ private:
 
 }  // namespace
 
-TFmPublishOptions::TFmPublishOptions(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main) {
+TFmPublishOptions::TFmPublishOptions(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()) {
     setWindowTitle(QStringLiteral("Publishing Options"));
-    store::Workspace& ws = main.workspace();
+    store::Workspace& ws = services.workspace();
     const std::string dir = reports::PublishDirectory(ws.SettingsPath(), ws.active().name);
     auto* v = new QVBoxLayout(this);
     m_directoryLabel = new QLabel(
@@ -67,8 +67,8 @@ TFmPublishOptions::TFmPublishOptions(TFmQOMain& main, QWidget* parent)
     resize(420, 160);
 }
 
-TFmPublish::TFmPublish(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main) {
+TFmPublish::TFmPublish(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()), m_services(services) {
     setWindowTitle(QStringLiteral("Publish Reports to Web"));
     auto* v = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -118,7 +118,7 @@ TFmPublish::TFmPublish(TFmQOMain& main, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { CancelPublish(); });
     connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
 
-    store::Workspace& ws = main.workspace();
+    store::Workspace& ws = services.workspace();
     const std::string site = ws.active().name;
     (void)ws.LoadSiteSettings(site);
     const std::string dir = reports::PublishDirectory(ws.SettingsPath(), site);
@@ -126,7 +126,7 @@ TFmPublish::TFmPublish(TFmQOMain& main, QWidget* parent)
     m_server->setText(ToQ(ws.active().ftpAddress));
     m_directory->setText(dir.empty() ? QString::fromUtf8(reports::kPublishNotSet) : ToQ(dir));
     m_publish->setEnabled(!dir.empty());
-    const QString report = main.LastReportPath();
+    const QString report = services.LastReportPath();
     if (report.isEmpty() || !QFileInfo::exists(report)) {
         m_progressLog->appendPlainText(QString::fromUtf8(reports::kNoReports));
         m_publish->setEnabled(false);
@@ -148,11 +148,11 @@ void TFmPublish::reject() {
 
 void TFmPublish::PublishNow() {
     if (m_publishing) return;
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     if (!ws.HasActiveSite()) return;
     (void)ws.LoadSiteSettings(ws.active().name);
     reports::PublishRequest request;
-    request.reportDir = QFileInfo(m_main.LastReportPath()).absolutePath().toStdString();
+    request.reportDir = QFileInfo(m_services.LastReportPath()).absolutePath().toStdString();
     request.publishDir = m_directory->text().toStdString();
     request.session = server::ActiveSiteSessionOptions(ws);
     m_publishing = true;
@@ -188,10 +188,10 @@ void TFmPublish::PublishNow() {
     m_publish->setEnabled(true);
     if (!outcome) {
         m_progressLog->appendPlainText(QString::fromStdString(outcome.status().message()));
-        m_main.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(reports::kConnectionFailed),
-                    this);
+        m_services.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(reports::kConnectionFailed),
+                        this);
     } else if (!outcome->cancelled) {
-        m_main.PlayCue(QStringLiteral("alert.wav"));
+        m_services.PlayCue(QStringLiteral("alert.wav"));
     }
 }
 

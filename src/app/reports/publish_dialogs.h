@@ -15,12 +15,12 @@ class QPushButton;
 namespace quill::app {
 
 class BackgroundJob;
-class TFmQOMain;
+class AppServices;
 
 class TFmPublishOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmPublishOptions(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmPublishOptions(AppServices& services, QWidget* parent = nullptr);
     QLabel* directoryLabel() const { return m_directoryLabel; }
 
 private:
@@ -30,7 +30,7 @@ private:
 class TFmPublish : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmPublish(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmPublish(AppServices& services, QWidget* parent = nullptr);
 
     QLineEdit* siteName() const { return m_siteName; }    // "Web Site:"
     QLineEdit* server() const { return m_server; }        // "Server:"
@@ -62,7 +62,7 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_close;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     BackgroundJob* m_job = nullptr;
     bool m_publishing = false;
 };

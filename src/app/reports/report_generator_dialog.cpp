@@ -20,8 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/app_services.h"
 #include "app/date_format.h"
-#include "app/main_window.h"
 #include "charts/chart_render.h"
 #include "reports/chart_images.h"
 #include "reports/map_images.h"
@@ -71,8 +71,10 @@ private:
     JobProgress& m_job;
 };
 
-TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main), m_site(main.workspace().active().name) {
+TFmReportGenerator::TFmReportGenerator(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()),
+      m_services(services),
+      m_site(services.workspace().active().name) {
     setWindowTitle("Quillorbit Report Generator");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont("Arial", 8));
@@ -95,7 +97,7 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     for (reports::ReportTheme theme : {reports::ReportTheme::Classic, reports::ReportTheme::Modern})
         m_theme->addItem(reports::ReportThemeName(theme), static_cast<int>(theme));
     m_theme->setCurrentIndex(m_theme->findData(
-        static_cast<int>(reports::LoadReportTheme(main.workspace().ReportsIniPath(), m_site))));
+        static_cast<int>(reports::LoadReportTheme(services.workspace().ReportsIniPath(), m_site))));
     m_theme->setToolTip(
         "Classic: the frameset with images. Modern: one self-contained page "
         "with charts and map inline.");
@@ -149,7 +151,7 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
 
     // The stored selection of the site.
     const reports::SectionSelection stored =
-        reports::LoadReportSelection(main.workspace().ReportsIniPath(), m_site);
+        reports::LoadReportSelection(services.workspace().ReportsIniPath(), m_site);
     for (int n = 0; n < reports::kSectionCount; ++n) {
         auto* item = new QListWidgetItem(reports::SectionItemText(n), m_sections);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -187,8 +189,8 @@ TFmReportGenerator::TFmReportGenerator(TFmQOMain& main, QWidget* parent)
     connect(m_buildNow, &QPushButton::clicked, this, [this] { BuildNowClicked(); });
     connect(m_cancelBuild, &QPushButton::clicked, this, [this] { m_job.Cancel(); });
     connect(m_preview, &QPushButton::clicked, this, [this] {
-        if (!m_main.LastReportPath().isEmpty())
-            m_main.OpenUrl(QUrl::fromLocalFile(m_main.LastReportPath()));
+        if (!m_services.LastReportPath().isEmpty())
+            m_services.OpenUrl(QUrl::fromLocalFile(m_services.LastReportPath()));
     });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -214,7 +216,7 @@ void TFmReportGenerator::resizeEvent(QResizeEvent* event) {
 
 void TFmReportGenerator::ExtractDates() {
     m_dateStatus->setText("Extracting date parameters...");
-    auto range = reports::ExtractDateRange(m_main.workspace().db());
+    auto range = reports::ExtractDateRange(m_services.workspace().db());
     if (!range) {
         m_dateStatus->setText("Log File contains no data");
         return;
@@ -241,7 +243,7 @@ void TFmReportGenerator::SetAll(bool checked) {
 
 void TFmReportGenerator::BuildNowClicked() {
     if (m_building) return;  // one build at a time
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     reports::ReportRequest request;
     request.siteName = m_site;
     request.from = FromQDate(m_begDate->date());
@@ -269,12 +271,12 @@ void TFmReportGenerator::BuildNowClicked() {
             if (auto* p = dynamic_cast<Progress*>(&progress)) p->ShowMap(image);
         });
     if (request.to < request.from) {
-        m_main.ShowError("alert.wav", reports::kReversedDatesMessage, this);
+        m_services.ShowError("alert.wav", reports::kReversedDatesMessage, this);
         return;
     }
     m_cancelBuild->setEnabled(true);
     if (Status valid = reports::ValidateReportRequest(request); !valid.ok()) {
-        m_main.Warn("alert.wav", QString::fromStdString(valid.message()), this);
+        m_services.Warn("alert.wav", QString::fromStdString(valid.message()), this);
         m_cancelBuild->setEnabled(false);
         return;
     }
@@ -317,12 +319,12 @@ void TFmReportGenerator::Finish(bool ok, const QString& error, const QString& de
     m_building = false;
     m_cancelBuild->setEnabled(false);
     if (ok) {
-        m_main.SetLastReportPath(defaultHtm);
-        m_main.SetCommandEnabled(Command::PreviewReport, true);
+        m_services.SetLastReportPath(defaultHtm);
+        m_services.SetCommandEnabled(Command::PreviewReport, true);
         m_preview->setEnabled(previewAvailable);
-        m_main.PlayCue("alert.wav");
+        m_services.PlayCue("alert.wav");
     } else {
-        m_main.ShowError("error.wav", error, this);
+        m_services.ShowError("error.wav", error, this);
     }
     emit buildFinished();
 }
@@ -341,8 +343,8 @@ void TFmReportGenerator::done(int result) {
     reports::SectionSelection selection{};
     for (int n = 0; n < reports::kSectionCount; ++n)
         selection[static_cast<size_t>(n)] = m_sections->item(n)->checkState() == Qt::Checked;
-    reports::SaveReportSelection(m_main.workspace().ReportsIniPath(), m_site, selection);
-    reports::SaveReportTheme(m_main.workspace().ReportsIniPath(), m_site,
+    reports::SaveReportSelection(m_services.workspace().ReportsIniPath(), m_site, selection);
+    reports::SaveReportTheme(m_services.workspace().ReportsIniPath(), m_site,
                              static_cast<reports::ReportTheme>(m_theme->currentData().toInt()));
     QDialog::done(result);
 }

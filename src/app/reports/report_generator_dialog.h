@@ -23,12 +23,12 @@ class QTabWidget;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmReportGenerator : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmReportGenerator(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmReportGenerator(AppServices& services, QWidget* parent = nullptr);
     ~TFmReportGenerator() override;
 
     // "Valid dates are ..." or why there are none.
@@ -97,7 +97,7 @@ private:
     QLabel* m_mapView;
     QChartView* m_chartView;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     std::string m_site;
     BackgroundJob m_job;
     QImage m_map;  // the last map image, drawn to fit m_mapView

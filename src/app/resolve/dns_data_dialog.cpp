@@ -15,7 +15,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/progress_window.h"
 #include "app/worker.h"
 #include "base/number_format.h"
@@ -100,13 +100,13 @@ void DnsGrid::CancelEdit() {
 
 // --- TFmDnsData ---
 
-TFmDnsData::TFmDnsData(TFmQOMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main) {
+TFmDnsData::TFmDnsData(AppServices& services, QWidget* parent)
+    : QDialog(parent ? parent : &services.window()), m_services(services) {
     setWindowTitle(tr("DNS Data"));
     setObjectName(QStringLiteral("FmDnsData"));
     m_model = new DnsTableModel(this);
     m_model->onError = [this](const QString& text) {
-        m_main.ShowError(QStringLiteral("error.wav"), text, this);
+        m_services.ShowError(QStringLiteral("error.wav"), text, this);
     };
     m_grid = new DnsGrid(this);
     m_grid->setObjectName(QStringLiteral("Grid"));
@@ -167,7 +167,7 @@ void TFmDnsData::Reload() {
     m_loading = true;
     setCursor(Qt::WaitCursor);
     Result<std::vector<resolve::DnsEntry>> rows =
-        ReadOnOwnConnection(m_main.workspace().Snapshot(),
+        ReadOnOwnConnection(m_services.workspace().Snapshot(),
                             [](store::Database& db) { return resolve::ListDnsEntries(db); });
     unsetCursor();
     m_loading = false;
@@ -176,16 +176,16 @@ void TFmDnsData::Reload() {
         m_statusLine->setText(Q(rows.status().message()));
         return;
     }
-    m_model->SetRows(&m_main.workspace().db(), std::move(*rows));
+    m_model->SetRows(&m_services.workspace().db(), std::move(*rows));
     m_statusLine->setText(Q(FormatCount(m_model->rowCount())) + QStringLiteral(" Records"));
 }
 
 bool TFmDnsData::AppendEntry(const QString& ipAddress, const QString& hostName) {
     const std::string ip = ipAddress.trimmed().toStdString();
     if (m_loading || ip.empty() || hostName.isEmpty()) return false;
-    Status s = resolve::AddDnsEntry(m_main.workspace().db(), ip, hostName.toStdString());
+    Status s = resolve::AddDnsEntry(m_services.workspace().db(), ip, hostName.toStdString());
     if (!s.ok()) {
-        m_main.ShowError(QStringLiteral("error.wav"), Q(s.message()), this);
+        m_services.ShowError(QStringLiteral("error.wav"), Q(s.message()), this);
         return false;
     }
     Reload();
@@ -196,33 +196,34 @@ void TFmDnsData::DeleteCurrent() {
     const QModelIndex current = m_grid->currentIndex();
     if (m_loading || !current.isValid()) return;
     const std::string ip = m_model->Entry(current.row()).ipAddress;
-    if (!m_main.AskDestructive(QStringLiteral("alert.wav"), QStringLiteral("Delete record?"), this))
+    if (!m_services.AskDestructive(QStringLiteral("alert.wav"), QStringLiteral("Delete record?"),
+                                   this))
         return;
-    Status s = resolve::DeleteDnsEntry(m_main.workspace().db(), ip);
-    if (!s.ok()) m_main.ShowError(QStringLiteral("error.wav"), Q(s.message()), this);
+    Status s = resolve::DeleteDnsEntry(m_services.workspace().db(), ip);
+    if (!s.ok()) m_services.ShowError(QStringLiteral("error.wav"), Q(s.message()), this);
     Reload();
 }
 
 void TFmDnsData::DeleteUnresolved() {
     if (m_loading) return;
-    if (!m_main.AskDestructive(QStringLiteral("alert.wav"),
-                               QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"),
-                               this))
+    if (!m_services.AskDestructive(
+            QStringLiteral("alert.wav"),
+            QStringLiteral("Delete all unresolved DNS entries, Are You Sure ?"), this))
         return;
     setCursor(Qt::WaitCursor);
     m_statusLine->setText(QStringLiteral("Deleting unresolved entries..."));
     m_grid->setModel(nullptr);
     m_model->SetRows(nullptr, {});
-    const store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    const store::WorkspaceSnapshot snapshot = m_services.workspace().Snapshot();
     Result<int64_t> deleted = Status::Internal("not run");
     try {
-        deleted =
-            RunWithProgress(m_main.progressWindow(), QStringLiteral("Deleting unresolved entries"),
-                            {}, [&](Progress&) -> Result<int64_t> {
-                                auto db = store::Workspace::Connect(snapshot);
-                                if (!db.ok()) return db.status();
-                                return resolve::DeleteUnresolvedEntries(*db);
-                            });
+        deleted = RunWithProgress(m_services.progressWindow(),
+                                  QStringLiteral("Deleting unresolved entries"), {},
+                                  [&](Progress&) -> Result<int64_t> {
+                                      auto db = store::Workspace::Connect(snapshot);
+                                      if (!db.ok()) return db.status();
+                                      return resolve::DeleteUnresolvedEntries(*db);
+                                  });
     } catch (const Error& e) {
         deleted = e.status();
     }
@@ -231,17 +232,17 @@ void TFmDnsData::DeleteUnresolved() {
     Reload();
     unsetCursor();
     if (!deleted.ok()) {
-        m_main.ShowError(QStringLiteral("error.wav"), Q(deleted.status().message()), this);
+        m_services.ShowError(QStringLiteral("error.wav"), Q(deleted.status().message()), this);
         return;
     }
-    m_main.Inform(QString(), QString::number(*deleted) + QStringLiteral(" records were deleted"),
-                  this);
+    m_services.Inform(QString(),
+                      QString::number(*deleted) + QStringLiteral(" records were deleted"), this);
 }
 
 bool TFmDnsData::AskSaveEdit() {
     if (!m_grid->Editing()) return true;
     QApplication::beep();
-    if (m_main.Ask(QString(), QStringLiteral("Save changes ?"), this))
+    if (m_services.Ask(QString(), QStringLiteral("Save changes ?"), this))
         m_grid->PostEdit();
     else
         m_grid->CancelEdit();
@@ -314,13 +315,13 @@ void TFmDNSImport::ShowLine(int64_t current, int64_t total, const QString& ipAdd
 
 // --- the commands ---
 
-void ViewDnsData(TFmQOMain& main) {
-    TFmDnsData dialog(main);
+void ViewDnsData(AppServices& services) {
+    TFmDnsData dialog(services);
     dialog.exec();
 }
 
-void ExportDnsData(TFmQOMain& main) {
-    store::Workspace& ws = main.workspace();
+void ExportDnsData(AppServices& services) {
+    store::Workspace& ws = services.workspace();
     const std::filesystem::path path = resolve::DnsExportPath(ws.DataDir());
     const QString file = Q(path.string());
     // Counting and writing read the whole cache: both run on a worker with its own connection.
@@ -330,7 +331,7 @@ void ExportDnsData(TFmQOMain& main) {
                         const std::function<Result<int64_t>(store::Database&, Progress&)>& work) {
         try {
             return RunWithProgress(
-                main.progressWindow(), caption, options, [&](Progress& p) -> Result<int64_t> {
+                services.progressWindow(), caption, options, [&](Progress& p) -> Result<int64_t> {
                     QUILL_ASSIGN_OR_RETURN(store::Database db, store::Workspace::Connect(snapshot));
                     return work(db, p);
                 });
@@ -340,10 +341,10 @@ void ExportDnsData(TFmQOMain& main) {
     };
     const Result<int64_t> count =
         onWorker({}, [](store::Database& db, Progress&) { return resolve::CountDnsEntries(db); });
-    if (!main.Ask(QStringLiteral("alert.wav"),
-                  Count("###,###,##0", count.value_or(0)) +
-                      QStringLiteral(" DNS entries will be exported to ") + file +
-                      QStringLiteral(" Continue ?")))
+    if (!services.Ask(QStringLiteral("alert.wav"),
+                      Count("###,###,##0", count.value_or(0)) +
+                          QStringLiteral(" DNS entries will be exported to ") + file +
+                          QStringLiteral(" Continue ?")))
         return;
     WorkOptions cancellable;
     cancellable.cancellable = true;
@@ -352,28 +353,29 @@ void ExportDnsData(TFmQOMain& main) {
     });
     if (!written.ok() && written.status().code() == StatusCode::kCancelled) return;
     // The closing message comes also after a failure, then the error.
-    main.Inform(QStringLiteral("gotit.wav"),
-                QStringLiteral("The export file: ") + file + QStringLiteral(" has been created"));
-    if (!written.ok()) main.ShowError(QStringLiteral("error.wav"), Q(written.status().message()));
+    services.Inform(QStringLiteral("gotit.wav"), QStringLiteral("The export file: ") + file +
+                                                     QStringLiteral(" has been created"));
+    if (!written.ok())
+        services.ShowError(QStringLiteral("error.wav"), Q(written.status().message()));
 }
 
-void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
+void ImportDnsData(AppServices& services, const std::function<QString()>& chooseFile,
                    const std::function<void(Progress&, int64_t)>& onLine) {
-    const QString file =
-        chooseFile ? chooseFile()
-                   : QFileDialog::getOpenFileName(&main, QStringLiteral("Select Import File"),
-                                                  QString(), QStringLiteral("All Files (*.*)"));
+    const QString file = chooseFile ? chooseFile()
+                                    : QFileDialog::getOpenFileName(
+                                          &services.window(), QStringLiteral("Select Import File"),
+                                          QString(), QStringLiteral("All Files (*.*)"));
     if (file.isEmpty()) return;
     const std::filesystem::path path = file.toStdString();
     auto total = resolve::CountFileLines(path);
     if (!total.ok()) {
-        main.ShowError(QStringLiteral("error.wav"), Q(total.status().message()));
+        services.ShowError(QStringLiteral("error.wav"), Q(total.status().message()));
         return;
     }
-    TFmDNSImport dialog(&main);
+    TFmDNSImport dialog(&services.window());
     dialog.totalRecords()->setText(Count("###,###,###,##0  ", *total));
-    if (!main.Ask(QString(), Count("###,###,##0", *total) +
-                                 QStringLiteral(" records will be processed, Continue ?")))
+    if (!services.Ask(QString(), Count("###,###,##0", *total) +
+                                     QStringLiteral(" records will be processed, Continue ?")))
         return;
     dialog.show();
     dialog.progress().ResetCancel();
@@ -393,7 +395,7 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
     } sink;
     sink.dialog = &dialog;
     sink.onLine = &onLine;
-    const store::WorkspaceSnapshot snapshot = main.workspace().Snapshot();
+    const store::WorkspaceSnapshot snapshot = services.workspace().Snapshot();
     const int64_t lines = *total;
     Result<resolve::DnsImportSummary> result = Status::Internal("not run");
     try {
@@ -410,11 +412,12 @@ void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile,
     dialog.hide();
     dialog.progress().ResetCancel();
     if (!result.ok()) {
-        main.ShowError(QStringLiteral("error.wav"), Q(result.status().message()));
+        services.ShowError(QStringLiteral("error.wav"), Q(result.status().message()));
     } else if (result->refused > 0) {
-        main.Inform(QString(), Count("###,###,##0", result->refused) +
-                                   QStringLiteral(" lines were not imported: they hold no address "
-                                                  "before the comma"));
+        services.Inform(QString(),
+                        Count("###,###,##0", result->refused) +
+                            QStringLiteral(" lines were not imported: they hold no address "
+                                           "before the comma"));
     }
 }
 

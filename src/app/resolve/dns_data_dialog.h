@@ -23,7 +23,7 @@ class Database;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 // The rows of DNS in address order; "Host Name" is edited in place and written at once.
 class DnsTableModel : public QAbstractTableModel {
@@ -61,7 +61,7 @@ public:
 class TFmDnsData : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmDnsData(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmDnsData(AppServices& services, QWidget* parent = nullptr);
 
     void DeleteUnresolved();
     // Append and confirmed delete, as the grid's navigator offers them.
@@ -88,7 +88,7 @@ private:
     QPushButton* m_delete;
     QPushButton* m_deleteUnresolved;
     QLabel* m_statusLine;
-    TFmQOMain& m_main;
+    AppServices& m_services;
 };
 
 class TFmDNSImport : public QDialog {
@@ -115,11 +115,11 @@ private:
 };
 
 // The commands.
-void ViewDnsData(TFmQOMain& main);
-void ExportDnsData(TFmQOMain& main);
+void ViewDnsData(AppServices& services);
+void ExportDnsData(AppServices& services);
 // `chooseFile` replaces the open-file dialog (tests); `onLine` is called on the worker after
 // every line with the import's Progress (tests cancel from there).
-void ImportDnsData(TFmQOMain& main, const std::function<QString()>& chooseFile = {},
+void ImportDnsData(AppServices& services, const std::function<QString()>& chooseFile = {},
                    const std::function<void(Progress&, int64_t line)>& onLine = {});
 
 }  // namespace quill::app

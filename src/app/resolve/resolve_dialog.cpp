@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "store/workspace.h"
@@ -66,9 +66,9 @@ void TFmDNS::Forwarder::SetPercent(int percent) {
     PostToThreadOf(m_dialog, [d = m_dialog, percent] { d->m_progressBar->setValue(percent); });
 }
 
-TFmDNS::TFmDNS(TFmQOMain& main, bool autoStart, const std::vector<std::string>& candidates,
+TFmDNS::TFmDNS(AppServices& services, bool autoStart, const std::vector<std::string>& candidates,
                QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main), m_autoStart(autoStart) {
+    : QDialog(parent ? parent : &services.window()), m_services(services), m_autoStart(autoStart) {
     setWindowTitle(tr("Resolve IP Addresses"));
     setObjectName(QStringLiteral("FmDNS"));
     m_addresses = new QTreeWidget(this);
@@ -161,7 +161,7 @@ void TFmDNS::LoadList() {
     m_progressLine->setVisible(true);
     QApplication::processEvents();
     m_progressLine->setText(QStringLiteral("Retrieving IP Addresses"));
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     std::vector<std::string> addresses;
     if (ws.HasActiveSite()) {
         // The list reads every address hit of LOG: on a worker with its own connection. A
@@ -217,7 +217,7 @@ void TFmDNS::StartLookup() {
 }
 
 void TFmDNS::RunPass() {
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     m_running = true;
     m_progressLine->setVisible(true);
     m_startLookup->setEnabled(false);
@@ -228,7 +228,7 @@ void TFmDNS::RunPass() {
         addresses.push_back(m_addresses->topLevelItem(i)->text(0).toStdString());
 
     // The views let go of the hit table while the pass rewrites it, as they do for Verify.
-    emit m_main.queriesMustClose();
+    emit m_services.queriesMustClose();
     const store::WorkspaceSnapshot snapshot = ws.Snapshot();
     const std::vector<std::string> codes = ws.CountryCodes();
     const std::vector<std::string> names = ws.CountryNames();
@@ -242,19 +242,19 @@ void TFmDNS::RunPass() {
         m_result = e.status();
     }
     QApplication::processEvents();  // the last reports of the pass
-    emit m_main.queriesMayReopen();
+    emit m_services.queriesMayReopen();
     // Finishing steps, also after a failure. A pass that reached no DNS server says so: its
     // addresses were left for the next pass, and the user has servers to check.
     m_progressBar->setValue(0);
     m_lookupPanel->setText(QStringLiteral("Done"));
     if (!m_result.ok() && m_result.status().code() == StatusCode::kNetwork)
-        m_main.ShowError(QStringLiteral("alert.wav"),
-                         QString::fromStdString(m_result.status().message()), this);
+        m_services.ShowError(QStringLiteral("alert.wav"),
+                             QString::fromStdString(m_result.status().message()), this);
     else
-        m_main.PlayCue(QStringLiteral("alert.wav"));
+        m_services.PlayCue(QStringLiteral("alert.wav"));
     // The site's tables are read again by every view.
-    emit m_main.activeSiteChanged();
-    m_main.RefreshLogStatus();
+    emit m_services.activeSiteChanged();
+    m_services.RefreshLogStatus();
     m_startLookup->setEnabled(true);
     m_running = false;
     Finish();
@@ -299,15 +299,15 @@ void TFmDNS::reject() {
     QDialog::reject();
 }
 
-void ResolveIPAddresses(TFmQOMain& main) {
-    if (!main.workspace().HasActiveSite()) return;
-    TFmDNS dialog(main, /*autoStart=*/false);
+void ResolveIPAddresses(AppServices& services) {
+    if (!services.workspace().HasActiveSite()) return;
+    TFmDNS dialog(services, /*autoStart=*/false);
     dialog.exec();
 }
 
-void ResolveAfterImport(TFmQOMain& main, const std::vector<std::string>& candidates) {
-    if (candidates.empty() || !main.workspace().HasActiveSite()) return;
-    TFmDNS dialog(main, /*autoStart=*/true, candidates);
+void ResolveAfterImport(AppServices& services, const std::vector<std::string>& candidates) {
+    if (candidates.empty() || !services.workspace().HasActiveSite()) return;
+    TFmDNS dialog(services, /*autoStart=*/true, candidates);
     dialog.exec();
 }
 

@@ -21,7 +21,7 @@ class QTreeWidget;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 
 class TFmDNS : public QDialog {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     // `autoStart`: the automatic run after an import; the list is `candidates` and the pass
     // starts as soon as the dialog is on screen. Otherwise the list is read from the site's
     // hits when the dialog is shown and the pass waits for "Start Lookup".
-    TFmDNS(TFmQOMain& main, bool autoStart, const std::vector<std::string>& candidates = {},
+    TFmDNS(AppServices& services, bool autoStart, const std::vector<std::string>& candidates = {},
            QWidget* parent = nullptr);
 
     void StartLookup();
@@ -84,7 +84,7 @@ private:
     QProgressBar* m_progressBar;
     QProgressBar* m_busyIndicator;
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
     bool m_autoStart;
     bool m_activated = false;
     bool m_running = false;
@@ -95,9 +95,9 @@ private:
 };
 
 // The command "Resolve IP Addresses": the dialog, modal, with automatic start off.
-void ResolveIPAddresses(TFmQOMain& main);
+void ResolveIPAddresses(AppServices& services);
 // The automatic run after an import that stored hits when the site's AutoResolveIP is on:
 // nothing is shown when `candidates` is empty.
-void ResolveAfterImport(TFmQOMain& main, const std::vector<std::string>& candidates);
+void ResolveAfterImport(AppServices& services, const std::vector<std::string>& candidates);
 
 }  // namespace quill::app

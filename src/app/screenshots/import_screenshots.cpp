@@ -1,4 +1,4 @@
-#include "app/screenshots/import_screenshots.h"
+#include "app/screenshots/screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +54,7 @@ void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
         Save(prompt, dir, QStringLiteral("dialog-select-log-type"));
     }
     {
-        TFmPurge purge(main, nullptr);
+        TFmPurge purge(main.services(), nullptr);
         Save(purge, dir, QStringLiteral("dialog-purge"));
         purge.progressLine()->setText(QStringLiteral("Purging: 12,003 of 48,211 Records"));
         purge.progressLine()->setVisible(true);

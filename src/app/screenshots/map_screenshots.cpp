@@ -1,4 +1,4 @@
-#include "app/screenshots/map_screenshots.h"
+#include "app/screenshots/screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,7 +54,7 @@ void WriteMapTypeScreenshots(TFmQOMain& main, const QDir& dir) {
 
 // The country list viewer with a country chosen in the list and another clicked on the map.
 void WriteCountryViewerScreenshots(TFmQOMain& main, const QDir& dir) {
-    ShowCountryViewer(main);
+    ShowCountryViewer(main.services());
     auto* viewer = main.findChild<TFmCountries*>();
     if (!viewer) return;
     Settle();

@@ -29,10 +29,6 @@
 #include "app/rawlog/raw_log_page.h"
 #include "app/rawlog/raw_log_view.h"
 #include "app/reports/report_generator_dialog.h"
-#include "app/screenshots/chart_screenshots.h"
-#include "app/screenshots/import_screenshots.h"
-#include "app/screenshots/map_screenshots.h"
-#include "app/screenshots/server_screenshots.h"
 #include "app/select_site_dialog.h"
 #include "app/web_sites_dialog.h"
 #include "store/workspace.h"
@@ -91,7 +87,7 @@ void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
                   "SELECT count(*) FROM c"};
     QTimer::singleShot(700, &main, [&main, &dir] {
         SaveScreen(main, dir, QStringLiteral("page-queries-running"));
-        main.progressWindow().cancelButton()->click();
+        main.services().progressWindow().cancelButton()->click();
     });
     page->NewQuery();
     // A long result: the first rows are shown while the rest is read and counted.
@@ -149,7 +145,7 @@ void WriteDatePickerScreenshots(TFmQOMain& main, const QDir& dir) {
         Save(date, dir, QStringLiteral("dialog-date"));
     }
     {
-        TFmReportGenerator report(main);
+        TFmReportGenerator report(main.services());
         report.ExtractDates();
         Save(report, dir, QStringLiteral("dialog-report-dates"));
     }
@@ -215,15 +211,15 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName, const QString& la
     main.ShowPage(Page::LogData);
 
     {
-        TFmAbout about(main);
+        TFmAbout about(main.services());
         Save(about, dir, QStringLiteral("dialog-about"));
     }
     {
-        TFmOptions options(main);
+        TFmOptions options(main.services());
         Save(options, dir, QStringLiteral("dialog-preferences"));
     }
     {
-        TFmWebSites sites(main);
+        TFmWebSites sites(main.services());
         const auto list = main.workspace().ListSites();
         if (list.ok() && !list.value().empty())
             sites.ChooseSite(QString::fromStdString(list.value().front().name));
@@ -234,11 +230,11 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName, const QString& la
         sites.hide();
     }
     {
-        TFmSelectSite select(main);
+        TFmSelectSite select(main.services());
         Save(select, dir, QStringLiteral("dialog-select-site"));
     }
     {
-        TFmQueryProgress& progress = main.progressWindow();
+        TFmQueryProgress& progress = main.services().progressWindow();
         const QString caption = progress.Caption();
         progress.SetCaption(QStringLiteral("Verifying Sites.DAT..."));
         progress.SetPercent(40);

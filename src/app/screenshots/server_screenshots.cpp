@@ -1,4 +1,4 @@
-#include "app/screenshots/server_screenshots.h"
+#include "app/screenshots/screenshots.h"
 
 #include <QApplication>
 #include <QDir>

@@ -78,7 +78,7 @@ TServerPage::TServerPage(TFmQOMain& main, QWidget* parent)
     : QWidget(parent), m_main(main), m_dialup(std::make_unique<server::NoDialup>()) {
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    QPushButton* login = main.MakeCommandButton(Command::ConnectToServer, this);
+    QPushButton* login = main.services().MakeCommandButton(Command::ConnectToServer, this);
     login->setObjectName(QStringLiteral("btnLogin"));
     top->addWidget(login);
     top->addStretch();
@@ -182,7 +182,8 @@ bool TServerPage::NewSession() {
     store::Workspace& ws = m_main.workspace();
     server::SessionOptions o = server::ActiveSiteSessionOptions(ws);
     if (o.address.empty() || o.user.empty() || o.password.empty()) {
-        m_main.Warn(QStringLiteral("alert.wav"), QStringLiteral("Ftp Options have not been set."));
+        m_main.services().Warn(QStringLiteral("alert.wav"),
+                               QStringLiteral("Ftp Options have not been set."));
         return false;
     }
     if (m_optionsHook) m_optionsHook(o);
@@ -198,7 +199,7 @@ bool TServerPage::Login() {
     // Dial-up networking is off for the run where no dial-up service is installed (Linux).
     if (settings.useDialupNetworking && m_dialup->Installed() && !m_dialup->Up()) {
         if (settings.dialupService.empty()) {
-            m_main.Warn(
+            m_main.services().Warn(
                 QStringLiteral("alert.wav"),
                 QStringLiteral("No dialup service has been designated for dialup networking"));
             return false;
@@ -209,8 +210,9 @@ bool TServerPage::Login() {
     Status s = Exchange([this] { return m_session->Login(); });
     QApplication::processEvents();  // the transcript lines posted by the worker
     if (!s.ok()) {
-        m_main.ShowError(QStringLiteral("alert.wav"),
-                         QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
+        m_main.services().ShowError(
+            QStringLiteral("alert.wav"),
+            QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
         return false;
     }
     // A climb that stopped short of "/" says where the session stays.
@@ -224,8 +226,8 @@ void TServerPage::ConnectToServer() {
     m_main.SetServerStatus(0, QStringLiteral("Connecting..."));
     store::Workspace& ws = m_main.workspace();
     if (!ws.HasActiveSite()) {
-        m_main.Warn(QStringLiteral("alert.wav"),
-                    QStringLiteral("There is no currently selected website."));
+        m_main.services().Warn(QStringLiteral("alert.wav"),
+                               QStringLiteral("There is no currently selected website."));
         return;
     }
     (void)ws.LoadSiteSettings(ws.active().name);
@@ -256,10 +258,11 @@ void TServerPage::ListNode(QTreeWidgetItem* node) {
     QApplication::processEvents();
     if (!s.ok()) {
         if (node)
-            m_main.ShowError(QString(), ToQ(s.message()));
+            m_main.services().ShowError(QString(), ToQ(s.message()));
         else
-            m_main.Warn(QStringLiteral("alert.wav"),
-                        QStringLiteral("The connection failed with message: ") + ToQ(s.message()));
+            m_main.services().Warn(
+                QStringLiteral("alert.wav"),
+                QStringLiteral("The connection failed with message: ") + ToQ(s.message()));
     }
     ShowListing(node, entries);
     // Names and dates are shown whole; the size column takes what is left.
@@ -313,8 +316,8 @@ void TServerPage::UpdateStatusCounts() {
 
 void TServerPage::UpdateDownloadCommands() {
     const bool any = !m_files->selectedItems().isEmpty();
-    m_main.SetCommandEnabled(Command::DownloadAndImport, any);
-    m_main.SetCommandEnabled(Command::DownloadOnly, any);
+    m_main.services().SetCommandEnabled(Command::DownloadAndImport, any);
+    m_main.services().SetCommandEnabled(Command::DownloadOnly, any);
 }
 
 void TServerPage::OnTreeMenu(const QPoint& pos) {
@@ -357,8 +360,8 @@ void TServerPage::MakeDirectory() {
     Status s = Exchange([&] { return m_session->MakeDirectory(parent, wanted); });
     QApplication::processEvents();
     if (!s.ok()) {
-        m_main.ShowError(QStringLiteral("alert.wav"),
-                         QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        m_main.services().ShowError(QStringLiteral("alert.wav"),
+                                    QStringLiteral("Ftp Error: ") + ToQ(s.message()));
         return;
     }
     ListNode(node);
@@ -369,17 +372,17 @@ void TServerPage::RemoveDirectory() {
     if (m_busy || !m_session) return;
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node) return;
-    if (!m_main.Ask(QStringLiteral("alert.wav"), QStringLiteral("Remove directory ") +
-                                                     node->text(0) +
-                                                     QStringLiteral(" are you sure ?")))
+    if (!m_main.services().Ask(QStringLiteral("alert.wav"), QStringLiteral("Remove directory ") +
+                                                                node->text(0) +
+                                                                QStringLiteral(" are you sure ?")))
         return;
     const std::string parent = NodePath(node->parent()).toStdString();
     const std::string name = node->text(0).toStdString();
     Status s = Exchange([&] { return m_session->RemoveDirectory(parent, name); });
     QApplication::processEvents();
     if (!s.ok()) {
-        m_main.ShowError(QStringLiteral("alert.wav"),
-                         QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        m_main.services().ShowError(QStringLiteral("alert.wav"),
+                                    QStringLiteral("Ftp Error: ") + ToQ(s.message()));
         return;
     }
     const QSignalBlocker block(m_tree);
@@ -405,10 +408,10 @@ void TServerPage::Download(bool thenImport) {
         request.type =
             server::ChooseTransferType(ws.active().transferMode, request.remoteName, [&] {
                 if (m_askAscii) return m_askAscii(name);
-                return m_main.Ask(QString(),
-                                  QStringLiteral("Use Ascii transfer mode for this file ?\r"
-                                                 "Note: Answering no will assume Binary \r"
-                                                 "file transfer mode."));
+                return m_main.services().Ask(
+                    QString(), QStringLiteral("Use Ascii transfer mode for this file ?\r"
+                                              "Note: Answering no will assume Binary \r"
+                                              "file transfer mode."));
             });
         WorkOptions options;
         options.cancellable = true;
@@ -418,20 +421,20 @@ void TServerPage::Download(bool thenImport) {
         };
         m_busy = true;
         Result<std::filesystem::path> local = RunWithProgress(
-            m_main.progressWindow(), QStringLiteral("Downloading ") + name, options,
+            m_main.services().progressWindow(), QStringLiteral("Downloading ") + name, options,
             [&](Progress& p) { return server::DownloadFile(*m_session, request, p); });
         m_busy = false;
         if (local.ok()) {
-            m_main.PlayCue(QStringLiteral("alert.wav"));
+            m_main.services().PlayCue(QStringLiteral("alert.wav"));
             m_main.SetServerStatus(0, QStringLiteral("Transfer Complete"));
         } else if (local.status().code() != StatusCode::kCancelled) {
-            m_main.ShowError(QStringLiteral("error.wav"),
-                             QStringLiteral("Error: ") + ToQ(local.status().message()));
+            m_main.services().ShowError(QStringLiteral("error.wav"),
+                                        QStringLiteral("Error: ") + ToQ(local.status().message()));
         }
         server::HangUpAfterDownload(*m_dialup, m_dialled, ws.settings().disconnectAfterDownload);
         if (!local.ok()) continue;
         if (thenImport)
-            ImportFiles(m_main, {QString::fromStdString(local->string())}, view);
+            ImportFiles(m_main.services(), {QString::fromStdString(local->string())}, view);
         else
             m_main.SetServerStatus(0, QStringLiteral("Download Complete"));
     }

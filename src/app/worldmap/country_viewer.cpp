@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/app_services.h"
 #include "app/worldmap/world_map.h"
 #include "map/traffic_map.h"
 #include "store/workspace.h"
@@ -37,7 +37,7 @@ QIcon FlagIcon(const std::string& picture) {
 
 }  // namespace
 
-TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Qt::Window) {
+TFmCountries::TFmCountries(AppServices& services, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("FmCountries");
     setWindowTitle("Internet Country / Domains");
 
@@ -108,14 +108,15 @@ TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Q
     model.PolyClickExcludeMask = 28;
     m_map->PointMouseButton = Qt::LeftButton;
     m_map->ZoomMouseButton = Qt::RightButton;
-    (void)model.SetMapfile(main.workspace().MapDataDir() / "wrldcmpl.dat");
+    (void)model.SetMapfile(services.workspace().MapDataDir() / "wrldcmpl.dat");
     model.ActiveDraw = true;
     m_map->SetZoomMode(true);
     m_map->SetRestCursorShape(Qt::PointingHandCursor);
-    connect(m_map, &TWorldMap::MapLoadFailed, this,
-            [&main, this](const QString& message) { main.ShowError("error.wav", message, this); });
+    connect(m_map, &TWorldMap::MapLoadFailed, this, [&services, this](const QString& message) {
+        services.ShowError("error.wav", message, this);
+    });
 
-    LoadCountries(main);
+    LoadCountries(services);
     m_grid->resizeColumnToContents(kFlagColumn);
     m_grid->setColumnWidth(kCodeColumn, 56);
     m_grid->setColumnWidth(kNameColumn, 160);
@@ -134,9 +135,9 @@ TFmCountries::TFmCountries(TFmQOMain& main, QWidget* parent) : QWidget(parent, Q
 
 TFmCountries::~TFmCountries() = default;
 
-void TFmCountries::LoadCountries(TFmQOMain& main) {
+void TFmCountries::LoadCountries(AppServices& services) {
     // The countries table is the installed list of a few hundred domains: read whole.
-    Result<std::vector<map::CountryEntry>> rows = map::LoadCountryList(main.workspace().db());
+    Result<std::vector<map::CountryEntry>> rows = map::LoadCountryList(services.workspace().db());
     if (rows.ok()) m_countries = std::move(rows).value();
     m_grid->setRowCount(static_cast<int>(m_countries.size()));
     for (size_t i = 0; i < m_countries.size(); ++i) {
@@ -233,9 +234,10 @@ void TFmCountries::resizeEvent(QResizeEvent* event) {
         });
 }
 
-void ShowCountryViewer(TFmQOMain& main) {
-    auto* viewer = main.findChild<TFmCountries*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!viewer) viewer = new TFmCountries(main, &main);
+void ShowCountryViewer(AppServices& services) {
+    auto* viewer =
+        services.window().findChild<TFmCountries*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!viewer) viewer = new TFmCountries(services, &services.window());
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

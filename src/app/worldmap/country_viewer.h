@@ -15,13 +15,13 @@ class QToolButton;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
 class TWorldMap;
 
 class TFmCountries : public QWidget {
     Q_OBJECT
 public:
-    explicit TFmCountries(TFmQOMain& main, QWidget* parent = nullptr);
+    explicit TFmCountries(AppServices& services, QWidget* parent = nullptr);
     ~TFmCountries() override;
 
     QTableWidget* countryList() const { return m_grid; }
@@ -48,7 +48,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void LoadCountries(TFmQOMain& main);
+    void LoadCountries(AppServices& services);
     // Paints the current row's country red (the earlier one back in silver).
     void Highlight(bool updateCaption);
     const map::CountryEntry* CurrentEntry() const;
@@ -64,6 +64,6 @@ private:
 };
 
 // Shows the viewer of `main`, creating it the first time.
-void ShowCountryViewer(TFmQOMain& main);
+void ShowCountryViewer(AppServices& services);
 
 }  // namespace quill::app

@@ -126,7 +126,7 @@ TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(m
     for (const Button& b : kButtons) {
         main.action(b.command)->setToolTip(b.hint);
         main.action(b.command)->setStatusTip(b.hint);
-        QPushButton* button = main.MakeCommandButton(b.command, buttons);
+        QPushButton* button = main.services().MakeCommandButton(b.command, buttons);
         button->setObjectName(b.name);
         button->setToolTip(b.hint);
         h->addWidget(button);
@@ -160,8 +160,9 @@ TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(m
     connect(m_map, &TWorldMap::PolyClicked, this, [this](int index) {
         m_lastClicked = QString::fromStdString(m_map->model().GetPolyList()[index].Name);
     });
-    connect(m_map, &TWorldMap::MapLoadFailed, this,
-            [this](const QString& message) { m_main.ShowError("error.wav", message, this); });
+    connect(m_map, &TWorldMap::MapLoadFailed, this, [this](const QString& message) {
+        m_main.services().ShowError("error.wav", message, this);
+    });
 
     m_map->installEventFilter(this);
     main.installEventFilter(this);
@@ -174,7 +175,7 @@ TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(m
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
         return std::make_unique<DialogMacroPrompter>(
             this, m_main.workspace(), [this](QWidget* parent, const QString& text) {
-                m_main.ShowError("alert.wav", text, parent);
+                m_main.services().ShowError("alert.wav", text, parent);
             });
     };
     m_runSelect = [](TFmSelectMap& d) { return d.exec() == QDialog::Accepted; };
@@ -240,7 +241,7 @@ void TMapPage::ShowLegend() {
 
 void TMapPage::Draw() {
     if (!m_main.workspace().HasActiveSite()) {
-        m_main.Warn("alert.wav", "There is no currently selected website.", this);
+        m_main.services().Warn("alert.wav", "There is no currently selected website.", this);
         return;
     }
     Result<map::MapStatement> statement = Status::Cancelled("");
@@ -251,8 +252,8 @@ void TMapPage::Draw() {
     if (!statement.ok()) {
         // A parameter that was not given ends the run quietly.
         if (statement.status().code() != StatusCode::kCancelled)
-            m_main.ShowError("alert.wav", QString::fromStdString(statement.status().message()),
-                             this);
+            m_main.services().ShowError("alert.wav",
+                                        QString::fromStdString(statement.status().message()), this);
         return;
     }
     const map::MapType type = m_type;
@@ -260,7 +261,7 @@ void TMapPage::Draw() {
     WorkOptions cancellable;
     cancellable.cancellable = true;
     Result<std::vector<map::MapRow>> rows =
-        RunWithProgress(m_main.progressWindow(), "Generating Map Data...", cancellable,
+        RunWithProgress(m_main.services().progressWindow(), "Generating Map Data...", cancellable,
                         [&](Progress& p) -> Result<std::vector<map::MapRow>> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
@@ -268,7 +269,8 @@ void TMapPage::Draw() {
                         });
     if (!rows.ok()) {
         if (rows.status().code() != StatusCode::kCancelled)
-            m_main.ShowError("error.wav", QString::fromStdString(rows.status().message()), this);
+            m_main.services().ShowError("error.wav",
+                                        QString::fromStdString(rows.status().message()), this);
         store::PlaySoundCue(m_main.workspace(), "gotit.wav");
         return;
     }
@@ -341,7 +343,7 @@ void TMapPage::Save() {
     const QString name = m_chooseSave();
     if (name.isEmpty()) return;
     if (!SaveTo(name.toStdString()).ok())
-        m_main.ShowError("alert.wav", "The map could not be saved", this);
+        m_main.services().ShowError("alert.wav", "The map could not be saved", this);
 }
 
 void TMapPage::Print() {
