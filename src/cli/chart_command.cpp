@@ -16,7 +16,7 @@ namespace quill::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quillorbit chart --site NAME --type 0..12 [--multi] [--range FROM..TO]\n"
+    "Usage: quillorbit chart --site NAME --type 0..12 [--multi] [--from D --to D]\n"
     "                        --out FILE.(png|gif|bmp|svg|pdf) [--size WxH]\n"
     "Draws a traffic chart of a site into an image file. Types:\n"
     "   0 Bandwidth By Date          7 User Sessions By Hour\n"
@@ -26,8 +26,9 @@ constexpr const char* kUsage =
     "   4 Hits By Hour              11 Bandwidth By Day of Week\n"
     "   5 Hits By Country           12 User Sessions By Day of Week\n"
     "   6 User Sessions By Date\n"
-    "--multi draws one line per day (types 1, 4 and 7 only). Without --range the chart covers\n"
-    "every day of the site's hits; FROM..TO are dates YYYY-MM-DD. --size defaults to 800x500;\n"
+    "--multi draws one line per day (types 1, 4 and 7 only). Without --from and --to the\n"
+    "chart covers every day of the site's hits; dates are YYYY-MM-DD (--range FROM..TO says\n"
+    "the same). --size defaults to 800x500;\n"
     "a chart of names without --size grows taller so that every name is shown.\n";
 
 }  // namespace
@@ -35,9 +36,10 @@ constexpr const char* kUsage =
 int ChartCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv,
-                      {{"site"}, {"type"}, {"multi", false}, {"range"}, {"out"}, {"size"}}, kUsage,
-                      args, code))
+    if (!ParseOrUsage(
+            ctx, argv,
+            {{"site"}, {"type"}, {"multi", false}, {"from"}, {"to"}, {"range"}, {"out"}, {"size"}},
+            kUsage, args, code))
         return code;
     if (!args.Has("site") || !args.Has("type") || !args.Has("out") || !args.Positional().empty()) {
         ctx.err << kUsage;

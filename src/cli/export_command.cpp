@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "                         [--group FIELD]... --out FILE.xlsx|FILE.csv|FILE.htm\n"
     "Writes every hit of the site as the Log Data page's Save Grid does, in the grid's\n"
     "columns. --order is an item of the page's \"Order By:\" list (\"By Date\", \"By Domain\",\n"
-    "...); --from and --to keep the hits of those days; each --group groups by a column\n"
+    "...); --from and --to keep the hits of those days (--range FROM..TO says the same);\n"
+    "each --group groups by a column\n"
     "(a field such as RESULT_CODE or a caption such as Result), outermost first. The format\n"
     "follows the extension: .xlsx (.xls is written as .xlsx), .csv or .htm/.html.\n";
 
@@ -47,11 +48,14 @@ std::optional<logview::GridFormat> FormatOf(const std::filesystem::path& file) {
 int ExportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv,
-                      {{"site"}, {"order"}, {"from"}, {"to"}, {"group", true, true}, {"out"}},
-                      kUsage, args, code))
+    if (!ParseOrUsage(
+            ctx, argv,
+            {{"site"}, {"order"}, {"from"}, {"to"}, {"range"}, {"group", true, true}, {"out"}},
+            kUsage, args, code))
         return code;
-    if (!args.Has("site") || !args.Has("out") || args.Has("from") != args.Has("to") ||
+    Period period;
+    if (!ParsePeriod(ctx, args, period)) return kExitUsage;
+    if (!args.Has("site") || !args.Has("out") || period.from.has_value() != period.to.has_value() ||
         !args.Positional().empty()) {
         ctx.err << kUsage;
         return kExitUsage;
@@ -69,15 +73,7 @@ int ExportCommand(Context& ctx, const std::vector<std::string>& argv) {
         const logview::LogColumn& column = logview::LogColumns()[choice->column];
         query.order = {{choice->column, column.descending}};
     }
-    if (args.Has("from")) {
-        auto from = Date::Parse(*args.Value("from"));
-        auto to = Date::Parse(*args.Value("to"));
-        if (!from || !to) {
-            ctx.err << "quillorbit: dates are written YYYY-MM-DD\n";
-            return kExitUsage;
-        }
-        query.dateRange = {{from->ToString(), to->ToString()}};
-    }
+    if (period.from) query.dateRange = {{period.from->ToString(), period.to->ToString()}};
     std::vector<int> groups;
     for (const std::string& name : args.Values("group")) {
         const int column = ColumnOfName(name);

@@ -98,11 +98,12 @@ namespace {
 
 constexpr const char* kMapUsage =
     "Usage: quillorbit map --site NAME --type all|hits|bandwidth|sessions|file [--file PATH]\n"
-    "                      [--range FROM..TO] --out FILE.(png|gif|bmp) [--size WxH]\n"
+    "                      [--from D --to D] --out FILE.(png|gif|bmp) [--size WxH]\n"
     "Draws the traffic map of a site into an image file, each country coloured by its hits\n"
     "(all), or the ten leading countries by hits, bandwidth or user sessions in ten rank\n"
     "colours, or (file, with --file) the countries that fetched that file in red. Without\n"
-    "--range the map covers every day of the site's hits; FROM..TO are dates YYYY-MM-DD.\n"
+    "--from and --to the map covers every day of the site's hits; dates are YYYY-MM-DD\n"
+    "(--range FROM..TO says the same).\n"
     "--size defaults to 1200x600. The title is printed on standard output.\n";
 
 std::optional<map::MapType> ParseMapType(const std::string& text) {
@@ -122,8 +123,10 @@ std::optional<map::MapType> ParseMapType(const std::string& text) {
 int MapCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv, {{"site"}, {"type"}, {"file"}, {"range"}, {"out"}, {"size"}},
-                      kMapUsage, args, code))
+    if (!ParseOrUsage(
+            ctx, argv,
+            {{"site"}, {"type"}, {"file"}, {"from"}, {"to"}, {"range"}, {"out"}, {"size"}},
+            kMapUsage, args, code))
         return code;
     if (!args.Has("site") || !args.Has("type") || !args.Has("out") || !args.Positional().empty()) {
         ctx.err << kMapUsage;

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: quillorbit purge --site NAME (--all | --from YYYY-MM-DD --to YYYY-MM-DD) [--yes]\n"
     "Deletes the site's hits: all of them, or those dated from --from to --to (both\n"
-    "included). Without --yes the command asks first (on a terminal) or refuses.\n";
+    "included; --range FROM..TO says the same). Without --yes the command asks first (on a\n"
+    "terminal) or refuses.\n";
 
 // The bar only; the per-batch lines would flood a terminal.
 class PurgeProgress : public TerminalProgress {
@@ -42,23 +43,19 @@ bool Confirm(Context& ctx, const std::string& question, bool yes) {
 int PurgeCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(ctx, argv, {{"site"}, {"all", false}, {"from"}, {"to"}, {"yes", false}},
+    if (!ParseOrUsage(ctx, argv,
+                      {{"site"}, {"all", false}, {"from"}, {"to"}, {"range"}, {"yes", false}},
                       kUsage, args, code))
         return code;
     const bool all = args.Has("all");
-    if (!args.Has("site") || all == (args.Has("from") || args.Has("to")) ||
-        (!all && !(args.Has("from") && args.Has("to")))) {
+    Period period;
+    if (!ParsePeriod(ctx, args, period)) return kExitUsage;
+    const std::optional<Date> from = period.from, to = period.to;
+    if (!args.Has("site") || all == (from || to) || (!all && !(from && to))) {
         ctx.err << kUsage;
         return kExitUsage;
     }
-    std::optional<Date> from, to;
     if (!all) {
-        from = Date::Parse(*args.Value("from"));
-        to = Date::Parse(*args.Value("to"));
-        if (!from || !to) {
-            ctx.err << "quillorbit: dates are written YYYY-MM-DD\n";
-            return kExitUsage;
-        }
         if (Status s = maint::ValidatePurgeRange(*from, *to); !s.ok()) {
             ctx.err << "quillorbit: " << s.message() << "\n";
             return kExitUsage;

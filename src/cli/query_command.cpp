@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "cli/command.h"
+#include "cli/site_access.h"
 #include "query/exports.h"
 #include "query/macro_expansion.h"
 #include "query/parameter_lists.h"
@@ -23,12 +24,13 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: quillorbit query [--site NAME] (SQL | --book NAME | --sql-file FILE)\n"
-    "                        [--range FROM..TO] [--date D] [--country C] [--file F]\n"
+    "                        [--from D --to D] [--date D] [--country C] [--file F]\n"
     "                        [--referrer R] [--user U]\n"
     "                        [--format table|csv|json|xlsx|html] [--out FILE] [--raw]\n"
     "Runs SQLite SQL over the site's LOG table (countries, DNS and docnames can be joined).\n"
-    "Parameter macros take their values from the options: {GETDATERANGE} from --range\n"
-    "(YYYY-MM-DD..YYYY-MM-DD), {GETDATE} from --date, {GETCOUNTRYNAME} from --country,\n"
+    "Parameter macros take their values from the options: {GETDATERANGE} from --from and\n"
+    "--to (dates YYYY-MM-DD; --range FROM..TO says the same, and one date there means that\n"
+    "day), {GETDATE} from --date, {GETCOUNTRYNAME} from --country,\n"
     "{GETFILENAME} from --file, {GETREFERRERNAME} from --referrer, {GETUSERNAME} from --user;\n"
     "{TODAY} is today's date. Without --site the active site is used. Without --format the\n"
     "format follows the --out file's extension (.xlsx/.xls workbook, .csv comma-separated,\n"
@@ -110,18 +112,9 @@ bool ParseOutput(const std::string& text, Output& out) {
 }
 
 // Fills the macro values from the options; false (message printed) on a bad value.
-bool ReadMacroValues(const Args& args, query::MacroValues& v, std::ostream& err) {
-    if (auto r = args.Value("range")) {
-        v.range = query::ParseDateRange(*r);
-        if (!v.range) {
-            err << "quillorbit: --range takes FROM..TO as YYYY-MM-DD..YYYY-MM-DD\n";
-            return false;
-        }
-        if (v.range->to < v.range->from) {
-            err << "quillorbit: The ending date must be after the beginning date\n";
-            return false;
-        }
-    }
+bool ReadMacroValues(Context& ctx, const Args& args, query::MacroValues& v) {
+    std::ostream& err = ctx.err;
+    if (!ParseRangeOption(ctx, args, v.range)) return false;
     if (auto d = args.Value("date")) {
         v.date = Date::Parse(Trim(*d));
         if (!v.date) {
@@ -145,6 +138,8 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
                       {{"site"},
                        {"book"},
                        {"sql-file"},
+                       {"from"},
+                       {"to"},
                        {"range"},
                        {"date"},
                        {"country"},
@@ -190,7 +185,7 @@ int QueryCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     query::MacroValues values;
-    if (!ReadMacroValues(args, values, ctx.err)) return kExitUsage;
+    if (!ReadMacroValues(ctx, args, values)) return kExitUsage;
 
     store::Workspace* ws = ctx.OpenWorkspace();
     if (!ws) return kExitFailure;

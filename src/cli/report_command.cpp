@@ -50,7 +50,8 @@ const std::string& Usage() {
         "default.htm of the classic frameset, or index.html of the modern theme (one\n"
         "self-contained page). Without --theme the site's ReportTheme setting decides\n"
         "(Classic unless set to Modern).\n"
-        "Without dates the report covers every day of the site's hits. Without --sections the\n"
+        "Without dates the report covers every day of the site's hits (--range FROM..TO says\n"
+        "the same as --from and --to). Without --sections the\n"
         "site's stored choice of sections is used, or all " +
         std::to_string(reports::kSectionCount) + " when none is stored. Sections:\n" +
         SectionList() +
@@ -145,26 +146,24 @@ private:
 int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     Args args;
     int code = kExitOk;
-    if (!ParseOrUsage(
-            ctx, argv,
-            {{"site"}, {"from"}, {"to"}, {"sections"}, {"out"}, {"theme"}, {"timings", false}},
-            Usage().c_str(), args, code))
+    if (!ParseOrUsage(ctx, argv,
+                      {{"site"},
+                       {"from"},
+                       {"to"},
+                       {"range"},
+                       {"sections"},
+                       {"out"},
+                       {"theme"},
+                       {"timings", false}},
+                      Usage().c_str(), args, code))
         return code;
     if (!args.Has("site") || !args.Positional().empty()) {
         ctx.err << Usage();
         return kExitUsage;
     }
-    std::optional<Date> from, to;
-    for (const char* name : {"from", "to"}) {
-        if (auto text = args.Value(name)) {
-            std::optional<Date> d = Date::Parse(Trim(*text));
-            if (!d) {
-                ctx.err << "quillorbit: --" << name << " takes a date YYYY-MM-DD\n";
-                return kExitUsage;
-            }
-            (std::string(name) == "from" ? from : to) = d;
-        }
-    }
+    Period period;
+    if (!ParsePeriod(ctx, args, period)) return kExitUsage;
+    std::optional<Date> from = period.from, to = period.to;
     reports::SectionSelection sections{};
     if (auto text = args.Value("sections")) {
         if (!ParseSections(*text, sections)) {

@@ -1,6 +1,7 @@
 #include "cli/site_access.h"
 
 #include <ostream>
+#include <string_view>
 
 #include "base/strings.h"
 #include "query/parameter_lists.h"
@@ -46,6 +47,51 @@ bool ParseImageSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+bool ParsePeriod(Context& ctx, const Args& args, Period& period) {
+    period = {};
+    if (auto text = args.Value("range")) {
+        if (args.Has("from") || args.Has("to")) {
+            ctx.err << "quillorbit: give the period as --from and --to or as --range, not both\n";
+            return false;
+        }
+        std::optional<query::DateRange> range = query::ParseDateRange(Trim(*text));
+        if (!range) {
+            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD\n";
+            return false;
+        }
+        period = {range->from, range->to};
+        return true;
+    }
+    for (const char* name : {"from", "to"}) {
+        auto text = args.Value(name);
+        if (!text) continue;
+        std::optional<Date> date = Date::Parse(Trim(*text));
+        if (!date) {
+            ctx.err << "quillorbit: --" << name << " takes a date YYYY-MM-DD\n";
+            return false;
+        }
+        (std::string_view(name) == "from" ? period.from : period.to) = date;
+    }
+    return true;
+}
+
+bool ParseRangeOption(Context& ctx, const Args& args, std::optional<query::DateRange>& range) {
+    range.reset();
+    Period period;
+    if (!ParsePeriod(ctx, args, period)) return false;
+    if (!period.from && !period.to) return true;
+    if (!period.from || !period.to) {
+        ctx.err << "quillorbit: --from and --to go together\n";
+        return false;
+    }
+    if (*period.to < *period.from) {
+        ctx.err << "quillorbit: The ending date must be after the beginning date\n";
+        return false;
+    }
+    range = query::DateRange{*period.from, *period.to};
+    return true;
+}
+
 int OpenDrawingTarget(Context& ctx, const Args& args, const char* drawing, int width, int height,
                       DrawingTarget& target) {
     target.width = width;
@@ -57,13 +103,7 @@ int OpenDrawingTarget(Context& ctx, const Args& args, const char* drawing, int w
         return kExitUsage;
     }
     std::optional<query::DateRange> range;
-    if (auto text = args.Value("range")) {
-        range = query::ParseDateRange(Trim(*text));
-        if (!range || range->to < range->from) {
-            ctx.err << "quillorbit: --range takes FROM..TO, dates YYYY-MM-DD in order\n";
-            return kExitUsage;
-        }
-    }
+    if (!ParseRangeOption(ctx, args, range)) return kExitUsage;
     SiteAccess& site = target.site;
     if (int rc = OpenSite(ctx, *args.Value("site"), site); rc != kExitOk) return rc;
     if (range) {

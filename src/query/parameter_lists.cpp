@@ -56,7 +56,7 @@ std::string FileDisplayName(const std::string& fileName, const std::string& alia
 const char* MacroOption(Macro macro) {
     switch (macro) {
         case Macro::DateRange:
-            return "--range";
+            return "--from and --to";
         case Macro::Date:
             return "--date";
         case Macro::Today:

@@ -39,7 +39,7 @@ inline constexpr const char* kNoAlias = "(None on File)";
 std::string FileDisplayName(const std::string& fileName, const std::string& alias);
 
 // Answers from values given beforehand. A macro without its value throws quill::Error
-// (kInvalidArgument) whose message names `optionNames` entry for it, e.g. "--range": a
+// (kInvalidArgument) whose message names `optionNames` entry for it, e.g. "--from and --to": a
 // prompter is a callback, and the caller that hands it in catches (base/status.h).
 struct MacroValues {
     std::optional<DateRange> range;
@@ -66,7 +66,7 @@ private:
     MacroValues m_values;
 };
 
-// The command-line option that gives a macro its value: "--range", "--date", …
+// The command-line option that gives a macro its value: "--from and --to", "--date", …
 const char* MacroOption(Macro macro);
 
 // Parses "FROM..TO" (or a single date, meaning that day) as a date range.

@@ -138,6 +138,85 @@ TEST_F(Cli, BadInputFailsClearlyAndChangesNothing) {
     EXPECT_EQ(settingsFile, IniText());
 }
 
+// Every command that takes a period says it with --from and --to; --range FROM..TO, which
+// older scripts use, gives the same result, and a command refuses the two forms together.
+TEST_F(Cli, PeriodOptionsFromToAndTheRangeAlias) {
+    ASSERT_EQ(Run({"sites", "add", "shop", "--http", "h", "--ftp", "f", "--user", "u"}).exitCode,
+              0);
+    const auto log = ws / "access.log";
+    {
+        std::string lines;
+        for (int day = 1; day <= 4; ++day)
+            for (int i = 0; i < day; ++i)
+                lines += "192.0.2." + std::to_string(i + 1) + " - - [0" + std::to_string(day) +
+                         "/Mar/2026:10:00:0" + std::to_string(i) +
+                         " +0000] \"GET /p.html HTTP/1.1\" 200 100 \"-\" \"x\"\n";
+        ASSERT_TRUE(WriteFile(log, lines));
+    }
+    auto imported = Run({"import", "--site", "shop", "--format", "common", log.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+
+    const std::string count = "SELECT COUNT(*) AS n FROM LOG\nWHERE\n^\n{GETDATERANGE}";
+    struct Case {
+        std::vector<std::string> fromTo, range;
+        std::string expected;  // in the output of both
+    } cases[] = {
+        {{"query", "--site", "shop", count, "--format", "csv", "--from", "2026-03-02", "--to",
+          "2026-03-03"},
+         {"query", "--site", "shop", count, "--format", "csv", "--range", "2026-03-02..2026-03-03"},
+         "5\r\n"},
+        // One date in --range is that day.
+        {{"query", "--site", "shop", count, "--format", "csv", "--from", "2026-03-04", "--to",
+          "2026-03-04"},
+         {"query", "--site", "shop", count, "--format", "csv", "--range", "2026-03-04"},
+         "4\r\n"},
+        {{"export", "--site", "shop", "--from", "2026-03-01", "--to", "2026-03-02", "--out",
+          (ws / "a.csv").string()},
+         {"export", "--site", "shop", "--range", "2026-03-01..2026-03-02", "--out",
+          (ws / "b.csv").string()},
+         "3 Log Records written"},
+    };
+    for (const Case& c : cases) {
+        auto a = Run(c.fromTo);
+        auto b = Run(c.range);
+        EXPECT_EQ(a.exitCode, 0) << a.err;
+        EXPECT_EQ(b.exitCode, 0) << b.err;
+        EXPECT_NE(a.out.find(c.expected), std::string::npos) << a.out;
+        EXPECT_NE(b.out.find(c.expected), std::string::npos) << b.out;
+    }
+    std::string exportedA, exportedB;
+    ASSERT_TRUE(ReadFile(ws / "a.csv", exportedA));
+    ASSERT_TRUE(ReadFile(ws / "b.csv", exportedB));
+    EXPECT_EQ(exportedA, exportedB);
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"export", "--site", "shop", "--from", "2026-03-01", "--range", "2026-03-01..2026-03-02",
+          "--out", (ws / "c.csv").string()},
+         "not both"},
+        {{"query", "--site", "shop", count, "--range", "March"}, "--range takes FROM..TO"},
+        {{"query", "--site", "shop", count, "--from", "2026-03-01"}, "--from and --to go together"},
+        {{"query", "--site", "shop", count, "--from", "1.3.2026", "--to", "2026-03-02"},
+         "--from takes a date YYYY-MM-DD"},
+        {{"purge", "--site", "shop", "--all", "--range", "2026-03-01..2026-03-02", "--yes"},
+         "Usage:"},
+    };
+    for (const Refused& r : refused) {
+        auto result = Run(r.args);
+        EXPECT_EQ(result.exitCode, 2) << r.message;
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    }
+
+    // Purge by the alias deletes what --from and --to would.
+    auto purged = Run({"purge", "--site", "shop", "--range", "2026-03-01..2026-03-02", "--yes"});
+    ASSERT_EQ(purged.exitCode, 0) << purged.err;
+    auto left = Run({"query", "--site", "shop", "SELECT COUNT(*) FROM LOG", "--format", "csv"});
+    // Comma-separated lines end as RFC 4180 says.
+    EXPECT_EQ(left.out, "7\r\n") << left.err;
+}
+
 TEST_F(Cli, SettingsSetAndVerify) {
     ASSERT_EQ(Run({"settings", "set", "dnstimeout", "12"}).exitCode, 0);
     EXPECT_NE(Run({"settings", "show"}).out.find("DnsTimeout=12"), std::string::npos);

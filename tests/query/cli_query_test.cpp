@@ -134,7 +134,7 @@ TEST_F(CliQueryTest, EachOutputFormat) {
 
 TEST_F(CliQueryTest, MacroWithoutOptionNamesTheOption) {
     EXPECT_EQ(Run({"query", "--site", "alpha", kByCountry, "--country", "Germany"}), kExitUsage);
-    EXPECT_NE(m_err.str().find("--range"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("--from and --to"), std::string::npos) << m_err.str();
     EXPECT_EQ(Run({"query", "--site", "alpha", kByCountry, "--country", "x", "--range",
                    "2024-02-01..2024-01-01"}),
               kExitUsage);
