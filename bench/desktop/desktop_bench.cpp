@@ -163,7 +163,7 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
     app::TFmQOMain main(ws);
     main.SetFirstActivationDone();
     main.SetPrompter(std::make_unique<SilentPrompter>());
-    auto* page = qobject_cast<app::TQueryPage*>(main.pageWidget(app::Page::Queries));
+    auto* page = qobject_cast<app::QueryPage*>(main.pageWidget(app::Page::Queries));
     main.show();
     main.ShowPage(app::Page::Queries);
     QApplication::processEvents();
@@ -252,8 +252,8 @@ Memory MemoryNow() {
 }
 
 int RawLog(const QString& file) {
-    app::TRawLogModel model;
-    app::TRawLogView view(&model);
+    app::RawLogModel model;
+    app::RawLogView view(&model);
     view.resize(1280, 800);
     view.show();
     QApplication::processEvents();

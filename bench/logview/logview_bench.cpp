@@ -69,7 +69,7 @@ logview::LogReader::Connector ConnectorOf(const std::filesystem::path& dir) {
 }
 
 // Serves the event loop until the view has read what it asked for.
-void Settle(app::TLogView& view) {
+void Settle(app::LogView& view) {
     int idle = 0;
     while (idle < 3) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -205,7 +205,7 @@ int Run(int argc, char** argv, const std::filesystem::path& dir) {
     store::Database db = OpenLog(dir);
     const int64_t total = db.QueryInt("SELECT MAX(RECORD_NO) FROM LOG").value();
 
-    app::TLogView view;
+    app::LogView view;
     view.resize(1280, 800);
     view.show();
     QApplication::processEvents();

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-44s %8.3f ms   (%zu polygons)\n", "load the map file",
                 std::chrono::duration<double, std::milli>(Clock::now() - load).count(),
-                model.data().polys().size());
+                model.Data().polys().size());
 
     Time("full redraw, whole world, 1200x600", 30, [&](int) {
         model.NeedsRebuild = true;

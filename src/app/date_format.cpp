@@ -4,7 +4,6 @@
 #include <QLocale>
 
 #include "base/short_date.h"
-#include "store/hit_dates.h"
 #include "store/settings.h"
 
 namespace quill::app {
@@ -45,12 +44,6 @@ QDate ToQDate(const Date& date) {
 
 Date FromQDate(const QDate& date) {
     return Date{date.year(), date.month(), date.day()};
-}
-
-std::optional<std::pair<Date, Date>> SiteDateRange(store::Database& db) {
-    auto range = store::HitDateRange(db);
-    if (!range.ok()) return std::nullopt;
-    return *range;
 }
 
 QString DateRangeText(const std::optional<std::pair<Date, Date>>& range) {

@@ -29,8 +29,6 @@ QString ShowDate(const QDate& date);
 QDate ToQDate(const Date& date);
 Date FromQDate(const QDate& date);
 
-// The first and last LOG_DATE of the site (an index look-up: cheap); nullopt without hits.
-std::optional<std::pair<Date, Date>> SiteDateRange(store::Database& db);
 // "Hits from <first> to <last>", or "No hits" without a range.
 QString DateRangeText(const std::optional<std::pair<Date, Date>>& range);
 

@@ -210,9 +210,9 @@ void TFmQOMain::CreatePages() {
     m_pages->addWidget(WrapPage(Page::Charts, CreateChartsPage(*this), nullptr));
 
     // Raw Log.
-    m_rawLog = new TRawLogPage(*m_services);
+    m_rawLog = new RawLogPage(*m_services);
     m_rawStatus = statusWithLabel(m_rawStatusLabel);
-    connect(m_rawLog, &TRawLogPage::statusChanged, m_rawStatusLabel, &QLabel::setText);
+    connect(m_rawLog, &RawLogPage::statusChanged, m_rawStatusLabel, &QLabel::setText);
     m_pages->addWidget(WrapPage(Page::RawLog, m_rawLog, m_rawStatus));
     m_pages->setCurrentIndex(int(Page::LogData));
 }

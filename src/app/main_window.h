@@ -35,7 +35,7 @@ namespace quill::app {
 
 class BackgroundJob;
 
-class TRawLogPage;
+class RawLogPage;
 
 class TFmQOMain : public QMainWindow, public WindowUpdates {
     Q_OBJECT
@@ -115,7 +115,7 @@ public:
     // the error message. The line count follows in the status line while the file is indexed.
     bool LoadRawLog(const QString& fileName);
     void CloseRawLog();
-    TRawLogPage* rawLogPage() const { return m_rawLog; }
+    RawLogPage* rawLogPage() const { return m_rawLog; }
 
     // The first activation: asks to set up a web site when there is none. Runs once.
     void FirstActivation();
@@ -173,7 +173,7 @@ private:
     bool m_logCountAgain = false;  // asked again while counting: count once more
     QLabel* m_queryStatusLabel = nullptr;
     QLabel* m_rawStatusLabel = nullptr;
-    TRawLogPage* m_rawLog = nullptr;
+    RawLogPage* m_rawLog = nullptr;
 
     QMenu* m_siteMenu = nullptr;
     QAction* m_selectSiteItem = nullptr;

@@ -16,6 +16,7 @@
 #include "reports/map_images.h"
 #endif
 #include "reports/report_generator.h"
+#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::cli {
@@ -201,7 +202,7 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
         return kExitFailure;
     }
     if (!from || !to) {
-        auto range = reports::ExtractDateRange(*db);
+        auto range = store::HitDateRange(*db);
         if (!range) {
             ctx.err << "quillorbit: " << range.status().message() << "\n";
             return kExitFailure;

@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "query/parameter_lists.h"
 #include "reports/report_generator.h"
+#include "store/hit_dates.h"
 #include "store/sites.h"
 
 namespace quill::cli {
@@ -110,7 +111,7 @@ int OpenDrawingTarget(Context& ctx, const Args& args, const char* drawing, int w
         target.range = *range;
         return kExitOk;
     }
-    auto dates = reports::ExtractDateRange(site.db);
+    auto dates = store::HitDateRange(site.db);
     if (!dates) {
         ctx.err << "quillorbit: " << dates.status().message() << "\n";
         return kExitFailure;

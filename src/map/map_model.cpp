@@ -500,12 +500,12 @@ Status WorldMapModel::ConvertLatLongtoXY(const std::string& lat, const std::stri
     if (!la) return la.status();
     Result<int32_t> lo = ParseLongitude(lon);
     if (!lo) return lo.status();
-    inside = ConvertLatLongtoXYSeconds(*la, *lo, clientRect(), x, y);
+    inside = ConvertLatLongtoXYSeconds(*la, *lo, ClientRect(), x, y);
     return Status::Ok();
 }
 
 bool WorldMapModel::ConvertLatLongtoXYInt(int32_t lat, int32_t lon, int& x, int& y) const {
-    return ConvertLatLongtoXYSeconds(lat * 60, lon * 60, clientRect(), x, y);
+    return ConvertLatLongtoXYSeconds(lat * 60, lon * 60, ClientRect(), x, y);
 }
 
 void WorldMapModel::ConvertXYtoLatLong(int32_t& lat, int32_t& lon, int x, int y) const {

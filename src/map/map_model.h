@@ -103,6 +103,8 @@ enum class BandOutcome { kTooSmall, kNoRoom, kZoomed };
 // The map control's model. The traffic map, the country viewer and the report images use a
 // part of it; the rest of the point, line, feature and coordinate operations (text, decimal
 // and whole-minute forms) is kept as the control's documented interface, tested beside it.
+// Getters are nouns in PascalCase (Data, Points, Edges, ...); GetPolyList, GetPointList and
+// GetLineList keep the control's own names (the last two fail on an empty list).
 class WorldMapModel {
 public:
     WorldMapModel();
@@ -114,8 +116,8 @@ public:
     Status SetMapfile(const std::filesystem::path& file);
     // Loads the file when it is not loaded yet.
     Status EnsureLoaded();
-    const MapData& data() const { return m_data; }
-    MapData& data() { return m_data; }
+    const MapData& Data() const { return m_data; }
+    MapData& Data() { return m_data; }
     std::vector<TPolyObject>& GetPolyList() { return m_data.polys(); }
 
     // --- points -------------------------------------------------------------------------
@@ -134,7 +136,7 @@ public:
     Status DeletePoint(int index);
     void ClearPoints() { m_points.clear(); }
     Result<std::vector<TpointObject>*> GetPointList();
-    std::vector<TpointObject>& points() { return m_points; }
+    std::vector<TpointObject>& Points() { return m_points; }
     int FindPoint(uint8_t mode, const std::string& value, int start) const;
     // The first point whose click box (edges included) holds (x, y), or -1.
     int PointAt(int x, int y) const;
@@ -148,7 +150,7 @@ public:
     Status GetLine(TLineObject* line, int index) const;
     void DeleteLine(int index);
     Result<std::vector<TLineObject>*> GetLineList();
-    std::vector<TLineObject>& lines() { return m_lines; }
+    std::vector<TLineObject>& Lines() { return m_lines; }
 
     // --- owner features -----------------------------------------------------------------
     // True when the feature was switched on (the caller draws it at once).
@@ -157,19 +159,19 @@ public:
     bool IsFeatureOn(int n) const;
 
     // --- view ---------------------------------------------------------------------------
-    const ViewEdges& edges() const { return m_edges; }
+    const ViewEdges& Edges() const { return m_edges; }
     // The clamping setters; they set NeedsRebuild and do not invalidate.
     void SetStartWLongitude(int32_t v);
     void SetStartELongitude(int32_t v);
     void SetStartNLatitude(int32_t v);
     void SetStartSLatitude(int32_t v);
-    int64_t latSpan() const { return m_latSpan; }    // seconds
-    int64_t longSpan() const { return m_longSpan; }  // seconds
+    int64_t LatSpan() const { return m_latSpan; }    // seconds
+    int64_t LongSpan() const { return m_longSpan; }  // seconds
     void RecomputeSpans();
 
     // The client rectangle used for conversions (0, 0, width, height).
     void SetClientSize(int width, int height);
-    PixelRect clientRect() const { return {0, 0, m_clientWidth, m_clientHeight}; }
+    PixelRect ClientRect() const { return {0, 0, m_clientWidth, m_clientHeight}; }
 
     void FullScreen();
     void ZoomInByFactor(int32_t lat, int32_t lon, int factor);

@@ -159,7 +159,7 @@ MapPainter::Target MapPainter::ScreenTarget() {
 }
 
 QTransform MapPainter::PolygonMapping(const Target& t) const {
-    const ViewEdges& v = m_model.edges();
+    const ViewEdges& v = m_model.Edges();
     int64_t d = std::llabs(int64_t(v.E) - v.W), c = std::llabs(int64_t(v.N) - v.S);
     if (c < d / 2.0)
         d = 2 * c;
@@ -171,7 +171,7 @@ QTransform MapPainter::PolygonMapping(const Target& t) const {
 }
 
 QTransform MapPainter::LineMapping(QSize size) const {
-    const ViewEdges& v = m_model.edges();
+    const ViewEdges& v = m_model.Edges();
     double winX = std::max<int64_t>((int64_t(v.E) - v.W) * 180 / 360, 1);
     double winY = std::max<int64_t>((int64_t(v.N) - v.S) * 90 / 180, 1);
     double sx = (size.width() / 2) / winX, sy = -(size.height() / 2) / winY;
@@ -196,9 +196,9 @@ bool MapPainter::OfferPolygon(int index, uint32_t sectionBit) {
 }
 
 void MapPainter::DrawBaseMap(QPainter& p, const Target& t) {
-    const MapData& data = m_model.data();
+    const MapData& data = m_model.Data();
     const std::vector<TPolyObject>& polys = data.polys();
-    const ViewEdges& v = m_model.edges();
+    const ViewEdges& v = m_model.Edges();
     p.setTransform(PolygonMapping(t));
     const QPen landPen = MakePen(m_model.LandPen);
     const QBrush landBrush = MakeBrush(m_model.LandBrush.color, 0);
@@ -232,7 +232,7 @@ void MapPainter::DrawBaseMap(QPainter& p, const Target& t) {
 // The passes of one section: polygons from the section's first index while they carry its
 // bit. A quick pass (a layer switched on) offers nothing to OnPolyDraw.
 void MapPainter::DrawStates(QPainter& p, bool quick) {
-    const MapData& data = m_model.data();
+    const MapData& data = m_model.Data();
     if (!data.sectionPresent(kStatesSection)) return;
     const std::vector<TPolyObject>& polys = data.polys();
     const uint32_t bit = 1u << kStatesSection;
@@ -252,7 +252,7 @@ void MapPainter::DrawStates(QPainter& p, bool quick) {
 }
 
 void MapPainter::DrawLakes(QPainter& p, bool quick) {
-    const MapData& data = m_model.data();
+    const MapData& data = m_model.Data();
     if (!data.sectionPresent(kLakesSection)) return;
     const std::vector<TPolyObject>& polys = data.polys();
     const uint32_t bit = 1u << kLakesSection;
@@ -272,7 +272,7 @@ void MapPainter::DrawLakes(QPainter& p, bool quick) {
 }
 
 void MapPainter::DrawRivers(QPainter& p, bool quick) {
-    const MapData& data = m_model.data();
+    const MapData& data = m_model.Data();
     if (!data.sectionPresent(kRiversSection)) return;
     const std::vector<TPolyObject>& polys = data.polys();
     const uint32_t bit = 1u << kRiversSection;
@@ -289,7 +289,7 @@ void MapPainter::DrawRivers(QPainter& p, bool quick) {
 }
 
 void MapPainter::DrawOwnerFeatures(QPainter& p, uint32_t mask) {
-    const MapData& data = m_model.data();
+    const MapData& data = m_model.Data();
     const std::vector<TPolyObject>& polys = data.polys();
     uint32_t m = mask ? mask : m_model.FeaturesOn;
     for (int n = kFirstOwnerSection; n <= kSectionCount; ++n) {
@@ -317,7 +317,7 @@ void MapPainter::DrawLines(QPainter& p, const Target& t) {
     p.setTransform(t.printing || t.saving ? PolygonMapping(t) : LineMapping(t.size));
     p.setBrush(Qt::NoBrush);
     int scale = (t.printing || t.saving) ? std::max(m_model.PrintLineScale, 1) : 1;
-    for (const TLineObject& l : m_model.lines()) {
+    for (const TLineObject& l : m_model.Lines()) {
         if (m_model.OnLineFilter && !m_model.OnLineFilter(l)) continue;
         p.setPen(MakePen(l.Color, 0, l.Width * scale));
         p.drawLine(QPoint(l.Long1 / 60, l.Lat1 / 60), QPoint(l.Long2 / 60, l.Lat2 / 60));
@@ -326,14 +326,14 @@ void MapPainter::DrawLines(QPainter& p, const Target& t) {
 }
 
 void MapPainter::DrawPoints(QPainter& p, const Target& t, bool labelsOnly) {
-    std::vector<TpointObject>& points = m_model.points();
+    std::vector<TpointObject>& points = m_model.Points();
     if (points.empty()) return;
     m_pointsBeingDrawn = true;
     p.resetTransform();
-    const ViewEdges& v = m_model.edges();
+    const ViewEdges& v = m_model.Edges();
     const PixelRect& r = t.rect;
-    const double latSpan = std::max<int64_t>(m_model.latSpan(), 1);
-    const double longSpan = std::max<int64_t>(m_model.longSpan(), 1);
+    const double latSpan = std::max<int64_t>(m_model.LatSpan(), 1);
+    const double longSpan = std::max<int64_t>(m_model.LongSpan(), 1);
     const int w = m_model.PointWidth;
     for (TpointObject& pt : points) {
         if (m_model.OnPointFilter && !m_model.OnPointFilter(pt)) continue;
@@ -392,7 +392,7 @@ void MapPainter::DrawPoints(QPainter& p, const Target& t, bool labelsOnly) {
 void MapPainter::DrawGrid(QPainter& p, const Target& t) {
     p.save();
     p.resetTransform();
-    const ViewEdges& v = m_model.edges();
+    const ViewEdges& v = m_model.Edges();
     const PixelRect& r = t.rect;
     QFont font = MakeFont(m_model.GridFont);
     p.setFont(font);
@@ -478,12 +478,12 @@ Status MapPainter::Rebuild(QSize size) {
 
 void MapPainter::DrawPolygon(int index, Colour penColor, Colour brushColor, uint8_t brushStyle) {
     if (m_picture.isNull()) return;
-    if (m_model.ActiveDraw && !m_pointsBeingDrawn && m_model.data().loaded() && index >= 0 &&
-        index < static_cast<int>(m_model.data().polys().size())) {
+    if (m_model.ActiveDraw && !m_pointsBeingDrawn && m_model.Data().loaded() && index >= 0 &&
+        index < static_cast<int>(m_model.Data().polys().size())) {
         QPainter p(&m_picture);
         Target t = ScreenTarget();
         p.setTransform(PolygonMapping(t));
-        m_model.data().LoadPoints(index, m_buffer);
+        m_model.Data().LoadPoints(index, m_buffer);
         QPen pen = MakePen(m_model.LandPen);
         pen.setColor(ToQColor(penColor));
         p.setPen(pen);
@@ -517,7 +517,7 @@ void MapPainter::RedrawGrid() {
 }
 
 void MapPainter::DrawQuickLayers(uint32_t options) {
-    if (m_picture.isNull() || !m_model.ActiveDraw || m_pointsBeingDrawn || !m_model.data().loaded())
+    if (m_picture.isNull() || !m_model.ActiveDraw || m_pointsBeingDrawn || !m_model.Data().loaded())
         return;
     QPainter p(&m_picture);
     p.setTransform(PolygonMapping(ScreenTarget()));
@@ -529,7 +529,7 @@ void MapPainter::DrawQuickLayers(uint32_t options) {
 }
 
 void MapPainter::DrawFeature(int n) {
-    if (m_picture.isNull() || !m_model.data().loaded() || n < kFirstOwnerSection ||
+    if (m_picture.isNull() || !m_model.Data().loaded() || n < kFirstOwnerSection ||
         n > kSectionCount)
         return;
     QPainter p(&m_picture);
@@ -549,7 +549,7 @@ QImage MapPainter::RenderImage(int width, int height, Colour background) {
         m_model.RecomputeSpans();
         Target t;
         t.size = image.size();
-        t.rect = m_model.clientRect();
+        t.rect = m_model.ClientRect();
         t.saving = true;
         DrawBaseMap(p, t);
         p.resetTransform();
@@ -593,7 +593,7 @@ Status MapPainter::PrintMap(QPagedPaintDevice& device, QPainter* inside, std::op
     t.size = area.size();
     t.origin = area.topLeft();
     t.rect = {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-    PixelRect client = m_model.clientRect();
+    PixelRect client = m_model.ClientRect();
     t.sx = client.width() > 0 ? std::max((t.rect.width() + 1) / client.width(), 1) : 1;
     t.sy = client.height() > 0 ? std::max((t.rect.height() + 1) / client.height(), 1) : 1;
     p->fillRect(area, ToQColor(background));

@@ -43,7 +43,7 @@ Result<std::filesystem::path> DrawMapImage(map::WorldMapModel& model, int sectio
         if (!row.empty() && std::holds_alternative<std::string>(row[0]))
             keys.push_back(ToLower(std::get<std::string>(row[0])));
 
-    const size_t count = model.data().polys().size();
+    const size_t count = model.Data().polys().size();
     int percent = -1;
     if (progress) progress->SetSectionPercent(0);
     model.OnPolyDraw = [&](map::TPolyObject& poly, int index, bool& modified) {

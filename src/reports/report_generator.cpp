@@ -19,7 +19,6 @@
 #include "reports/modern_page.h"
 #include "reports/section_charts.h"
 #include "reports/svg_map.h"
-#include "store/hit_dates.h"
 
 namespace quill::reports {
 
@@ -283,10 +282,6 @@ bool AnySelected(const SectionSelection& selection) {
     for (bool b : selection)
         if (b) return true;
     return false;
-}
-
-Result<std::optional<std::pair<Date, Date>>> ExtractDateRange(Database& db) {
-    return store::HitDateRange(db);
 }
 
 std::string DateRangeLabel(const std::optional<std::pair<Date, Date>>& range) {

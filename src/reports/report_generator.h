@@ -49,9 +49,8 @@ const char* ReportMainPage(ReportTheme theme);
 // of a classic report, else index.html of a modern one; default.htm when neither is there.
 std::filesystem::path FindReportMainPage(const std::filesystem::path& dir);
 
-// The first and last date of the site's hits; nullopt when there is none.
-Result<std::optional<std::pair<Date, Date>>> ExtractDateRange(store::Database& db);
-// The text the dialog shows for that range: "Valid dates are … through …" or
+// The text the dialog shows for the range of the site's hits (store::HitDateRange): "Valid
+// dates are … through …" or
 // "Log File contains no data".
 std::string DateRangeLabel(const std::optional<std::pair<Date, Date>>& range);
 

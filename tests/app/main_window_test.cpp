@@ -476,7 +476,7 @@ TEST_F(AppTest, DatePickersStartAtTheSitesFirstAndLastHit) {
     TFmQOMain& w = Window();
     const QString range =
         "Hits from " + ShowDate(QDate(2023, 11, 5)) + " to " + ShowDate(QDate(2024, 2, 29));
-    auto* view = qobject_cast<TLogView*>(w.pageWidget(Page::LogData));
+    auto* view = qobject_cast<LogView*>(w.pageWidget(Page::LogData));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->begDate()->date(), QDate(2023, 11, 5));
     EXPECT_EQ(view->endDate()->date(), QDate(2024, 2, 29));

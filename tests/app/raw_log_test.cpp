@@ -64,8 +64,8 @@ TEST(RawLogModel, OpensIndexesAndCloses) {
         std::ofstream out(file, std::ios::binary);
         for (int i = 0; i < 5000; ++i) out << "line " << i << "\r\n";
     }
-    TRawLogModel model;
-    QSignalSpy changed(&model, &TRawLogModel::indexChanged);
+    RawLogModel model;
+    QSignalSpy changed(&model, &RawLogModel::indexChanged);
     QString error;
     ASSERT_TRUE(model.Open(QString::fromStdString(file.string()), &error));
     model.WaitForIndex();

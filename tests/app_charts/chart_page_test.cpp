@@ -36,13 +36,13 @@ class ChartPageTest : public QueryAppTest {
 protected:
     void SetUp() override {
         QueryAppTest::SetUp();
-        m_charts = qobject_cast<TChartPage*>(m_main->pageWidget(Page::Charts));
+        m_charts = qobject_cast<ChartPage*>(m_main->pageWidget(Page::Charts));
         ASSERT_NE(m_charts, nullptr);
         m_charts->SetMacroPrompter([this] { return std::make_unique<FixedMacros>(&m_asked); });
         m_main->resize(1000, 700);
         m_main->ShowPage(Page::Charts);
     }
-    TChartPage* m_charts = nullptr;
+    ChartPage* m_charts = nullptr;
 };
 
 TEST(SelectChartDialog, MultiSeriesOnlyForChartsByHour) {

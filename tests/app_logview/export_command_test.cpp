@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(ExportCommandTest, WritesTheRowsOfTheWindowsSaveGrid) {
-    TLogView view;
+    LogView view;
     view.SetDatabase(&m_log->db, m_log->Connector());
     view.orderBy()->setCurrentText(QStringLiteral("By Domain"));
     view.OrderByChanged();

@@ -13,7 +13,7 @@ namespace {
 TEST(GridLayout, LoadLayoutRestoresWhatSaveLayoutWrote) {
     quill::test::LogFixture f;
     f.Fill(400);
-    TLogView saved;
+    LogView saved;
     saved.SetDatabase(&f.db, f.Connector());
     QHeaderView* header = saved.grid()->horizontalHeader();
     header->moveSection(header->visualIndex(LogColumnOf("PLATFORM")), 0);
@@ -26,7 +26,7 @@ TEST(GridLayout, LoadLayoutRestoresWhatSaveLayoutWrote) {
     ASSERT_TRUE(std::filesystem::exists(f.dir / "mylayout.glf"));
     EXPECT_FALSE(std::filesystem::exists(f.dir / "mylayout.txt"));
 
-    TLogView loaded;
+    LogView loaded;
     loaded.SetDatabase(&f.db, f.Connector());
     ASSERT_TRUE(
         loaded.LoadLayoutFrom(QString::fromStdString((f.dir / "mylayout.glf").string())).ok());

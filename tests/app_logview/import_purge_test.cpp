@@ -67,7 +67,7 @@ public:
         prompter = p.get();
         main->services().SetPrompter(std::move(p));
         main->SelectActiveSite(QStringLiteral("shop"));
-        view = qobject_cast<TLogView*>(main->pageWidget(Page::LogData));
+        view = qobject_cast<LogView*>(main->pageWidget(Page::LogData));
         EXPECT_NE(view, nullptr);
     }
     ~DesktopFixture() { unsetenv("QUILLORBIT_SHARE"); }
@@ -110,7 +110,7 @@ public:
     std::unique_ptr<store::Workspace> ws;
     std::unique_ptr<TFmQOMain> main;
     RecordingPrompter* prompter = nullptr;
-    TLogView* view = nullptr;
+    LogView* view = nullptr;
 };
 
 TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {

@@ -32,14 +32,14 @@ struct ViewFixture : LogFixture {
     ViewFixture(int rows = 3000) {
         Fill(rows);
         view.resize(1000, 600);
-        QObject::connect(&view, &TLogView::statusChanged,
+        QObject::connect(&view, &LogView::statusChanged,
                          [this](const QString& text) { status = text; });
         view.SetDatabase(&db, Connector());
         view.show();
         Settle();
     }
     void Settle() { test::Settle(view); }
-    TLogView view;
+    LogView view;
     QString status;
 };
 

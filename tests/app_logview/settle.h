@@ -10,7 +10,7 @@
 
 namespace quill::test {
 
-inline void Settle(app::TLogView& view) {
+inline void Settle(app::LogView& view) {
     QElapsedTimer waited;
     waited.start();
     // Views read what they show when they paint: a few idle rounds in a row mean done.

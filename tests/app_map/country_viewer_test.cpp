@@ -173,12 +173,12 @@ TEST_F(CountryViewerTest, FullScreenPaintsTheListsCountryAgainAfterAZoom) {
     QTest::mouseMove(map, to);
     QTest::mouseRelease(map, Qt::RightButton, {}, to);
     map->repaint();
-    EXPECT_FALSE(map->model().edges().IsWholeWorld());
+    EXPECT_FALSE(map->model().Edges().IsWholeWorld());
     EXPECT_EQ(At(v, kLuzon), kSilverPixel);
     EXPECT_EQ(v.CurrentCountry(), "Philippines");  // a right click selects nothing
 
     QTest::mouseClick(v.fullScreenButton(), Qt::LeftButton);
-    EXPECT_TRUE(map->model().edges().IsWholeWorld());
+    EXPECT_TRUE(map->model().Edges().IsWholeWorld());
     EXPECT_EQ(At(v, kLuzon), kRedPixel);
     EXPECT_EQ(v.statusPanel()->text(), "  Mindanao  ( Philippines )");
 }

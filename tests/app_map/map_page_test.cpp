@@ -21,14 +21,14 @@ class MapPageTest : public QueryAppTest {
 protected:
     void SetUp() override {
         QueryAppTest::SetUp();
-        m_page = qobject_cast<TMapPage*>(m_main->pageWidget(Page::WorldMap));
+        m_page = qobject_cast<MapPage*>(m_main->pageWidget(Page::WorldMap));
         ASSERT_NE(m_page, nullptr);
         m_page->SetMacroPrompter([this] { return std::make_unique<FixedMacros>(&m_asked); });
         m_main->resize(1000, 700);
         m_main->show();
         m_main->ShowPage(Page::WorldMap);
     }
-    TMapPage* m_page = nullptr;
+    MapPage* m_page = nullptr;
 };
 
 TEST_F(MapPageTest, BeforeTheFirstRun) {
@@ -92,7 +92,7 @@ TEST_F(MapPageTest, SavesGifByTheExtensionInAnyCase) {
 }
 
 TEST_F(MapPageTest, BandwidthMapIsBoundedByTheLogViewsDatesUnlessItShowsAllData) {
-    auto* view = qobject_cast<TLogView*>(m_main->pageWidget(Page::LogData));
+    auto* view = qobject_cast<LogView*>(m_main->pageWidget(Page::LogData));
     ASSERT_NE(view, nullptr);
     auto captions = [this] {
         QStringList shown;
@@ -141,9 +141,9 @@ TEST_F(MapPageTest, FunctionKeysRunTheMapCommands) {
     EXPECT_TRUE(m_page->MapValid());
     EXPECT_EQ(m_page->Title(), " Hits From All Countries ");
     m_page->worldMap()->ZoomInByFactor(0, 0, 4);
-    ASSERT_FALSE(m_page->worldMap()->model().edges().IsWholeWorld());
+    ASSERT_FALSE(m_page->worldMap()->model().Edges().IsWholeWorld());
     release(Qt::Key_F5);
-    EXPECT_TRUE(m_page->worldMap()->model().edges().IsWholeWorld());
+    EXPECT_TRUE(m_page->worldMap()->model().Edges().IsWholeWorld());
     for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6}) release(key);
     EXPECT_EQ(ran, std::vector<std::string>({"print", "save", "select"}));
 }

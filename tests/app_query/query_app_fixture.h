@@ -117,7 +117,7 @@ protected:
             m_opened.push_back(url);
             return true;
         });
-        m_page = qobject_cast<TQueryPage*>(m_main->pageWidget(Page::Queries));
+        m_page = qobject_cast<QueryPage*>(m_main->pageWidget(Page::Queries));
         ASSERT_NE(m_page, nullptr);
         m_page->SetMacroPrompter([this] { return std::make_unique<FixedMacros>(&m_asked); });
 // GCC 12 takes the storage of an optional QStringList moved out of the deque for maybe
@@ -146,7 +146,7 @@ protected:
     std::unique_ptr<store::Workspace> m_ws;
     std::unique_ptr<TFmQOMain> m_main;
     RecordingPrompter* m_prompter = nullptr;
-    TQueryPage* m_page = nullptr;
+    QueryPage* m_page = nullptr;
     int m_asked = 0;
     std::deque<std::optional<QStringList>> m_editorAnswers;
     std::vector<QStringList> m_editorShown;

@@ -38,7 +38,7 @@ TEST(QueryDialogs, DateRangeRefusesAReversedRange) {
 
 TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
     ASSERT_TRUE(m_ws->db().Exec("INSERT INTO LOG (USER_NAME, REFERRER) VALUES ('d', '')").ok());
-    TFmParameterList dialog(query::ParameterList::Referrer, *m_ws);
+    ParameterListDialog dialog(query::ParameterList::Referrer, *m_ws);
     EXPECT_EQ(dialog.windowTitle(), "Select Referring Site");
     dialog.FillAll();
     ASSERT_EQ(dialog.model()->rowCount(), 4);
@@ -60,7 +60,7 @@ TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
 
 TEST_F(QueryAppTest, FileNameDialogShowsAliases) {
     ASSERT_TRUE(m_ws->db().Exec("INSERT INTO docnames VALUES ('/i.html', 'Home page')").ok());
-    TFmParameterList dialog(query::ParameterList::FileName, *m_ws);
+    ParameterListDialog dialog(query::ParameterList::FileName, *m_ws);
     // Showing starts the reading on a worker; the rows arrive through the event loop.
     dialog.show();
     EXPECT_TRUE(dialog.Filling());

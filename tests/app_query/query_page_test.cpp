@@ -46,7 +46,7 @@ TEST_F(QueryAppTest, NewRunsWithMacrosAndRunRepeatsTheAnswers) {
     m_page->NewQuery();
     ASSERT_TRUE(m_prompter->messages.empty()) << LastMessage().toStdString();
     EXPECT_EQ(m_asked, 2);
-    TQueryResultModel* model = m_page->resultModel();
+    QueryResultModel* model = m_page->resultModel();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "User");

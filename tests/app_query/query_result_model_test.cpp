@@ -9,7 +9,7 @@
 namespace quill::app::test {
 namespace {
 
-constexpr int kLarge = static_cast<int>(TQueryResultModel::kInlineSortRows) + 5000;
+constexpr int kLarge = static_cast<int>(QueryResultModel::kInlineSortRows) + 5000;
 
 // Rows (n, n % 3, text of n) for n = from .. to - 1.
 std::vector<query::Row> Rows(int from, int to) {
@@ -20,17 +20,17 @@ std::vector<query::Row> Rows(int from, int to) {
     return rows;
 }
 
-int64_t At(const TQueryResultModel& model, int row) {
+int64_t At(const QueryResultModel& model, int row) {
     return model.Row(row)[0].integer;
 }
 
-void WaitForSort(const TQueryResultModel& model) {
+void WaitForSort(const QueryResultModel& model) {
     for (int i = 0; i < 2000 && model.Sorting(); ++i) QTest::qWait(5);
     ASSERT_FALSE(model.Sorting());
 }
 
 TEST(QueryResultModel, OrdersEqualKeysAsTheResultAndSmallResultsAtOnce) {
-    TQueryResultModel model({"N", "R", "T"});
+    QueryResultModel model({"N", "R", "T"});
     model.Append(Rows(0, 9));
     model.SetAllRead();
     model.sort(1, Qt::DescendingOrder);
@@ -44,10 +44,10 @@ TEST(QueryResultModel, OrdersEqualKeysAsTheResultAndSmallResultsAtOnce) {
 }
 
 TEST(QueryResultModel, ALargeResultIsOrderedOnAWorkerAndRowsArrivingMeanwhileJoinIt) {
-    TQueryResultModel model({"N", "R", "T"});
+    QueryResultModel model({"N", "R", "T"});
     model.Append(Rows(0, kLarge));
     std::vector<bool> sortingSignals;
-    QObject::connect(&model, &TQueryResultModel::sortingChanged,
+    QObject::connect(&model, &QueryResultModel::sortingChanged,
                      [&](bool sorting) { sortingSignals.push_back(sorting); });
     model.sort(0, Qt::DescendingOrder);
     // Nothing changes until the worker's order is applied on this thread.
@@ -73,7 +73,7 @@ TEST(QueryResultModel, ALargeResultIsOrderedOnAWorkerAndRowsArrivingMeanwhileJoi
 }
 
 TEST(QueryResultModel, ANewClickDuringASortWinsAndTheSelectionFollowsItsRow) {
-    TQueryResultModel model({"N", "R", "T"});
+    QueryResultModel model({"N", "R", "T"});
     model.Append(Rows(0, kLarge));
     model.SetAllRead();
     QItemSelectionModel selection(&model);
@@ -88,7 +88,7 @@ TEST(QueryResultModel, ANewClickDuringASortWinsAndTheSelectionFollowsItsRow) {
 }
 
 TEST(QueryResultModel, RowsAreHandedOverForFreeingOnlyWhenNoSortReadsThem) {
-    TQueryResultModel model({"N", "R", "T"});
+    QueryResultModel model({"N", "R", "T"});
     model.Append(Rows(0, kLarge));
     model.sort(0, Qt::DescendingOrder);
     std::deque<query::Row> rows;
@@ -103,7 +103,7 @@ TEST(QueryResultModel, RowsAreHandedOverForFreeingOnlyWhenNoSortReadsThem) {
 }
 
 TEST(QueryResultModel, DestroyedWhileSorting) {
-    auto model = std::make_unique<TQueryResultModel>(std::vector<std::string>{"N", "R", "T"});
+    auto model = std::make_unique<QueryResultModel>(std::vector<std::string>{"N", "R", "T"});
     model->Append(Rows(0, kLarge * 4));
     model->sort(2, Qt::DescendingOrder);
     EXPECT_TRUE(model->Sorting());

@@ -49,7 +49,7 @@ protected:
         peer.reset();
     }
 
-    TServerPage& Page(const std::string& password = "s3cret", int transfer = 0) {
+    ServerPage& Page(const std::string& password = "s3cret", int transfer = 0) {
         store::Site site;
         site.name = "shop";
         site.httpAddress = "www.shop.example";
@@ -57,12 +57,12 @@ protected:
         site.userName = peer->options().user;
         site.transferType = transfer;
         EXPECT_TRUE(store::CreateSite(*m_ws, site, password).ok());
-        auto* page = qobject_cast<TServerPage*>(Window().pageWidget(quill::app::Page::WebServer));
+        auto* page = qobject_cast<ServerPage*>(Window().pageWidget(quill::app::Page::WebServer));
         EXPECT_NE(page, nullptr);
         return *page;
     }
 
-    void SelectFiles(TServerPage& page, const QStringList& names) {
+    void SelectFiles(ServerPage& page, const QStringList& names) {
         for (int i = 0; i < page.fileList()->topLevelItemCount(); ++i) {
             auto* row = page.fileList()->topLevelItem(i);
             row->setSelected(names.contains(row->text(0)));
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(ServerPageTest, ConnectClimbsToTheRootAndShowsItsDirectories) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     EXPECT_TRUE(page.Connected());
     EXPECT_EQ(TopLevel(page.tree()), (QStringList{"logs", "users"}));
@@ -87,7 +87,7 @@ TEST_F(ServerPageTest, ConnectClimbsToTheRootAndShowsItsDirectories) {
 }
 
 TEST_F(ServerPageTest, SelectingADirectoryListsItsFilesAndReplacesItsChildren) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     QTreeWidgetItem* logs = Node(page.tree(), "logs");
     ASSERT_NE(logs, nullptr);
@@ -108,7 +108,7 @@ TEST_F(ServerPageTest, SelectingADirectoryListsItsFilesAndReplacesItsChildren) {
 }
 
 TEST_F(ServerPageTest, MakesAndRemovesDirectories) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     page.tree()->setCurrentItem(Node(page.tree(), "logs"));
     page.SetNameAsker([] { return QStringLiteral("2027"); });
@@ -125,7 +125,7 @@ TEST_F(ServerPageTest, MakesAndRemovesDirectories) {
 }
 
 TEST_F(ServerPageTest, ARefusedDirectoryChangeIsAnFtpError) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     page.tree()->setCurrentItem(Node(page.tree(), "users"));
     std::filesystem::remove_all(served / "users");
@@ -138,7 +138,7 @@ TEST_F(ServerPageTest, ARefusedDirectoryChangeIsAnFtpError) {
 }
 
 TEST_F(ServerPageTest, AWrongPasswordIsReported) {
-    TServerPage& page = Page("wrong");
+    ServerPage& page = Page("wrong");
     Window().RunCommand(Command::ConnectToServer);
     EXPECT_FALSE(page.Connected());
     EXPECT_EQ(page.tree()->topLevelItemCount(), 0);
@@ -149,7 +149,7 @@ TEST_F(ServerPageTest, AWrongPasswordIsReported) {
 }
 
 TEST_F(ServerPageTest, DownloadAndImportTakesEachSelectedFile) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     page.tree()->setCurrentItem(Node(page.tree(), "logs"));
     SelectFiles(page, {"a.log", "b.log"});
@@ -163,7 +163,7 @@ TEST_F(ServerPageTest, DownloadAndImportTakesEachSelectedFile) {
 
 TEST_F(ServerPageTest, PromptModeAsksOncePerFileAndZipStaysBinary) {
     WriteFile(served / "logs" / "LOG.ZIP", std::string("PK\x03\x04\n\r\n", 7));
-    TServerPage& page = Page("s3cret", /*transfer=*/2);
+    ServerPage& page = Page("s3cret", /*transfer=*/2);
     Window().RunCommand(Command::ConnectToServer);
     page.tree()->setCurrentItem(Node(page.tree(), "logs"));
     QStringList asked;
@@ -187,7 +187,7 @@ TEST_F(ServerPageTest, PromptModeAsksOncePerFileAndZipStaysBinary) {
 }
 
 TEST_F(ServerPageTest, AFailedDownloadShowsTheServerReply) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     page.tree()->setCurrentItem(Node(page.tree(), "logs"));
     SelectFiles(page, {"a.log"});

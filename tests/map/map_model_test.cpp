@@ -33,7 +33,7 @@ TEST(MapModel, AddPointIntStoresSecondsAndTexts) {
     std::vector<std::string> labels = {"here"};
     int i = m.AddPointInt(30, 60, &labels, nullptr, kRed, 0, nullptr, 7);
     EXPECT_EQ(i, 0);
-    const TpointObject& p = m.points()[0];
+    const TpointObject& p = m.Points()[0];
     EXPECT_EQ(p.Lat, 1800);
     EXPECT_EQ(p.Long, 3600);
     EXPECT_EQ(p.LatText, "00-30-00N");
@@ -48,12 +48,12 @@ TEST(MapModel, AddPointWithBadTextAddsNothing) {
     Result<int> r = m.AddPoint("95-00-00N", "001-00-00E", nullptr, nullptr, kRed, 0, nullptr, 0);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.status().message(), "Invalid Latitude: degrees out of range");
-    EXPECT_TRUE(m.points().empty());
+    EXPECT_TRUE(m.Points().empty());
     Result<int> ok = m.AddPoint("45-30-15N", "120-30-15W", nullptr, nullptr, kRed, 0, nullptr, 0);
     ASSERT_TRUE(ok.ok());
-    EXPECT_EQ(m.points()[0].Long, -(120 * 3600 + 30 * 60 + 15));
+    EXPECT_EQ(m.Points()[0].Long, -(120 * 3600 + 30 * 60 + 15));
     EXPECT_EQ(m.AddPointDec(-0.5, 1.0, nullptr, nullptr, kRed, 0, nullptr, 0), 1);
-    EXPECT_EQ(m.points()[1].LatText, "00-30-00S");
+    EXPECT_EQ(m.Points()[1].LatText, "00-30-00S");
 }
 
 TEST(MapModel, FindPointModes) {
@@ -95,7 +95,7 @@ TEST(MapModel, PointListErrors) {
     EXPECT_EQ(p.ID, 1);
     ASSERT_TRUE(m.GetPointList().ok());
     EXPECT_TRUE(m.DeletePoint(0).ok());
-    EXPECT_TRUE(m.points().empty());
+    EXPECT_TRUE(m.Points().empty());
 }
 
 TEST(MapModel, UpdatePointFromTextOrFromSeconds) {
@@ -108,15 +108,15 @@ TEST(MapModel, UpdatePointFromTextOrFromSeconds) {
     p.LatText = "45-00-00N";
     p.LongText = "bad";
     EXPECT_EQ(m.UpdatePoint(&p, 0, true).message(), "Invalid Longitude: Incorrect format");
-    EXPECT_EQ(m.points()[0].Lat, 0);
+    EXPECT_EQ(m.Points()[0].Lat, 0);
     EXPECT_FALSE(m.NeedsRebuild);
 
     p.LongText = "010-00-00W";
     p.ID = 5;
     ASSERT_TRUE(m.UpdatePoint(&p, 0, true).ok());
-    EXPECT_EQ(m.points()[0].Lat, 45 * 3600);
-    EXPECT_EQ(m.points()[0].Long, -36000);
-    EXPECT_EQ(m.points()[0].ID, 5);
+    EXPECT_EQ(m.Points()[0].Lat, 45 * 3600);
+    EXPECT_EQ(m.Points()[0].Long, -36000);
+    EXPECT_EQ(m.Points()[0].ID, 5);
     EXPECT_TRUE(m.NeedsRebuild);
     EXPECT_EQ(ev.invalidate, 1);
 
@@ -125,7 +125,7 @@ TEST(MapModel, UpdatePointFromTextOrFromSeconds) {
     q.Long = 3600;
     ASSERT_TRUE(m.UpdatePoint(&q, 0, false).ok());
     EXPECT_EQ(q.LatText, "00-30-00N");
-    EXPECT_EQ(m.points()[0].LongText, "001-00-00E");
+    EXPECT_EQ(m.Points()[0].LongText, "001-00-00E");
 }
 
 TEST(MapModel, LineListErrorsAndOperations) {
@@ -145,7 +145,7 @@ TEST(MapModel, LineListErrorsAndOperations) {
     EXPECT_EQ(l.Long2, 2400);
     Result<int> bad = m.AddLine("45-00-00N", "010-00-00E", "45-00-00N", "010-00E", kBlue, 1, 0);
     EXPECT_EQ(bad.status().message(), "Invalid Longitude: Incorrect format");
-    EXPECT_EQ(m.lines().size(), 1u);
+    EXPECT_EQ(m.Lines().size(), 1u);
 }
 
 TEST(MapModel, OwnerFeaturesOnlyFiveToThirtyOne) {
@@ -171,7 +171,7 @@ TEST(MapModel, MapfileOfSameNameInOtherCaseDoesNotReload) {
     ASSERT_TRUE(m.EnsureLoaded().ok());
     m.NeedsRebuild = false;
     ASSERT_TRUE(m.SetMapfile(dir / "WORLD.DAT").ok());
-    EXPECT_TRUE(m.data().loaded());
+    EXPECT_TRUE(m.Data().loaded());
     EXPECT_FALSE(m.NeedsRebuild);
     EXPECT_EQ(m.Mapfile(), dir / "World.dat");
 
@@ -186,7 +186,7 @@ TEST(MapModel, EdgeSettersClamp) {
     m.SetStartELongitude(20000);
     m.SetStartNLatitude(6000);
     m.SetStartSLatitude(-6000);
-    EXPECT_EQ(m.edges(), ViewEdges{});
+    EXPECT_EQ(m.Edges(), ViewEdges{});
 }
 
 TEST(MapModel, ZoomInByFactorAtTheCentreOfTheWorld) {
@@ -194,16 +194,16 @@ TEST(MapModel, ZoomInByFactorAtTheCentreOfTheWorld) {
     Events ev;
     ev.Attach(m);
     m.ZoomInByFactor(0, 0, 2);
-    EXPECT_EQ(m.edges(), (ViewEdges{-5400, 2700, 5400, -2700}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{-5400, 2700, 5400, -2700}));
     EXPECT_EQ(ev.dimension, 1);
     EXPECT_EQ(ev.zoom, 1);
-    EXPECT_EQ(m.longSpan(), 10800 * 60);
+    EXPECT_EQ(m.LongSpan(), 10800 * 60);
 }
 
 TEST(MapModel, ZoomInNearTheEdgeShiftsIntoRange) {
     WorldMapModel m;
     m.ZoomInByFactor(5000, 10000, 2);
-    EXPECT_EQ(m.edges(), (ViewEdges{0, 5400, 10800, 0}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{0, 5400, 10800, 0}));
 }
 
 TEST(MapModel, ZoomInTooFarBeepsAndStillFiresOnZoom) {
@@ -215,19 +215,19 @@ TEST(MapModel, ZoomInTooFarBeepsAndStillFiresOnZoom) {
     EXPECT_EQ(ev.beep, 1);
     EXPECT_EQ(ev.zoom, 1);
     EXPECT_EQ(ev.dimension, 0);
-    EXPECT_EQ(m.edges(), (ViewEdges{0, 2, 4, 0}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{0, 2, 4, 0}));
 }
 
 TEST(MapModel, ZoomOutByFactor) {
     WorldMapModel m;
     SetView(m, -2700, 1350, 2700, -1350);
     m.ZoomOutByFactor(1);
-    EXPECT_EQ(m.edges(), (ViewEdges{-5400, 2700, 5400, -2700}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{-5400, 2700, 5400, -2700}));
     Events ev;
     ev.Attach(m);
     SetView(m, -6000, 3000, 6000, -3000);  // wider than 180 degrees
     m.ZoomOutByFactor(1);
-    EXPECT_EQ(m.edges(), ViewEdges{});
+    EXPECT_EQ(m.Edges(), ViewEdges{});
     EXPECT_EQ(ev.zoom, 1);
     EXPECT_EQ(ev.dimension, 1);
 }
@@ -245,7 +245,7 @@ TEST(MapModel, FixAspectRatio) {
         WorldMapModel m;
         SetView(m, c.before.W, c.before.N, c.before.E, c.before.S);
         m.FixAspectRatio();
-        EXPECT_EQ(m.edges(), c.after) << c.before.W << "," << c.before.N;
+        EXPECT_EQ(m.Edges(), c.after) << c.before.W << "," << c.before.N;
     }
 }
 
@@ -257,19 +257,19 @@ TEST(MapModel, FullScreenFiresOnlyWhenTheViewChanges) {
     EXPECT_EQ(ev.dimension + ev.zoom + ev.invalidate, 0);
     SetView(m, 0, 100, 200, 0);
     m.FullScreen();
-    EXPECT_EQ(m.edges(), ViewEdges{});
+    EXPECT_EQ(m.Edges(), ViewEdges{});
     EXPECT_EQ(ev.dimension, 1);
     EXPECT_EQ(ev.zoom, 1);
     EXPECT_EQ(ev.invalidate, 1);
-    EXPECT_EQ(m.latSpan(), 10800 * 60);
+    EXPECT_EQ(m.LatSpan(), 10800 * 60);
 }
 
 TEST(MapModel, SetCoordinatesCentresTheView) {
     WorldMapModel m;
     m.SetCoordinatesInt(600, 1200, 400);
-    EXPECT_EQ(m.edges(), (ViewEdges{1000, 700, 1400, 500}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{1000, 700, 1400, 500}));
     ASSERT_TRUE(m.SetCoordinates("10-00-00N", "020-00-00E", 400).ok());
-    EXPECT_EQ(m.edges(), (ViewEdges{1000, 700, 1400, 500}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{1000, 700, 1400, 500}));
     EXPECT_EQ(m.SetCoordinates("10-00-00N", "20-00-00E", 400).message(),
               "Invalid Longitude: Incorrect format");
 }
@@ -326,7 +326,7 @@ TEST(MapModel, RubberBand) {
     EXPECT_EQ(m.ZoomToBand(100, 100, 108, 150), BandOutcome::kTooSmall);
     EXPECT_EQ(ev.zoom, 0);
     EXPECT_EQ(m.ZoomToBand(300, 0, 600, 150), BandOutcome::kZoomed);
-    EXPECT_EQ(m.edges(), (ViewEdges{0, 5400, 10800, 0}));
+    EXPECT_EQ(m.Edges(), (ViewEdges{0, 5400, 10800, 0}));
     EXPECT_EQ(ev.zoom, 1);
     EXPECT_EQ(ev.dimension, 1);
     EXPECT_TRUE(m.ZoomMode);
@@ -389,7 +389,7 @@ TEST(MapModel, ClickBoxesIncludeTheirEdges) {
     WorldMapModel m;
     m.AddPointInt(0, 0, nullptr, nullptr, kRed, 0, nullptr, 1);
     m.AddPointInt(0, 0, nullptr, nullptr, kRed, 0, nullptr, 2);
-    for (TpointObject& p : m.points()) {
+    for (TpointObject& p : m.Points()) {
         p.HitLeft = 10;
         p.HitTop = 10;
         p.HitRight = 14;

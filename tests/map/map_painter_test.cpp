@@ -60,7 +60,7 @@ TEST_F(MapPainterTest, RebuildWithActiveDrawOffIsPlainWaterAndStaysDue) {
     ASSERT_TRUE(m_painter.Rebuild(QSize(100, 50)).ok());
     EXPECT_EQ(At(m_painter.picture(), 50, 25), kWater);
     EXPECT_TRUE(m_model.NeedsRebuild);
-    EXPECT_FALSE(m_model.data().loaded());
+    EXPECT_FALSE(m_model.Data().loaded());
 }
 
 TEST_F(MapPainterTest, MissingMapFileLeavesWaterAndTheRebuildDue) {
@@ -138,13 +138,13 @@ TEST_F(MapPainterTest, PointsAreDrawnAndGetTheirClickBoxes) {
     m_model.AddPointInt(0, 0, nullptr, nullptr, kRed, 1, nullptr, 1);
     m_model.AddPointInt(5400, 0, nullptr, nullptr, kRed, 0, nullptr, 2);  // on the edge: skipped
     ASSERT_TRUE(m_painter.Rebuild(QSize(600, 300)).ok());
-    const TpointObject& p = m_model.points()[0];
+    const TpointObject& p = m_model.Points()[0];
     EXPECT_EQ(p.HitLeft, 298);
     EXPECT_EQ(p.HitRight, 302);
     EXPECT_EQ(p.HitTop, 148);
     EXPECT_EQ(At(m_painter.picture(), 300, 150), QColor(255, 0, 0));
     EXPECT_EQ(m_model.PointAt(302, 152), 0);
-    EXPECT_EQ(m_model.points()[1].HitRight, 0);
+    EXPECT_EQ(m_model.Points()[1].HitRight, 0);
     EXPECT_FALSE(m_painter.pointsBeingDrawn());
 }
 
@@ -243,7 +243,7 @@ TEST(ShippedMap, PolygonsCarryTheCountryTableNames) {
     model.PolyClickExcludeMask = 1u << kStatesSection;
     int i = model.HitTestPolygonAt(48 * 60 + 51, 2 * 60 + 21);  // Paris
     ASSERT_GE(i, 0);
-    EXPECT_EQ(model.data().polys()[i].Name, "France");
+    EXPECT_EQ(model.Data().polys()[i].Name, "France");
 }
 
 TEST(ShippedMap, CopiedIntoNewAndOlderWorkspaces) {

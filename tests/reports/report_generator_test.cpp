@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/paths.h"
+#include "store/hit_dates.h"
 #include "support/log_fixture.h"
 
 namespace quill::reports {
@@ -94,13 +95,13 @@ TEST(ReportSelection, StoredPerSite) {
 
 TEST(ReportDates, RangeOfTheHits) {
     LogFixture fixture;
-    Result<std::optional<std::pair<Date, Date>>> none = ExtractDateRange(fixture.db);
+    Result<std::optional<std::pair<Date, Date>>> none = store::HitDateRange(fixture.db);
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none->has_value());
     EXPECT_EQ(DateRangeLabel(*none), "Log File contains no data");
     fixture.Insert("a", "/a.html", ".html", "2024-03-05", "10:00:00");
     fixture.Insert("a", "/a.html", ".html", "2024-02-28", "10:00:00");
-    auto range = ExtractDateRange(fixture.db);
+    auto range = store::HitDateRange(fixture.db);
     ASSERT_TRUE(range.ok() && range->has_value());
     EXPECT_EQ(DateRangeLabel(*range), "Valid dates are 02/28/2024 through 03/05/2024");
 }

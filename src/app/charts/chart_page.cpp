@@ -28,7 +28,7 @@ namespace {
 constexpr int kMinChartHeight = 300;
 }
 
-TChartPage::TChartPage(AppServices& services, QWidget* parent)
+ChartPage::ChartPage(AppServices& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
     setObjectName("Charttab");
     auto* v = new QVBoxLayout(this);
@@ -88,14 +88,14 @@ TChartPage::TChartPage(AppServices& services, QWidget* parent)
     };
 }
 
-bool TChartPage::eventFilter(QObject* watched, QEvent* event) {
+bool ChartPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) FitView();
     return QWidget::eventFilter(watched, event);
 }
 
 // The chart fills the page's width; a chart of many names grows taller and scrolls. True
 // when the chart was drawn anew for a new size.
-bool TChartPage::FitView() {
+bool ChartPage::FitView() {
     const int width = std::max(200, m_scroll->viewport()->width());
     int height = std::max(kMinChartHeight, m_scroll->viewport()->height());
     if (m_data) height = charts::HeightForAllLabels(*m_data, height);
@@ -107,13 +107,13 @@ bool TChartPage::FitView() {
     return true;
 }
 
-void TChartPage::Show(const charts::ChartData& data) {
+void ChartPage::Show(const charts::ChartData& data) {
     m_data = data;
     if (!FitView()) charts::ShowInView(*m_view, data, QSizeF(m_view->size()));
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
-void TChartPage::Refresh() {
+void ChartPage::Refresh() {
     if (!m_services.workspace().HasActiveSite()) {
         m_services.Warn("alert.wav", "There is no currently selected website.", this);
         return;
@@ -153,20 +153,20 @@ void TChartPage::Refresh() {
     if (*chart) Show(**chart);
 }
 
-void TChartPage::Select() {
+void ChartPage::Select() {
     TFmSelectChart dialog(this);
     if (!m_runSelect(dialog)) return;
     SetChart(dialog.ChartType(), dialog.MultiSeries());
     Refresh();
 }
 
-QImage TChartPage::Picture() const {
+QImage ChartPage::Picture() const {
     QSize size = m_view->size();
     if (!m_data) return m_view->grab().toImage();
     return charts::RenderChart(*m_data, size);
 }
 
-Status TChartPage::SaveTo(const std::filesystem::path& file) {
+Status ChartPage::SaveTo(const std::filesystem::path& file) {
     QImage picture = Picture();
     QApplication::clipboard()->setImage(picture);
     if (ToLower(file.extension().string()) == ".gif") return image::WriteGif(picture, file);
@@ -177,7 +177,7 @@ Status TChartPage::SaveTo(const std::filesystem::path& file) {
     return Status::Ok();
 }
 
-void TChartPage::Save() {
+void ChartPage::Save() {
     const QString name = m_chooseSave();
     if (name.isEmpty()) return;
     Status saved = SaveTo(name.toStdString());
@@ -185,7 +185,7 @@ void TChartPage::Save() {
         m_services.ShowError("error.wav", QString::fromStdString(saved.message()), this);
 }
 
-void TChartPage::Print() {
+void ChartPage::Print() {
     QPrinter printer(QPrinter::HighResolution);
     if (!m_choosePrinter(printer)) return;
     Status printed = charts::PrintChart(m_data.value_or(charts::ChartData{}), printer);

@@ -1,4 +1,4 @@
-// TChartPage: the content of the Charts page. The command buttons, and the chart `Chart1`
+// ChartPage: the content of the Charts page. The command buttons, and the chart `Chart1`
 // in a scrolling area (a chart of many names grows taller than the page). Refresh answers
 // the date range on the user-interface thread, then runs the chart's statement and
 // aggregation on a worker thread under the progress window.
@@ -22,10 +22,10 @@ namespace quill::app {
 class AppServices;
 class TFmSelectChart;
 
-class TChartPage : public QWidget {
+class ChartPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TChartPage(AppServices& services, QWidget* parent = nullptr);
+    explicit ChartPage(AppServices& services, QWidget* parent = nullptr);
 
     // The commands of the page.
     void Refresh();

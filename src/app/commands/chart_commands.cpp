@@ -12,11 +12,11 @@
 namespace quill::app {
 
 QWidget* CreateChartsPage(TFmQOMain& main) {
-    return new TChartPage(main.services());
+    return new ChartPage(main.services());
 }
 
 void InstallChartCommands(TFmQOMain& main) {
-    auto* page = qobject_cast<TChartPage*>(main.pageWidget(Page::Charts));
+    auto* page = qobject_cast<ChartPage*>(main.pageWidget(Page::Charts));
     if (!page) return;
     main.SetHandler(Command::ChartPrint, [page] { page->Print(); });
     main.SetHandler(Command::ChartRefresh, [page] { page->Refresh(); });

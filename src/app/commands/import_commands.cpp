@@ -18,14 +18,15 @@
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/worker.h"
+#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 
 namespace {
 
-TLogView* LogViewOf(TFmQOMain& main) {
-    return qobject_cast<TLogView*>(main.pageWidget(Page::LogData));
+LogView* LogViewOf(TFmQOMain& main) {
+    return qobject_cast<LogView*>(main.pageWidget(Page::LogData));
 }
 
 // The Log Data status line shows the grid's own count (filtered when the date filter is on).
@@ -38,9 +39,10 @@ void ShowLogStatus(TFmQOMain& main, const QString& text) {
 
 // The date filter's pickers start at the site's first and last hit, so unchecking Show All
 // Data shows the site's hits rather than today's (none); the range is in their tooltips.
-void StartPickersAtSiteDates(TFmQOMain& main, TLogView* view) {
+void StartPickersAtSiteDates(TFmQOMain& main, LogView* view) {
     store::Workspace& ws = main.workspace();
-    const auto range = ws.HasActiveSite() ? SiteDateRange(ws.db()) : std::nullopt;
+    const auto range =
+        ws.HasActiveSite() ? store::HitDateRange(ws.db()).value_or(std::nullopt) : std::nullopt;
     const QString text = DateRangeText(range);
     for (QDateEdit* picker : {view->begDate(), view->endDate()}) {
         const QSignalBlocker quiet(picker);
@@ -55,7 +57,7 @@ void StartPickersAtSiteDates(TFmQOMain& main, TLogView* view) {
 }  // namespace
 
 QWidget* CreateLogDataPage(TFmQOMain& main) {
-    auto* view = new TLogView(&main);
+    auto* view = new LogView(&main);
     view->SetConfirm([&main, view](const QString& q) {
         return main.services().AskDestructive(QStringLiteral("alert.wav"), q, view);
     });
@@ -78,10 +80,10 @@ QWidget* CreateLogDataPage(TFmQOMain& main) {
 }
 
 void InstallImportCommands(TFmQOMain& main) {
-    TLogView* view = LogViewOf(main);
+    LogView* view = LogViewOf(main);
     store::Workspace& ws = main.workspace();
     if (view) {
-        QObject::connect(view, &TLogView::statusChanged, &main,
+        QObject::connect(view, &LogView::statusChanged, &main,
                          [&main](const QString& text) { ShowLogStatus(main, text); });
         // The grid reads through connections of its own, made for the site active now.
         auto attach = [&main, &ws, view] {

@@ -14,13 +14,13 @@
 namespace quill::app {
 
 QWidget* CreateWorldMapPage(TFmQOMain& main) {
-    return new TMapPage(main);
+    return new MapPage(main);
 }
 
 void InstallMapCommands(TFmQOMain& main) {
     TFmQOMain* window = &main;
     main.SetHandler(Command::ViewCountries, [window] { ShowCountryViewer(window->services()); });
-    auto* page = qobject_cast<TMapPage*>(main.pageWidget(Page::WorldMap));
+    auto* page = qobject_cast<MapPage*>(main.pageWidget(Page::WorldMap));
     if (!page) return;
     main.SetHandler(Command::MapPrint, [page] { page->Print(); });
     main.SetHandler(Command::MapSave, [page] { page->Save(); });

@@ -13,11 +13,11 @@
 namespace quill::app {
 
 QWidget* CreateQueriesPage(TFmQOMain& main) {
-    return new TQueryPage(main.services());
+    return new QueryPage(main.services());
 }
 
 void InstallQueryCommands(TFmQOMain& main) {
-    auto* page = qobject_cast<TQueryPage*>(main.pageWidget(Page::Queries));
+    auto* page = qobject_cast<QueryPage*>(main.pageWidget(Page::Queries));
     if (!page) return;
     main.SetHandler(Command::QueryOpen, [page] { page->OpenFromBook(); });
     main.SetHandler(Command::QuerySave, [page] { page->SaveToBook(); });

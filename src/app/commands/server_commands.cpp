@@ -14,14 +14,14 @@ namespace quill::app {
 
 namespace {
 
-TServerPage* PageOf(TFmQOMain& main) {
-    return qobject_cast<TServerPage*>(main.pageWidget(Page::WebServer));
+ServerPage* PageOf(TFmQOMain& main) {
+    return qobject_cast<ServerPage*>(main.pageWidget(Page::WebServer));
 }
 
 }  // namespace
 
 void InstallServerCommands(TFmQOMain& main) {
-    TServerPage* page = PageOf(main);
+    ServerPage* page = PageOf(main);
     if (!page) return;
     main.SetHandler(Command::ConnectToServer, [page] { page->ConnectToServer(); });
     main.SetHandler(Command::DownloadOnly, [page] { page->Download(false); });
@@ -34,7 +34,7 @@ void InstallServerCommands(TFmQOMain& main) {
 }
 
 QWidget* CreateWebServerPage(TFmQOMain& main) {
-    return new TServerPage(main);
+    return new ServerPage(main);
 }
 
 }  // namespace quill::app

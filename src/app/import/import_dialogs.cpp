@@ -36,9 +36,9 @@ QLabel* Panel(QWidget* parent) {
 
 }  // namespace
 
-// ---- TFileCopyAnimation ---------------------------------------------------------------------
+// ---- FileCopyAnimation ---------------------------------------------------------------------
 
-TFileCopyAnimation::TFileCopyAnimation(QWidget* parent) : QWidget(parent) {
+FileCopyAnimation::FileCopyAnimation(QWidget* parent) : QWidget(parent) {
     m_timer = new QTimer(this);
     m_timer->setInterval(80);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -47,14 +47,14 @@ TFileCopyAnimation::TFileCopyAnimation(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void TFileCopyAnimation::showEvent(QShowEvent*) {
+void FileCopyAnimation::showEvent(QShowEvent*) {
     m_timer->start();
 }
-void TFileCopyAnimation::hideEvent(QHideEvent*) {
+void FileCopyAnimation::hideEvent(QHideEvent*) {
     m_timer->stop();
 }
 
-void TFileCopyAnimation::paintEvent(QPaintEvent*) {
+void FileCopyAnimation::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int h = height();
@@ -142,7 +142,7 @@ TFmImportStatus::TFmImportStatus(QWidget* parent)
     m_noCancel->setVisible(false);
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
-    m_animation = new TFileCopyAnimation(this);
+    m_animation = new FileCopyAnimation(this);
     m_animation->setObjectName(QStringLiteral("Animate1"));
 
     auto* form = new QFormLayout;

@@ -21,10 +21,10 @@ class QTimer;
 namespace quill::app {
 
 // A document flying from one folder to another while the window is shown.
-class TFileCopyAnimation : public QWidget {
+class FileCopyAnimation : public QWidget {
     Q_OBJECT
 public:
-    explicit TFileCopyAnimation(QWidget* parent = nullptr);
+    explicit FileCopyAnimation(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {220, 44}; }
 
 protected:
@@ -81,7 +81,7 @@ private:
     QLabel* m_commitLine;
     QLabel* m_noCancel;
     QPushButton* m_cancel;
-    TFileCopyAnimation* m_animation;
+    FileCopyAnimation* m_animation;
     std::unique_ptr<Forwarder> m_progress;
 };
 

@@ -58,7 +58,7 @@ void ShowFileOutcome(AppServices& services, TFmImportStatus& status,
 
 }  // namespace
 
-ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, TLogView* view,
+ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, LogView* view,
                               const ImportOnlyHooks& hooks) {
     ImportOnlySummary summary;
     store::Workspace& ws = services.workspace();
@@ -123,7 +123,7 @@ ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, T
     return summary;
 }
 
-void ImportOnly(AppServices& services, TLogView* view) {
+void ImportOnly(AppServices& services, LogView* view) {
     store::Workspace& ws = services.workspace();
     if (!ws.HasActiveSite()) return;
     const QStringList files = QFileDialog::getOpenFileNames(

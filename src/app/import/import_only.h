@@ -15,7 +15,7 @@ namespace quill::app {
 
 class TFmImportStatus;
 class AppServices;
-class TLogView;
+class LogView;
 
 struct ImportOnlyHooks {
     // Answers the format prompt on the user-interface thread (default: TFmSelectLogType).
@@ -32,10 +32,10 @@ using ImportOnlySummary = import::ImportFilesResult;
 QString DroppedLinesMessage(int64_t dropped);
 
 // Imports the files in order. `view` (may be null) lets go of LOG while a file is imported.
-ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, TLogView* view,
+ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, LogView* view,
                               const ImportOnlyHooks& hooks = {});
 
 // The command: the file dialog, then ImportFiles.
-void ImportOnly(AppServices& services, TLogView* view);
+void ImportOnly(AppServices& services, LogView* view);
 
 }  // namespace quill::app

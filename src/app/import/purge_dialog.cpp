@@ -38,7 +38,7 @@ void TFmPurge::Forwarder::SetCount(int64_t done, int64_t /*total*/) {
     if (m_dialog->m_hook) m_dialog->m_hook(*this, done);
 }
 
-TFmPurge::TFmPurge(AppServices& services, TLogView* view, QWidget* parent)
+TFmPurge::TFmPurge(AppServices& services, LogView* view, QWidget* parent)
     : QDialog(parent ? parent : &services.window()), m_services(services), m_view(view) {
     setWindowTitle(tr("Purge Log Data"));
     setObjectName(QStringLiteral("FmPurge"));
@@ -172,7 +172,7 @@ void TFmPurge::PurgeNowClicked() {
     accept();
 }
 
-void PurgeLogData(AppServices& services, TLogView* view) {
+void PurgeLogData(AppServices& services, LogView* view) {
     store::Workspace& ws = services.workspace();
     if (!ws.HasActiveSite()) {
         services.Warn(QStringLiteral("alert.wav"), QStringLiteral("There is no active web site"));

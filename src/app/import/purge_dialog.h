@@ -18,13 +18,13 @@ class QPushButton;
 namespace quill::app {
 
 class AppServices;
-class TLogView;
+class LogView;
 
 class TFmPurge : public QDialog {
     Q_OBJECT
 public:
     // `view` (may be null) lets go of LOG while the purge runs and reads it again after.
-    TFmPurge(AppServices& services, TLogView* view, QWidget* parent = nullptr);
+    TFmPurge(AppServices& services, LogView* view, QWidget* parent = nullptr);
 
     void PurgeNowClicked();
     void PurgeAllClicked();
@@ -74,7 +74,7 @@ private:
     QPushButton* m_cancel;
 
     AppServices& m_services;
-    TLogView* m_view;
+    LogView* m_view;
     Forwarder m_progress{this};
     std::function<void(Progress&, int64_t)> m_hook;
     bool m_running = false;
@@ -83,6 +83,6 @@ private:
 };
 
 // The command: warns when LOG is empty, else shows the dialog; refreshes the status line.
-void PurgeLogData(AppServices& services, TLogView* view);
+void PurgeLogData(AppServices& services, LogView* view);
 
 }  // namespace quill::app

@@ -15,7 +15,7 @@
 
 namespace quill::app {
 
-TGroupPanel::TGroupPanel(QWidget* parent) : QFrame(parent) {
+GroupPanel::GroupPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("groupPanel"));
     setAcceptDrops(true);
     setAutoFillBackground(true);
@@ -31,12 +31,12 @@ TGroupPanel::TGroupPanel(QWidget* parent) : QFrame(parent) {
     m_layout->addStretch();
 }
 
-void TGroupPanel::SetGroups(const std::vector<int>& groups) {
+void GroupPanel::SetGroups(const std::vector<int>& groups) {
     m_groups = groups;
     Rebuild();
 }
 
-void TGroupPanel::Rebuild() {
+void GroupPanel::Rebuild() {
     while (m_layout->count() > 0) {
         QLayoutItem* item = m_layout->takeAt(0);
         if (item->widget() && item->widget() != m_hint) item->widget()->deleteLater();
@@ -66,7 +66,7 @@ void TGroupPanel::Rebuild() {
     m_layout->addStretch();
 }
 
-bool TGroupPanel::eventFilter(QObject* watched, QEvent* event) {
+bool GroupPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         int i = watched->property("groupIndex").toInt();
         if (i >= 0 && i < static_cast<int>(m_groups.size())) {
@@ -79,11 +79,11 @@ bool TGroupPanel::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
-void TGroupPanel::dragEnterEvent(QDragEnterEvent* event) {
+void GroupPanel::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasFormat(MimeType())) event->acceptProposedAction();
 }
 
-void TGroupPanel::dropEvent(QDropEvent* event) {
+void GroupPanel::dropEvent(QDropEvent* event) {
     bool ok = false;
     int column = event->mimeData()->data(MimeType()).toInt(&ok);
     if (!ok || column < 0 || column >= static_cast<int>(LogColumns().size())) return;
@@ -93,22 +93,22 @@ void TGroupPanel::dropEvent(QDropEvent* event) {
     emit groupsChanged(groups);
 }
 
-// ---- TDragOutHeader -------------------------------------------------------------------------
+// ---- DragOutHeader -------------------------------------------------------------------------
 
-TDragOutHeader::TDragOutHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+DragOutHeader::DragOutHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsMovable(true);
     setSectionsClickable(true);
     setSortIndicatorShown(true);
     setHighlightSections(false);
 }
 
-void TDragOutHeader::mousePressEvent(QMouseEvent* event) {
+void DragOutHeader::mousePressEvent(QMouseEvent* event) {
     m_pressed = logicalIndexAt(event->position().toPoint());
     m_pressPos = event->position().toPoint();
     QHeaderView::mousePressEvent(event);
 }
 
-void TDragOutHeader::mouseMoveEvent(QMouseEvent* event) {
+void DragOutHeader::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && pos.y() < 0 &&
         (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
@@ -120,7 +120,7 @@ void TDragOutHeader::mouseMoveEvent(QMouseEvent* event) {
         QHeaderView::mouseReleaseEvent(&release);
         auto* drag = new QDrag(this);
         auto* mime = new QMimeData;
-        mime->setData(TGroupPanel::MimeType(), QByteArray::number(column));
+        mime->setData(GroupPanel::MimeType(), QByteArray::number(column));
         drag->setMimeData(mime);
         drag->setPixmap(
             grab(QRect(sectionViewportPosition(column), 0, sectionSize(column), height())));

@@ -14,10 +14,10 @@ class QLabel;
 namespace quill::app {
 
 // The group panel: navy, yellow text; a column heading dropped on it groups by that column.
-class TGroupPanel : public QFrame {
+class GroupPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit TGroupPanel(QWidget* parent = nullptr);
+    explicit GroupPanel(QWidget* parent = nullptr);
     // Shows the chips of `groups` (column numbers of LogColumns(), outermost first).
     void SetGroups(const std::vector<int>& groups);
     const std::vector<int>& Groups() const { return m_groups; }
@@ -41,10 +41,10 @@ private:
 
 // A heading that can be dragged out of the header (upwards) onto the group panel; dragged
 // sideways it moves the column as usual.
-class TDragOutHeader : public QHeaderView {
+class DragOutHeader : public QHeaderView {
     Q_OBJECT
 public:
-    explicit TDragOutHeader(QWidget* parent = nullptr);
+    explicit DragOutHeader(QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

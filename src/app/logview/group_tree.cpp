@@ -6,11 +6,11 @@
 
 namespace quill::app {
 
-TGroupTree::TGroupTree(IsGroupRow isGroupRow, QWidget* parent)
+GroupTree::GroupTree(IsGroupRow isGroupRow, QWidget* parent)
     : QTreeView(parent), m_isGroupRow(std::move(isGroupRow)) {}
 
-void TGroupTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const {
+void GroupTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
     const QModelIndex cell = index.siblingAtColumn(0);
     if (!m_isGroupRow(cell) || header()->count() == 0) {
         QTreeView::drawRow(painter, option, index);

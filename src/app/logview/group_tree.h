@@ -9,10 +9,10 @@
 
 namespace quill::app {
 
-class TGroupTree : public QTreeView {
+class GroupTree : public QTreeView {
 public:
     using IsGroupRow = std::function<bool(const QModelIndex&)>;
-    explicit TGroupTree(IsGroupRow isGroupRow, QWidget* parent = nullptr);
+    explicit GroupTree(IsGroupRow isGroupRow, QWidget* parent = nullptr);
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -38,9 +38,9 @@ QString Iso(const QDate& d) {
 
 }  // namespace
 
-// ---- TLogView -------------------------------------------------------------------------------
+// ---- LogView -------------------------------------------------------------------------------
 
-TLogView::TLogView(QWidget* parent) : QWidget(parent) {
+LogView::LogView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("logView"));
     auto* top = new QHBoxLayout;
     m_saveLayout = new QPushButton(tr("Save Layout..."), this);
@@ -95,14 +95,14 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_applyDate);
     top->addStretch();
 
-    m_groupPanel = new TGroupPanel(this);
+    m_groupPanel = new GroupPanel(this);
 
     m_table = new LogTableModel(this);
     m_groupModel = new LogGroupModel(this);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dxDBGrid1"));
-    m_grid->setHorizontalHeader(new TDragOutHeader(m_grid));
+    m_grid->setHorizontalHeader(new DragOutHeader(m_grid));
     m_grid->setModel(m_table);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -115,10 +115,10 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     auto* vscroll = new QScrollBar(Qt::Vertical, this);
     m_scroller = new GridScroller(m_grid, m_table, vscroll, this);
 
-    m_groupGrid = new TGroupTree(
+    m_groupGrid = new GroupTree(
         [this](const QModelIndex& index) { return m_groupModel->IsGroupRow(index); }, this);
     m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
-    m_groupGrid->setHeader(new TDragOutHeader(m_groupGrid));
+    m_groupGrid->setHeader(new DragOutHeader(m_groupGrid));
     m_groupGrid->setModel(m_groupModel);
     m_groupGrid->setUniformRowHeights(true);
     m_groupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -157,7 +157,7 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     connect(m_saveLayout, &QPushButton::clicked, this, [this] { SaveLayoutClicked(); });
     connect(m_loadLayout, &QPushButton::clicked, this, [this] { LoadLayoutClicked(); });
     connect(m_saveGrid, &QPushButton::clicked, this, [this] { SaveGridClicked(); });
-    connect(m_groupPanel, &TGroupPanel::groupsChanged, this,
+    connect(m_groupPanel, &GroupPanel::groupsChanged, this,
             [this](const std::vector<int>& groups) { SetGroups(groups); });
     for (QHeaderView* header : {m_grid->horizontalHeader(), m_groupGrid->header()})
         connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
@@ -178,30 +178,30 @@ TLogView::TLogView(QWidget* parent) : QWidget(parent) {
     connect(m_groupModel, &LogGroupModel::failed, this, failed);
 }
 
-TLogView::~TLogView() {
+LogView::~LogView() {
     EndWait();
 }
 
-void TLogView::Fail(const QString& text) {
+void LogView::Fail(const QString& text) {
     if (m_error)
         m_error(text);
     else
         QMessageBox::critical(this, tr("Error"), text);
 }
 
-void TLogView::BeginWait() {
+void LogView::BeginWait() {
     if (m_waiting) return;
     m_waiting = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void TLogView::EndWait() {
+void LogView::EndWait() {
     if (!m_waiting) return;
     m_waiting = false;
     QApplication::restoreOverrideCursor();
 }
 
-void TLogView::SetDatabase(store::Database* db, logview::LogReader::Connector connect) {
+void LogView::SetDatabase(store::Database* db, logview::LogReader::Connector connect) {
     m_db = db;
     m_connect = db ? connect : nullptr;
     m_status.clear();
@@ -216,27 +216,27 @@ void TLogView::SetDatabase(store::Database* db, logview::LogReader::Connector co
     Reopen();
 }
 
-bool TLogView::Busy() const {
+bool LogView::Busy() const {
     return m_table->Busy() || m_groupModel->Busy();
 }
 
-void TLogView::Refresh() {
+void LogView::Refresh() {
     Reopen();
 }
 
-void TLogView::Detach() {
+void LogView::Detach() {
     m_detached = true;
     m_table->Clear();
     m_groupModel->Clear();
     EndWait();
 }
 
-void TLogView::Attach() {
+void LogView::Attach() {
     m_detached = false;
     Reopen();
 }
 
-void TLogView::Reopen(bool keepPlace) {
+void LogView::Reopen(bool keepPlace) {
     // The grid that comes up takes the columns as the user left them in the other.
     const int page = m_groups.empty() ? 0 : 1;
     if (m_stack->currentIndex() != page) {
@@ -268,19 +268,19 @@ void TLogView::Reopen(bool keepPlace) {
     ShowSortIndicator();
 }
 
-int64_t TLogView::RecordCount() const {
+int64_t LogView::RecordCount() const {
     return m_table->Count();
 }
 
-QString TLogView::StatusText() const {
+QString LogView::StatusText() const {
     return m_status;
 }
 
-void TLogView::ScrollTo(int64_t offset) {
+void LogView::ScrollTo(int64_t offset) {
     m_scroller->ScrollTo(offset);
 }
 
-bool TLogView::eventFilter(QObject* watched, QEvent* event) {
+bool LogView::eventFilter(QObject* watched, QEvent* event) {
     // Delete in either grid deletes the selected hits; the flat grid's moving keys are the
     // scroller's (GridScroller).
     if ((watched == m_grid || watched == m_groupGrid) && event->type() == QEvent::KeyPress &&
@@ -293,7 +293,7 @@ bool TLogView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- order, date filter, groups -------------------------------------------------------------
 
-void TLogView::OrderByChanged() {
+void LogView::OrderByChanged() {
     const int i = m_orderBy->currentIndex();
     if (i < 0) return;
     const OrderChoice& choice = OrderChoices()[static_cast<size_t>(i)];
@@ -302,7 +302,7 @@ void TLogView::OrderByChanged() {
     Reopen();
 }
 
-void TLogView::SetOrder(const std::vector<SortKey>& order) {
+void LogView::SetOrder(const std::vector<SortKey>& order) {
     m_query.order = order;
     int choice = -1;
     if (order.size() == 1)
@@ -314,7 +314,7 @@ void TLogView::SetOrder(const std::vector<SortKey>& order) {
     Reopen();
 }
 
-void TLogView::HeaderClicked(int column, bool addKey) {
+void LogView::HeaderClicked(int column, bool addKey) {
     std::vector<SortKey> order = addKey ? m_query.order : std::vector<SortKey>{};
     auto found = std::find_if(m_query.order.begin(), m_query.order.end(),
                               [&](const SortKey& k) { return k.column == column; });
@@ -325,7 +325,7 @@ void TLogView::HeaderClicked(int column, bool addKey) {
     SetOrder(order);
 }
 
-void TLogView::ShowSortIndicator() {
+void LogView::ShowSortIndicator() {
     for (QHeaderView* header : {m_grid->horizontalHeader(), m_groupGrid->header()}) {
         // The views turn the indicator off when they take a header (their own sorting is off:
         // the order is the query's).
@@ -339,7 +339,7 @@ void TLogView::ShowSortIndicator() {
     }
 }
 
-void TLogView::ShowAllDataClicked() {
+void LogView::ShowAllDataClicked() {
     const bool all = m_showAllData->isChecked();
     m_begDate->setEnabled(!all);
     m_endDate->setEnabled(!all);
@@ -354,17 +354,17 @@ void TLogView::ShowAllDataClicked() {
     Reopen();
 }
 
-void TLogView::DateChanged() {
+void LogView::DateChanged() {
     m_applyDate->setVisible(true);
 }
 
-void TLogView::ApplyDateClicked() {
+void LogView::ApplyDateClicked() {
     m_query.dateRange = {Iso(m_begDate->date()).toStdString(),
                          Iso(m_endDate->date()).toStdString()};
     Reopen();
 }
 
-void TLogView::SetGroups(const std::vector<int>& groups) {
+void LogView::SetGroups(const std::vector<int>& groups) {
     // The hourglass stays until the groups are rebuilt.
     m_groups = groups;
     m_groupPanel->SetGroups(groups);
@@ -373,11 +373,11 @@ void TLogView::SetGroups(const std::vector<int>& groups) {
 
 // ---- layouts --------------------------------------------------------------------------------
 
-QHeaderView* TLogView::ActiveHeader() const {
+QHeaderView* LogView::ActiveHeader() const {
     return m_groups.empty() ? m_grid->horizontalHeader() : m_groupGrid->header();
 }
 
-std::vector<int> TLogView::VisibleColumns() const {
+std::vector<int> LogView::VisibleColumns() const {
     std::vector<int> columns;
     QHeaderView* header = ActiveHeader();
     for (int v = 0; v < header->count(); ++v) {
@@ -387,7 +387,7 @@ std::vector<int> TLogView::VisibleColumns() const {
     return columns;
 }
 
-GridLayout TLogView::CurrentLayout() const {
+GridLayout LogView::CurrentLayout() const {
     GridLayout layout;
     QHeaderView* header = ActiveHeader();
     for (int v = 0; v < header->count(); ++v) {
@@ -400,7 +400,7 @@ GridLayout TLogView::CurrentLayout() const {
     return layout;
 }
 
-void TLogView::ApplyLayout(const GridLayout& layout) {
+void LogView::ApplyLayout(const GridLayout& layout) {
     for (QHeaderView* header : {m_grid->horizontalHeader(), m_groupGrid->header()}) {
         for (size_t v = 0; v < layout.columns.size(); ++v) {
             const GridLayout::Column& c = layout.columns[v];
@@ -414,12 +414,12 @@ void TLogView::ApplyLayout(const GridLayout& layout) {
     SetOrder(layout.sort);
 }
 
-Status TLogView::SaveLayoutTo(const QString& fileName) {
+Status LogView::SaveLayoutTo(const QString& fileName) {
     return logview::SaveGridLayout(CurrentLayout(),
                                    logview::LayoutFileName(fileName.toStdString()));
 }
 
-Status TLogView::LoadLayoutFrom(const QString& fileName) {
+Status LogView::LoadLayoutFrom(const QString& fileName) {
     auto layout = logview::LoadGridLayout(fileName.toStdString());
     if (!layout.ok()) return layout.status();
     // The grid lets the data go while the layout changes, and takes it back after.
@@ -429,7 +429,7 @@ Status TLogView::LoadLayoutFrom(const QString& fileName) {
     return Status::Ok();
 }
 
-void TLogView::SaveLayoutClicked() {
+void LogView::SaveLayoutClicked() {
     const QString filter = tr("Grid Layout Files (*.glf)");
     QString name = QFileDialog::getSaveFileName(this, tr("Save Layout"), QString(), filter);
     if (name.isEmpty()) return;
@@ -437,7 +437,7 @@ void TLogView::SaveLayoutClicked() {
     if (!s.ok()) Fail(QString::fromStdString(s.message()));
 }
 
-void TLogView::LoadLayoutClicked() {
+void LogView::LoadLayoutClicked() {
     const QString filter = tr("Grid Layout Files (*.glf)");
     QString name = QFileDialog::getOpenFileName(this, tr("Load Layout"), QString(), filter);
     if (name.isEmpty()) return;
@@ -448,7 +448,7 @@ void TLogView::LoadLayoutClicked() {
 
 // ---- Save Grid ------------------------------------------------------------------------------
 
-Result<int64_t> TLogView::SaveGridTo(const QString& fileName) {
+Result<int64_t> LogView::SaveGridTo(const QString& fileName) {
     if (!m_db) return Status::NotFound("no site is active");
     LogQuery query = m_query;
     // The grid shows its groups first, then the order within them.
@@ -470,7 +470,7 @@ Result<int64_t> TLogView::SaveGridTo(const QString& fileName) {
     });
 }
 
-void TLogView::SaveGridClicked() {
+void LogView::SaveGridClicked() {
     const QString filters = tr("Excel Files (*.xlsx);;Html Files (*.htm *.html)");
     QString name = QFileDialog::getSaveFileName(this, tr("Save Grid to Excel or Html File"),
                                                 QString(), filters);
@@ -485,7 +485,7 @@ void TLogView::SaveGridClicked() {
 
 // ---- deleting -------------------------------------------------------------------------------
 
-void TLogView::DeleteSelected() {
+void LogView::DeleteSelected() {
     if (!m_db) return;
     std::set<int64_t> records;
     if (m_groups.empty()) {

@@ -1,4 +1,4 @@
-// TLogView: the content of the "L&og Data" page. The hit table LOG in a grid read page by
+// LogView: the content of the "L&og Data" page. The hit table LOG in a grid read page by
 // page, the "Order By:" list, "Show &All Data" with the two date pickers and Apply, a group
 // panel into which column headings are dragged, and the buttons "Save Layout...",
 // "Load Layout..." and "Save Grid...". The page's status line belongs to the main window:
@@ -33,11 +33,11 @@ using logview::GridLayout;
 using logview::OrderChoice;
 using logview::OrderChoices;
 
-class TLogView : public QWidget {
+class LogView : public QWidget {
     Q_OBJECT
 public:
-    explicit TLogView(QWidget* parent = nullptr);
-    ~TLogView() override;
+    explicit LogView(QWidget* parent = nullptr);
+    ~LogView() override;
 
     // Shows LOG of `db` (nullptr when no site is active), read through connections that
     // `connect` opens on the grid's reader threads; `db` itself only deletes hits. A new
@@ -130,7 +130,7 @@ private:
     QPushButton* m_saveLayout;
     QPushButton* m_loadLayout;
     QPushButton* m_saveGrid;
-    TGroupPanel* m_groupPanel;
+    GroupPanel* m_groupPanel;
     QTableView* m_grid;
     QTreeView* m_groupGrid;
 

@@ -13,6 +13,7 @@
 
 #include "app/date_format.h"
 #include "base/number_format.h"
+#include "store/hit_dates.h"
 
 namespace quill::app {
 
@@ -118,30 +119,30 @@ Date TFmGetDate::Value() const {
 
 // ---- list model -----------------------------------------------------------------------------
 
-TParameterListModel::TParameterListModel(QStringList headings, QObject* parent)
+ParameterListModel::ParameterListModel(QStringList headings, QObject* parent)
     : QAbstractTableModel(parent), m_headings(std::move(headings)) {}
 
-int TParameterListModel::rowCount(const QModelIndex& parent) const {
+int ParameterListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int TParameterListModel::columnCount(const QModelIndex& parent) const {
+int ParameterListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
 }
 
-QVariant TParameterListModel::data(const QModelIndex& index, int role) const {
+QVariant ParameterListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     const query::ListRow& r = m_rows[static_cast<size_t>(index.row())];
     return Q(index.column() == 0 ? r.value : r.alias);
 }
 
-QVariant TParameterListModel::headerData(int section, Qt::Orientation o, int role) const {
+QVariant ParameterListModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section < m_headings.size())
         return m_headings[section];
     return {};
 }
 
-void TParameterListModel::Append(std::vector<query::ListRow>& rows) {
+void ParameterListModel::Append(std::vector<query::ListRow>& rows) {
     if (rows.empty()) return;
     int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
@@ -150,7 +151,7 @@ void TParameterListModel::Append(std::vector<query::ListRow>& rows) {
     rows.clear();
 }
 
-void TParameterListModel::Clear() {
+void ParameterListModel::Clear() {
     beginResetModel();
     m_rows.clear();
     endResetModel();
@@ -158,7 +159,8 @@ void TParameterListModel::Clear() {
 
 // ---- list dialogs ---------------------------------------------------------------------------
 
-TFmParameterList::TFmParameterList(query::ParameterList kind, store::Workspace& ws, QWidget* parent)
+ParameterListDialog::ParameterListDialog(query::ParameterList kind, store::Workspace& ws,
+                                         QWidget* parent)
     : QDialog(parent), m_kind(kind), m_snapshot(ws.Snapshot()) {
     NoCloseBox(this);
     QStringList headings;
@@ -186,7 +188,7 @@ TFmParameterList::TFmParameterList(query::ParameterList kind, store::Workspace& 
             break;
     }
     auto* v = new QVBoxLayout(this);
-    m_model = new TParameterListModel(headings, this);
+    m_model = new ParameterListModel(headings, this);
     m_list = new QTreeView(this);
     m_list->setObjectName("ListView1");
     m_list->setRootIsDecorated(false);
@@ -223,28 +225,28 @@ TFmParameterList::TFmParameterList(query::ParameterList kind, store::Workspace& 
             [this] { UpdateSelect(); });
 }
 
-TFmParameterList::~TFmParameterList() {
+ParameterListDialog::~ParameterListDialog() {
     if (!m_job.Running()) return;
     m_job.Cancel();
     if (m_kind == query::ParameterList::FileName) QApplication::restoreOverrideCursor();
 }
 
-void TFmParameterList::UpdateSelect() {
+void ParameterListDialog::UpdateSelect() {
     m_select->setEnabled(Selected().has_value());
 }
 
-std::optional<query::ListRow> TFmParameterList::Selected() const {
+std::optional<query::ListRow> ParameterListDialog::Selected() const {
     QModelIndexList rows = m_list->selectionModel()->selectedRows();
     if (rows.isEmpty()) return std::nullopt;
     return m_model->Row(rows.first().row());
 }
 
-void TFmParameterList::showEvent(QShowEvent* event) {
+void ParameterListDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_filled && !m_job.Running()) StartFill();
 }
 
-void TFmParameterList::StartFill() {
+void ParameterListDialog::StartFill() {
     m_model->Clear();
     if (m_kind == query::ParameterList::FileName) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -275,7 +277,7 @@ void TFmParameterList::StartFill() {
         [this, failure](std::exception_ptr) { FinishFill(*failure); });
 }
 
-void TFmParameterList::FinishFill(const Status& failure) {
+void ParameterListDialog::FinishFill(const Status& failure) {
     m_filled = true;
     if (m_kind != query::ParameterList::FileName) return;
     if (!failure.ok())
@@ -286,7 +288,7 @@ void TFmParameterList::FinishFill(const Status& failure) {
     QApplication::restoreOverrideCursor();
 }
 
-void TFmParameterList::FillAll() {
+void ParameterListDialog::FillAll() {
     if (!m_filled && !m_job.Running()) StartFill();
     while (m_job.Running()) m_job.Wait();
 }
@@ -295,20 +297,20 @@ void TFmParameterList::FillAll() {
 
 std::optional<query::DateRange> DialogMacroPrompter::PromptDateRange() {
     TFmGetDateRange dialog(m_onError, m_parent);
-    dialog.SetSiteRange(SiteDateRange(m_ws.db()));
+    dialog.SetSiteRange(store::HitDateRange(m_ws.db()).value_or(std::nullopt));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Range();
 }
 
 std::optional<Date> DialogMacroPrompter::PromptDate() {
     TFmGetDate dialog(m_parent);
-    dialog.SetSiteRange(SiteDateRange(m_ws.db()));
+    dialog.SetSiteRange(store::HitDateRange(m_ws.db()).value_or(std::nullopt));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Value();
 }
 
 std::optional<query::ListRow> DialogMacroPrompter::RunList(query::ParameterList kind) {
-    TFmParameterList dialog(kind, m_ws, m_parent);
+    ParameterListDialog dialog(kind, m_ws, m_parent);
     if (kind == query::ParameterList::User) dialog.move(40, 40);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Selected();

@@ -70,10 +70,10 @@ private:
 };
 
 // The rows of a list dialog: one or two text columns, appended in batches.
-class TParameterListModel : public QAbstractTableModel {
+class ParameterListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    TParameterListModel(QStringList headings, QObject* parent = nullptr);
+    ParameterListModel(QStringList headings, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -89,16 +89,16 @@ private:
 
 // The list dialogs: a list, a "Select" button (default, disabled until a row is selected,
 // closes with OK); the list is filled when the dialog is shown.
-class TFmParameterList : public QDialog {
+class ParameterListDialog : public QDialog {
     Q_OBJECT
 public:
     // The list is read on a worker with its own connection to `ws`'s active site, shown
     // batch by batch while the dialog stays live. REQUIRES: `ws` outlives the dialog.
-    TFmParameterList(query::ParameterList kind, store::Workspace& ws, QWidget* parent = nullptr);
-    ~TFmParameterList() override;
+    ParameterListDialog(query::ParameterList kind, store::Workspace& ws, QWidget* parent = nullptr);
+    ~ParameterListDialog() override;
     QTreeView* list() const { return m_list; }
     QPushButton* selectButton() const { return m_select; }
-    TParameterListModel* model() const { return m_model; }
+    ParameterListModel* model() const { return m_model; }
     QStatusBar* statusBar() const { return m_status; }
     QProgressBar* progressBar() const { return m_progress; }
     // Reads the whole list and returns once it is shown (tests; showEvent starts the same
@@ -119,7 +119,7 @@ private:
     query::ParameterList m_kind;
     store::WorkspaceSnapshot m_snapshot;
     bool m_filled = false;
-    TParameterListModel* m_model;
+    ParameterListModel* m_model;
     QTreeView* m_list;
     QPushButton* m_select;
     QStatusBar* m_status = nullptr;

@@ -131,7 +131,7 @@ private:
 
 }  // namespace
 
-TQueryPage::TQueryPage(AppServices& services) : QWidget(&services.window()), m_services(services) {
+QueryPage::QueryPage(AppServices& services) : QWidget(&services.window()), m_services(services) {
     setObjectName("QueriesPage");
     auto* v = new QVBoxLayout(this);
     m_title = new QLabel(this);
@@ -191,13 +191,13 @@ TQueryPage::TQueryPage(AppServices& services) : QWidget(&services.window()), m_s
     };
 }
 
-TQueryPage::~TQueryPage() {
+QueryPage::~QueryPage() {
     StopReading();
     m_grid->setModel(nullptr);
     delete m_model;
 }
 
-QStringList TQueryPage::FieldNames() {
+QStringList QueryPage::FieldNames() {
     QStringList fields;
     auto stmt = m_services.workspace().db().Prepare("SELECT name FROM pragma_table_info('LOG')");
     if (stmt.ok()) {
@@ -215,21 +215,21 @@ QStringList TQueryPage::FieldNames() {
     return fields;
 }
 
-void TQueryPage::SetTitle(const QString& title) {
+void QueryPage::SetTitle(const QString& title) {
     m_title->setText(title);
 }
 
-QString TQueryPage::ReportTitle() const {
+QString QueryPage::ReportTitle() const {
     return m_title->text() + " - " + Q(m_services.workspace().active().name);
 }
 
-void TQueryPage::SyntaxError() {
+void QueryPage::SyntaxError() {
     m_services.ShowError(kAlert, kSyntaxError, this);
 }
 
 // ---- opening and presenting -----------------------------------------------------------------
 
-void TQueryPage::CloseResult() {
+void QueryPage::CloseResult() {
     StopReading();
     m_grid->viewport()->unsetCursor();
     m_grid->setModel(nullptr);
@@ -246,7 +246,7 @@ void TQueryPage::CloseResult() {
     m_services.SetCommandEnabled(Command::QueryExport, false);
 }
 
-TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
+QueryPage::OpenOutcome QueryPage::OpenQuery() {
     CloseResult();
     // The macros are answered before the work starts; the text keeps the answers, so Run
     // of a query that was never saved repeats them.
@@ -294,9 +294,9 @@ TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
         return opened.status().code() == StatusCode::kCancelled ? OpenOutcome::Cancelled
                                                                 : OpenOutcome::Failed;
     m_ranSql = sql;
-    m_model = new TQueryResultModel(opened->result->ColumnNames());
+    m_model = new QueryResultModel(opened->result->ColumnNames());
     // A large result is put in order on a worker: the grid says it is busy meanwhile.
-    connect(m_model, &TQueryResultModel::sortingChanged, this, [this](bool sorting) {
+    connect(m_model, &QueryResultModel::sortingChanged, this, [this](bool sorting) {
         if (sorting)
             m_grid->viewport()->setCursor(Qt::BusyCursor);
         else
@@ -309,7 +309,7 @@ TQueryPage::OpenOutcome TQueryPage::OpenQuery() {
     return OpenOutcome::Ok;
 }
 
-void TQueryPage::Present() {
+void QueryPage::Present() {
     m_grid->setUpdatesEnabled(false);
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setModel(m_model);
@@ -326,14 +326,14 @@ void TQueryPage::Present() {
         m_services.SetQueryStatus(QStringLiteral("Counting Matching Records..."));
 }
 
-void TQueryPage::ShowCount(int64_t count) {
+void QueryPage::ShowCount(int64_t count) {
     m_services.SetQueryStatus(MatchingRecords(count));
 }
 
 // The rest of the result is read on a worker, on the connection that opened it, and handed to
 // the grid in batches; the count is the number of rows read, so the statement runs once.
-void TQueryPage::StartReading(std::shared_ptr<store::Database> db,
-                              std::shared_ptr<query::QueryResult> result) {
+void QueryPage::StartReading(std::shared_ptr<store::Database> db,
+                             std::shared_ptr<query::QueryResult> result) {
     const int generation = m_generation;
     m_reader.Start(
         [this, db, result, generation](JobProgress& p) mutable {
@@ -367,18 +367,18 @@ void TQueryPage::StartReading(std::shared_ptr<store::Database> db,
         });
 }
 
-void TQueryPage::StopReading() {
+void QueryPage::StopReading() {
     ++m_generation;
     m_reader.Cancel();
     m_reader.Wait();
 }
 
-void TQueryPage::WaitForCount() {
+void QueryPage::WaitForCount() {
     m_reader.Wait();
     QCoreApplication::processEvents();
 }
 
-bool TQueryPage::WaitForAllRows() {
+bool QueryPage::WaitForAllRows() {
     if (!m_model) return false;
     // The rest of the rows, and the order a click on a heading asked for.
     auto busy = [this] { return m_reader.Running() || (m_model && m_model->Sorting()); };
@@ -414,7 +414,7 @@ bool TQueryPage::WaitForAllRows() {
     return !cancelled && m_model && m_model->AllRead() && !m_model->Sorting();
 }
 
-void TQueryPage::ActivateRow(int row) {
+void QueryPage::ActivateRow(int row) {
     if (!m_model || row < 0 || row >= m_model->rowCount()) return;
     int col = m_model->ColumnOf("REFERRER");
     if (col < 0) return;
@@ -430,7 +430,7 @@ void TQueryPage::ActivateRow(int row) {
 
 // ---- commands -------------------------------------------------------------------------------
 
-void TQueryPage::NewQuery() {
+void QueryPage::NewQuery() {
     std::optional<QStringList> lines = m_editor(QStringList());
     if (!m_services.workspace().HasActiveSite()) {
         m_services.Warn(kAlert, QStringLiteral("There is no active web site"), this);
@@ -448,7 +448,7 @@ void TQueryPage::NewQuery() {
     m_services.SetCommandEnabled(Command::QueryRun, true);
 }
 
-void TQueryPage::EditQuery() {
+void QueryPage::EditQuery() {
     for (;;) {
         std::optional<QStringList> lines = m_editor(m_saver);
         if (!lines) return;
@@ -468,7 +468,7 @@ void TQueryPage::EditQuery() {
 }
 
 // Runs the query; a syntax error says so and opens the editor.
-void TQueryPage::OpenOrEdit() {
+void QueryPage::OpenOrEdit() {
     OpenOutcome outcome = OpenQuery();
     if (outcome == OpenOutcome::Ok) {
         m_services.PlayCue(kGotIt);
@@ -480,7 +480,7 @@ void TQueryPage::OpenOrEdit() {
     }
 }
 
-void TQueryPage::RunQuery() {
+void QueryPage::RunQuery() {
     if (!m_currentName.isEmpty()) {
         // The stored text of the query shown (its macros are asked again).
         auto entry = query::FindQuery(m_services.workspace().db(), m_currentName.toStdString());
@@ -489,7 +489,7 @@ void TQueryPage::RunQuery() {
     OpenOrEdit();
 }
 
-void TQueryPage::OpenFromBook() {
+void QueryPage::OpenFromBook() {
     TFmSelectQuery dialog(m_services.workspace().db(), Q(m_services.workspace().active().name),
                           this);
     if (!m_runSelect(dialog) || !dialog.Current()) {
@@ -507,7 +507,7 @@ void TQueryPage::OpenFromBook() {
     SetTitle(m_currentName);
 }
 
-void TQueryPage::SaveToBook() {
+void QueryPage::SaveToBook() {
     QStringList sites;
     if (auto list = m_services.workspace().ListSites(); list.ok())
         for (const auto& s : *list) sites << Q(s.name);
@@ -526,7 +526,7 @@ void TQueryPage::SaveToBook() {
     }
 }
 
-void TQueryPage::DeleteFromBook() {
+void QueryPage::DeleteFromBook() {
     CloseResult();
     m_services.SetCommandEnabled(Command::QueryRun, false);
     TFmDeleteQuery dialog(
@@ -542,7 +542,7 @@ void TQueryPage::DeleteFromBook() {
 
 // ---- print and export -----------------------------------------------------------------------
 
-void TQueryPage::Print() {
+void QueryPage::Print() {
     if (!WaitForAllRows()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -555,7 +555,7 @@ void TQueryPage::Print() {
     preview.exec();
 }
 
-bool TQueryPage::PrintToPdf(const QString& file) {
+bool QueryPage::PrintToPdf(const QString& file) {
     if (!WaitForAllRows()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -565,7 +565,7 @@ bool TQueryPage::PrintToPdf(const QString& file) {
     return true;
 }
 
-void TQueryPage::Export() {
+void QueryPage::Export() {
     if (!m_model || m_model->rowCount() == 0) return;
     int filter = 0;
     QString chosen = m_chooseExport(filter);
@@ -576,7 +576,7 @@ void TQueryPage::Export() {
     ExportTo(Q(file.string()));
 }
 
-bool TQueryPage::ExportTo(const QString& fileName) {
+bool QueryPage::ExportTo(const QString& fileName) {
     if (!WaitForAllRows()) return false;
     std::filesystem::path file = fileName.toStdString();
     std::string title = ReportTitle().toStdString();

@@ -1,4 +1,4 @@
-// TQueryPage: the content of the "&Queries" page. The title line (the current query's name),
+// QueryPage: the content of the "&Queries" page. The title line (the current query's name),
 // the eight command buttons, and the result grid; and the commands New, Edit, Run, Open,
 // Save, Delete, Print and Export. The page's status line belongs to the main window.
 //
@@ -25,16 +25,16 @@ class QTableView;
 namespace quill::app {
 
 class AppServices;
-class TQueryResultModel;
+class QueryResultModel;
 class TFmSelectQuery;
 class TFmSaveQuery;
 class TFmDeleteQuery;
 
-class TQueryPage : public QWidget {
+class QueryPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TQueryPage(AppServices& services);
-    ~TQueryPage() override;
+    explicit QueryPage(AppServices& services);
+    ~QueryPage() override;
 
     // The commands.
     void NewQuery();
@@ -59,7 +59,7 @@ public:
     QStringList QueryText() const { return m_text; }   // the text last run (expanded)
     QLabel* titleLabel() const { return m_title; }
     QTableView* grid() const { return m_grid; }
-    TQueryResultModel* resultModel() const { return m_model; }
+    QueryResultModel* resultModel() const { return m_model; }
     // Waits until the rest of the result has been read and counted (tests).
     void WaitForCount();
     // The rest of the open result is still being read.
@@ -101,7 +101,7 @@ private:
     AppServices& m_services;
     QLabel* m_title;
     QTableView* m_grid;
-    TQueryResultModel* m_model = nullptr;
+    QueryResultModel* m_model = nullptr;
     QString m_currentName;
     QStringList m_saver;
     QStringList m_text;

@@ -67,25 +67,25 @@ private:
 
 }  // namespace
 
-TQueryResultModel::TQueryResultModel(std::vector<std::string> fieldNames, QObject* parent)
+QueryResultModel::QueryResultModel(std::vector<std::string> fieldNames, QObject* parent)
     : QAbstractTableModel(parent), m_names(std::move(fieldNames)) {
     for (const auto& caption : query::ColumnCaptions(m_names))
         m_captions.push_back(QString::fromStdString(caption));
 }
 
-TQueryResultModel::~TQueryResultModel() {
+QueryResultModel::~QueryResultModel() {
     m_sorter.Cancel();
 }
 
-int TQueryResultModel::rowCount(const QModelIndex& parent) const {
+int QueryResultModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int TQueryResultModel::columnCount(const QModelIndex& parent) const {
+int QueryResultModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_names.size());
 }
 
-QVariant TQueryResultModel::data(const QModelIndex& index, int role) const {
+QVariant QueryResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const query::Cell& cell = Row(index.row())[static_cast<size_t>(index.column())];
     if (role == Qt::DisplayRole) return QString::fromStdString(query::DisplayText(cell));
@@ -94,7 +94,7 @@ QVariant TQueryResultModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QVariant TQueryResultModel::headerData(int section, Qt::Orientation o, int role) const {
+QVariant QueryResultModel::headerData(int section, Qt::Orientation o, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (o == Qt::Horizontal && section < static_cast<int>(m_captions.size()))
         return m_captions[static_cast<size_t>(section)];
@@ -102,7 +102,7 @@ QVariant TQueryResultModel::headerData(int section, Qt::Orientation o, int role)
     return {};
 }
 
-void TQueryResultModel::Append(std::vector<query::Row> rows) {
+void QueryResultModel::Append(std::vector<query::Row> rows) {
     if (rows.empty()) return;
     // A worker is reading the rows to sort them: these wait until it has finished.
     if (Sorting()) {
@@ -113,7 +113,7 @@ void TQueryResultModel::Append(std::vector<query::Row> rows) {
     InsertRows(std::move(rows));
 }
 
-void TQueryResultModel::InsertRows(std::vector<query::Row> rows) {
+void QueryResultModel::InsertRows(std::vector<query::Row> rows) {
     if (rows.empty()) return;
     const size_t first = m_rows.size();
     beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + rows.size()) - 1);
@@ -125,14 +125,14 @@ void TQueryResultModel::InsertRows(std::vector<query::Row> rows) {
     endInsertRows();
 }
 
-void TQueryResultModel::SetAllRead() {
+void QueryResultModel::SetAllRead() {
     m_done = true;
     // A sort under way sorts again at its end if rows came after it began.
     if (Sorting()) return;
     if (m_sortColumn >= 0 && m_rows.size() != m_sortedRows) sort(m_sortColumn, m_sortOrder);
 }
 
-void TQueryResultModel::sort(int column, Qt::SortOrder order) {
+void QueryResultModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount()) return;
     m_sortColumn = column;
     m_sortOrder = order;
@@ -150,7 +150,7 @@ void TQueryResultModel::sort(int column, Qt::SortOrder order) {
     StartSort();
 }
 
-void TQueryResultModel::StartSort() {
+void QueryResultModel::StartSort() {
     m_sortAgain = false;
     const size_t count = m_rows.size();
     const auto column = static_cast<size_t>(m_sortColumn);
@@ -180,7 +180,7 @@ void TQueryResultModel::StartSort() {
     emit sortingChanged(true);
 }
 
-void TQueryResultModel::ApplyOrder(std::vector<uint32_t> order) {
+void QueryResultModel::ApplyOrder(std::vector<uint32_t> order) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // The selection and the current row follow their rows.
     const QModelIndexList before = persistentIndexList();
@@ -203,7 +203,7 @@ void TQueryResultModel::ApplyOrder(std::vector<uint32_t> order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool TQueryResultModel::TakeRows(std::deque<query::Row>& out) {
+bool QueryResultModel::TakeRows(std::deque<query::Row>& out) {
     if (Sorting()) return false;
     beginResetModel();
     out.swap(m_rows);
@@ -214,11 +214,11 @@ bool TQueryResultModel::TakeRows(std::deque<query::Row>& out) {
     return true;
 }
 
-std::unique_ptr<query::RowSource> TQueryResultModel::ReadRows() const {
+std::unique_ptr<query::RowSource> QueryResultModel::ReadRows() const {
     return std::make_unique<ModelRowSource>(m_names, m_rows, m_order);
 }
 
-int TQueryResultModel::ColumnOf(const std::string& field) const {
+int QueryResultModel::ColumnOf(const std::string& field) const {
     for (size_t i = 0; i < m_names.size(); ++i)
         if (ToUpper(m_names[i]) == ToUpper(field)) return static_cast<int>(i);
     return -1;

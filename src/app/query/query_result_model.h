@@ -15,15 +15,15 @@
 
 namespace quill::app {
 
-class TQueryResultModel : public QAbstractTableModel {
+class QueryResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Up to this many rows are put in order at once; more are ordered on a worker, so a click
     // on a heading of a million rows leaves the window running.
     static constexpr size_t kInlineSortRows = 10000;
 
-    explicit TQueryResultModel(std::vector<std::string> fieldNames, QObject* parent = nullptr);
-    ~TQueryResultModel() override;
+    explicit QueryResultModel(std::vector<std::string> fieldNames, QObject* parent = nullptr);
+    ~QueryResultModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -14,13 +14,13 @@ constexpr auto kReportInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-TRawLogModel::TRawLogModel(QObject* parent) : QAbstractListModel(parent) {}
+RawLogModel::RawLogModel(QObject* parent) : QAbstractListModel(parent) {}
 
-TRawLogModel::~TRawLogModel() {
+RawLogModel::~RawLogModel() {
     Close();
 }
 
-bool TRawLogModel::Open(const QString& fileName, QString* error) {
+bool RawLogModel::Open(const QString& fileName, QString* error) {
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadOnly)) {
         if (error) *error = file->errorString();
@@ -88,7 +88,7 @@ bool TRawLogModel::Open(const QString& fileName, QString* error) {
     return true;
 }
 
-void TRawLogModel::Close() {
+void RawLogModel::Close() {
     m_job.Cancel();
     m_job.Wait();
     beginResetModel();
@@ -102,7 +102,7 @@ void TRawLogModel::Close() {
     emit indexChanged();
 }
 
-QString TRawLogModel::Line(int64_t line) const {
+QString RawLogModel::Line(int64_t line) const {
     if (line < 0 || line >= m_lines ||
         line / LineScanner::kStride >= static_cast<int64_t>(m_checkpoints.size()))
         return {};
@@ -111,11 +111,11 @@ QString TRawLogModel::Line(int64_t line) const {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-int TRawLogModel::rowCount(const QModelIndex& parent) const {
+int RawLogModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_lines);
 }
 
-QVariant TRawLogModel::data(const QModelIndex& index, int role) const {
+QVariant RawLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return Line(index.row());
     return {};

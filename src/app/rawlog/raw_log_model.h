@@ -13,11 +13,11 @@
 
 namespace quill::app {
 
-class TRawLogModel : public QAbstractListModel {
+class RawLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit TRawLogModel(QObject* parent = nullptr);
-    ~TRawLogModel() override;
+    explicit RawLogModel(QObject* parent = nullptr);
+    ~RawLogModel() override;
 
     // Maps the file and starts indexing its lines; on failure the model is left as it was and
     // the error's text is returned.

@@ -11,7 +11,7 @@
 
 namespace quill::app {
 
-TRawLogPage::TRawLogPage(AppServices& services) : QWidget(&services.window()) {
+RawLogPage::RawLogPage(AppServices& services) : QWidget(&services.window()) {
     setObjectName(QStringLiteral("RawLogPage"));
     auto* v = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
@@ -19,25 +19,25 @@ TRawLogPage::TRawLogPage(AppServices& services) : QWidget(&services.window()) {
     buttons->addWidget(services.MakeCommandButton(Command::CloseLog, this));
     buttons->addStretch();
     v->addLayout(buttons);
-    m_model = new TRawLogModel(this);
-    m_view = new TRawLogView(m_model, this);
+    m_model = new RawLogModel(this);
+    m_view = new RawLogView(m_model, this);
     m_view->setObjectName(QStringLiteral("RawLogMemo"));
     v->addWidget(m_view, 1);
-    connect(m_model, &TRawLogModel::indexChanged, this,
+    connect(m_model, &RawLogModel::indexChanged, this,
             [this] { emit statusChanged(StatusText()); });
 }
 
-bool TRawLogPage::Load(const QString& fileName, QString* error) {
+bool RawLogPage::Load(const QString& fileName, QString* error) {
     const bool ok = m_model->Open(fileName, error);
     emit statusChanged(StatusText());
     return ok;
 }
 
-void TRawLogPage::Close() {
+void RawLogPage::Close() {
     m_model->Close();
 }
 
-QString TRawLogPage::StatusText() const {
+QString RawLogPage::StatusText() const {
     if (!m_model->IsOpen()) return {};
     return QString::number(m_model->LineCount()) + QStringLiteral(" Lines");
 }

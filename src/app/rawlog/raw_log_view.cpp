@@ -14,7 +14,7 @@ constexpr int kMargin = 4;
 constexpr int64_t kWidestLine = 64 * 1024;
 }  // namespace
 
-TRawLogView::TRawLogView(TRawLogModel* model, QWidget* parent)
+RawLogView::RawLogView(RawLogModel* model, QWidget* parent)
     : QAbstractScrollArea(parent), m_model(model) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -22,7 +22,7 @@ TRawLogView::TRawLogView(TRawLogModel* model, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    connect(m_model, &TRawLogModel::indexChanged, this, [this] {
+    connect(m_model, &RawLogModel::indexChanged, this, [this] {
         UpdateScrollBars();
         viewport()->update();
     });
@@ -35,23 +35,23 @@ TRawLogView::TRawLogView(TRawLogModel* model, QWidget* parent)
     UpdateScrollBars();
 }
 
-int TRawLogView::LineHeight() const {
+int RawLogView::LineHeight() const {
     return fontMetrics().height();
 }
 
-int TRawLogView::VisibleLines() const {
+int RawLogView::VisibleLines() const {
     return std::max(1, viewport()->height() / LineHeight());
 }
 
-int64_t TRawLogView::FirstVisibleLine() const {
+int64_t RawLogView::FirstVisibleLine() const {
     return verticalScrollBar()->value();
 }
 
-void TRawLogView::ScrollToLine(int64_t line) {
+void RawLogView::ScrollToLine(int64_t line) {
     verticalScrollBar()->setValue(static_cast<int>(line));
 }
 
-void TRawLogView::UpdateScrollBars() {
+void RawLogView::UpdateScrollBars() {
     // The vertical bar counts lines (a pixel range would overflow on a large file).
     const int64_t lines = m_model->LineCount();
     verticalScrollBar()->setRange(0,
@@ -66,12 +66,12 @@ void TRawLogView::UpdateScrollBars() {
     horizontalScrollBar()->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 4);
 }
 
-void TRawLogView::resizeEvent(QResizeEvent* event) {
+void RawLogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
 
-void TRawLogView::paintEvent(QPaintEvent*) {
+void RawLogView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Text));
@@ -85,7 +85,7 @@ void TRawLogView::paintEvent(QPaintEvent*) {
         painter.drawText(x, y + ascent, m_model->Line(line));
 }
 
-void TRawLogView::keyPressEvent(QKeyEvent* event) {
+void RawLogView::keyPressEvent(QKeyEvent* event) {
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
     switch (event->key()) {

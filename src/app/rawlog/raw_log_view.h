@@ -1,4 +1,4 @@
-// A read-only view of a TRawLogModel's lines: paints only the lines on screen, so its cost
+// A read-only view of a RawLogModel's lines: paints only the lines on screen, so its cost
 // does not grow with the file (item views keep per-row layout data; ten million rows would
 // cost hundreds of megabytes there). No wrapping; both scroll bars; the keys scroll.
 #pragma once
@@ -7,12 +7,12 @@
 
 namespace quill::app {
 
-class TRawLogModel;
+class RawLogModel;
 
-class TRawLogView : public QAbstractScrollArea {
+class RawLogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    TRawLogView(TRawLogModel* model, QWidget* parent = nullptr);
+    RawLogView(RawLogModel* model, QWidget* parent = nullptr);
 
     int64_t FirstVisibleLine() const;
     int VisibleLines() const;
@@ -27,7 +27,7 @@ private:
     void UpdateScrollBars();
     int LineHeight() const;
 
-    TRawLogModel* m_model;
+    RawLogModel* m_model;
 };
 
 }  // namespace quill::app

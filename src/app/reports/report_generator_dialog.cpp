@@ -26,6 +26,7 @@
 #include "reports/chart_images.h"
 #include "reports/map_images.h"
 #include "reports/report_generator.h"
+#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -216,7 +217,7 @@ void TFmReportGenerator::resizeEvent(QResizeEvent* event) {
 
 void TFmReportGenerator::ExtractDates() {
     m_dateStatus->setText("Extracting date parameters...");
-    auto range = reports::ExtractDateRange(m_services.workspace().db());
+    auto range = store::HitDateRange(m_services.workspace().db());
     if (!range) {
         m_dateStatus->setText("Log File contains no data");
         return;

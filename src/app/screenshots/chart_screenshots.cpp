@@ -9,14 +9,15 @@
 #include "app/main_window.h"
 #include "query/parameter_lists.h"
 #include "reports/report_generator.h"
+#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 
 void WriteChartScreenshots(TFmQOMain& main, const QDir& dir) {
-    auto* page = qobject_cast<TChartPage*>(main.pageWidget(Page::Charts));
+    auto* page = qobject_cast<ChartPage*>(main.pageWidget(Page::Charts));
     if (!page || !main.workspace().HasActiveSite()) return;
-    auto range = reports::ExtractDateRange(main.workspace().db());
+    auto range = store::HitDateRange(main.workspace().db());
     if (!range.ok() || !*range) return;
     query::MacroValues values;
     values.range = query::DateRange{(*range)->first, (*range)->second};

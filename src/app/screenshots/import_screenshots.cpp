@@ -29,7 +29,7 @@ void Save(QWidget& w, const QDir& dir, const QString& name) {
 
 void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
     // The Log Data page grouped by country, then as it was.
-    if (auto* view = qobject_cast<TLogView*>(main.pageWidget(Page::LogData))) {
+    if (auto* view = qobject_cast<LogView*>(main.pageWidget(Page::LogData))) {
         main.ShowPage(Page::LogData);
         view->SetGroups({LogColumnOf("COUNTRY_NAME")});
         // The groups are read on the grid's own thread.

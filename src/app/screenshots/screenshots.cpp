@@ -31,6 +31,7 @@
 #include "app/reports/report_generator_dialog.h"
 #include "app/select_site_dialog.h"
 #include "app/web_sites_dialog.h"
+#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -78,7 +79,7 @@ void WriteMenuBarScreenshot(TFmQOMain& main, const QDir& dir) {
 
 // The Queries page while a statement runs (the progress window over it), and with a result.
 void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
-    auto* page = qobject_cast<TQueryPage*>(main.pageWidget(Page::Queries));
+    auto* page = qobject_cast<QueryPage*>(main.pageWidget(Page::Queries));
     if (!page || !main.workspace().HasActiveSite()) return;
     main.ShowPage(Page::Queries);
     auto statement = std::make_shared<QStringList>();
@@ -111,7 +112,7 @@ void WriteQueryScreenshots(TFmQOMain& main, const QDir& dir) {
 
 // The log view's date range: Show All Data unchecked, the first picker's calendar open.
 void WriteLogViewRangeScreenshot(TFmQOMain& main, const QDir& dir) {
-    auto* view = qobject_cast<TLogView*>(main.pageWidget(Page::LogData));
+    auto* view = qobject_cast<LogView*>(main.pageWidget(Page::LogData));
     if (!view) return;
     main.ShowPage(Page::LogData);
     if (view->showAllData()->isChecked()) view->showAllData()->click();
@@ -136,12 +137,12 @@ void WriteDatePickerScreenshots(TFmQOMain& main, const QDir& dir) {
     WriteLogViewRangeScreenshot(main, dir);
     {
         TFmGetDateRange range([](QWidget*, const QString&) {});
-        range.SetSiteRange(SiteDateRange(main.workspace().db()));
+        range.SetSiteRange(store::HitDateRange(main.workspace().db()).value_or(std::nullopt));
         Save(range, dir, QStringLiteral("dialog-date-range"));
     }
     {
         TFmGetDate date;
-        date.SetSiteRange(SiteDateRange(main.workspace().db()));
+        date.SetSiteRange(store::HitDateRange(main.workspace().db()).value_or(std::nullopt));
         Save(date, dir, QStringLiteral("dialog-date"));
     }
     {
@@ -158,7 +159,7 @@ void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir, const QString& lar
     main.ShowPage(Page::RawLog);
     main.LoadRawLog(large);
     // The first lines, as soon as the worker has found them.
-    TRawLogModel* model = main.rawLogPage()->model();
+    RawLogModel* model = main.rawLogPage()->model();
     QElapsedTimer waited;
     waited.start();
     while (model->LineCount() == 0 && model->Indexing() && waited.elapsed() < 5000)

@@ -11,7 +11,7 @@
 namespace quill::app {
 
 void WriteServerScreenshots(TFmQOMain& main, const QDir& dir) {
-    auto* page = qobject_cast<TServerPage*>(main.pageWidget(Page::WebServer));
+    auto* page = qobject_cast<ServerPage*>(main.pageWidget(Page::WebServer));
     auto site = main.workspace().FindSite("ftp-demo");
     if (!page || !site.ok() || !site.value()) return;
     const QString previous = QString::fromStdString(main.workspace().active().name);

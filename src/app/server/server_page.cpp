@@ -74,7 +74,7 @@ int64_t SizeOf(const QTreeWidgetItem* row) {
 
 }  // namespace
 
-TServerPage::TServerPage(TFmQOMain& main, QWidget* parent)
+ServerPage::ServerPage(TFmQOMain& main, QWidget* parent)
     : QWidget(parent), m_main(main), m_dialup(std::make_unique<server::NoDialup>()) {
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -141,9 +141,9 @@ TServerPage::TServerPage(TFmQOMain& main, QWidget* parent)
     });
 }
 
-TServerPage::~TServerPage() = default;
+ServerPage::~ServerPage() = default;
 
-void TServerPage::Clear() {
+void ServerPage::Clear() {
     const QSignalBlocker block(m_tree);
     m_tree->clear();
     m_files->clear();
@@ -152,7 +152,7 @@ void TServerPage::Clear() {
     UpdateDownloadCommands();
 }
 
-QString TServerPage::NodePath(const QTreeWidgetItem* node) {
+QString ServerPage::NodePath(const QTreeWidgetItem* node) {
     QString path;
     for (const QTreeWidgetItem* n = node; n; n = n->parent())
         path = path.isEmpty() ? n->text(0) : n->text(0) + QStringLiteral("/") + path;
@@ -160,7 +160,7 @@ QString TServerPage::NodePath(const QTreeWidgetItem* node) {
 }
 
 template <typename F>
-auto TServerPage::Exchange(F&& work) {
+auto ServerPage::Exchange(F&& work) {
     const bool wasBusy = m_busy;
     m_busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -170,7 +170,7 @@ auto TServerPage::Exchange(F&& work) {
     return result;
 }
 
-void TServerPage::OnTranscript(const std::string& line, bool sent) {
+void ServerPage::OnTranscript(const std::string& line, bool sent) {
     // Called on the worker thread; the status panel is set on this one. The session already
     // shows a PASS line as "PASS (Hidden)".
     const QString text = ToQ(line);
@@ -178,7 +178,7 @@ void TServerPage::OnTranscript(const std::string& line, bool sent) {
     (void)sent;
 }
 
-bool TServerPage::NewSession() {
+bool ServerPage::NewSession() {
     store::Workspace& ws = m_main.workspace();
     server::SessionOptions o = server::ActiveSiteSessionOptions(ws);
     if (o.address.empty() || o.user.empty() || o.password.empty()) {
@@ -193,7 +193,7 @@ bool TServerPage::NewSession() {
     return true;
 }
 
-bool TServerPage::Login() {
+bool ServerPage::Login() {
     if (!NewSession()) return false;
     store::Settings& settings = m_main.workspace().settings();
     // Dial-up networking is off for the run where no dial-up service is installed (Linux).
@@ -222,7 +222,7 @@ bool TServerPage::Login() {
     return true;
 }
 
-void TServerPage::ConnectToServer() {
+void ServerPage::ConnectToServer() {
     m_main.SetServerStatus(0, QStringLiteral("Connecting..."));
     store::Workspace& ws = m_main.workspace();
     if (!ws.HasActiveSite()) {
@@ -243,7 +243,7 @@ void TServerPage::ConnectToServer() {
     if (loggedIn) ListNode(nullptr);
 }
 
-void TServerPage::ListNode(QTreeWidgetItem* node) {
+void ServerPage::ListNode(QTreeWidgetItem* node) {
     m_files->setUpdatesEnabled(false);
     m_files->clear();
     std::vector<server::RemoteEntry> entries;
@@ -278,8 +278,8 @@ void TServerPage::ListNode(QTreeWidgetItem* node) {
     emit listed(m_listedPath);
 }
 
-void TServerPage::ShowListing(QTreeWidgetItem* node,
-                              const std::vector<server::RemoteEntry>& entries) {
+void ServerPage::ShowListing(QTreeWidgetItem* node,
+                             const std::vector<server::RemoteEntry>& entries) {
     const QSignalBlocker block(m_tree);
     if (node) qDeleteAll(node->takeChildren());
     const QIcon folder = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -305,7 +305,7 @@ void TServerPage::ShowListing(QTreeWidgetItem* node,
     }
 }
 
-void TServerPage::UpdateStatusCounts() {
+void ServerPage::UpdateStatusCounts() {
     int64_t total = 0;
     for (int i = 0; i < m_files->topLevelItemCount(); ++i)
         total += SizeOf(m_files->topLevelItem(i));
@@ -314,13 +314,13 @@ void TServerPage::UpdateStatusCounts() {
     m_main.SetServerStatus(2, ToQ(FormatCount(total)) + QStringLiteral(" Bytes"));
 }
 
-void TServerPage::UpdateDownloadCommands() {
+void ServerPage::UpdateDownloadCommands() {
     const bool any = !m_files->selectedItems().isEmpty();
     m_main.services().SetCommandEnabled(Command::DownloadAndImport, any);
     m_main.services().SetCommandEnabled(Command::DownloadOnly, any);
 }
 
-void TServerPage::OnTreeMenu(const QPoint& pos) {
+void ServerPage::OnTreeMenu(const QPoint& pos) {
     const bool selected = m_tree->currentItem() != nullptr;
     const auto actions = m_treeMenu->actions();
     for (QAction* a : actions) {
@@ -336,11 +336,11 @@ void TServerPage::OnTreeMenu(const QPoint& pos) {
     m_treeMenu->popup(m_tree->viewport()->mapToGlobal(pos));
 }
 
-std::string TServerPage::CurrentDirectory() const {
+std::string ServerPage::CurrentDirectory() const {
     return m_session ? server::DirectoryFromPwdReply(m_session->CurrentReply()) : std::string();
 }
 
-void TServerPage::SelectCurrentDirectory() {
+void ServerPage::SelectCurrentDirectory() {
     const std::string dir = CurrentDirectory();
     store::Workspace& ws = m_main.workspace();
     // As the menu promises: a failure to remember it changes nothing and says nothing.
@@ -348,7 +348,7 @@ void TServerPage::SelectCurrentDirectory() {
         (void)reports::SetPublishDirectory(ws.SettingsPath(), ws.active().name, dir);
 }
 
-void TServerPage::MakeDirectory() {
+void ServerPage::MakeDirectory() {
     if (m_busy || !m_session) return;
     QTreeWidgetItem* node = m_tree->currentItem();
     const QString name = m_askName ? m_askName()
@@ -368,7 +368,7 @@ void TServerPage::MakeDirectory() {
     if (node) node->setExpanded(true);
 }
 
-void TServerPage::RemoveDirectory() {
+void ServerPage::RemoveDirectory() {
     if (m_busy || !m_session) return;
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node) return;
@@ -389,14 +389,14 @@ void TServerPage::RemoveDirectory() {
     delete node;
 }
 
-void TServerPage::Download(bool thenImport) {
+void ServerPage::Download(bool thenImport) {
     if (m_busy || !m_session) return;
     store::Workspace& ws = m_main.workspace();
     if (!ws.HasActiveSite()) return;
     QList<QTreeWidgetItem*> rows;
     for (int i = 0; i < m_files->topLevelItemCount(); ++i)
         if (m_files->topLevelItem(i)->isSelected()) rows.push_back(m_files->topLevelItem(i));
-    auto* view = qobject_cast<TLogView*>(m_main.pageWidget(Page::LogData));
+    auto* view = qobject_cast<LogView*>(m_main.pageWidget(Page::LogData));
     const std::string dir = m_listedPath.toStdString();
     for (QTreeWidgetItem* row : rows) {
         const QString name = row->text(kNameColumn);

@@ -20,11 +20,11 @@ namespace quill::app {
 
 class TFmQOMain;
 
-class TServerPage : public QWidget {
+class ServerPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TServerPage(TFmQOMain& main, QWidget* parent = nullptr);
-    ~TServerPage() override;
+    explicit ServerPage(TFmQOMain& main, QWidget* parent = nullptr);
+    ~ServerPage() override;
 
     QTreeWidget* tree() const { return m_tree; }
     QTreeWidget* fileList() const { return m_files; }

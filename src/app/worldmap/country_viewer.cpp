@@ -112,7 +112,7 @@ TFmCountries::TFmCountries(AppServices& services, QWidget* parent) : QWidget(par
     model.ActiveDraw = true;
     m_map->SetZoomMode(true);
     m_map->SetRestCursorShape(Qt::PointingHandCursor);
-    connect(m_map, &TWorldMap::MapLoadFailed, this, [&services, this](const QString& message) {
+    connect(m_map, &TWorldMap::mapLoadFailed, this, [&services, this](const QString& message) {
         services.ShowError("error.wav", message, this);
     });
 
@@ -125,7 +125,7 @@ TFmCountries::TFmCountries(AppServices& services, QWidget* parent) : QWidget(par
                              2 * m_grid->frameWidth());
 
     connect(m_grid, &QTableWidget::cellClicked, this, [this] { CountryListClicked(); });
-    connect(m_map, &TWorldMap::PolyClicked, this, [this](int i) { MapPolygonClicked(i); });
+    connect(m_map, &TWorldMap::polyClicked, this, [this](int i) { MapPolygonClicked(i); });
     connect(m_fullScreen, &QToolButton::clicked, this, [this] { FullScreenClicked(); });
 
     resize(548, 315);

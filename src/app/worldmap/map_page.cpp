@@ -61,7 +61,7 @@ void TFmSelectMap::accept() {
 
 // --- legends ----------------------------------------------------------------------------
 
-TMapLegendWindow::TMapLegendWindow(const QString& name, QWidget* parent)
+MapLegendWindow::MapLegendWindow(const QString& name, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(name);
     setWindowTitle("Legend");
@@ -71,7 +71,7 @@ TMapLegendWindow::TMapLegendWindow(const QString& name, QWidget* parent)
     setPalette(p);
 }
 
-void TMapLegendWindow::SetRows(const std::vector<std::pair<map::Colour, QString>>& rows) {
+void MapLegendWindow::SetRows(const std::vector<std::pair<map::Colour, QString>>& rows) {
     m_rows = rows;
     int width = 60;
     for (const auto& r : m_rows)
@@ -80,7 +80,7 @@ void TMapLegendWindow::SetRows(const std::vector<std::pair<map::Colour, QString>
     update();
 }
 
-QImage TMapLegendWindow::Picture(map::Colour background) const {
+QImage MapLegendWindow::Picture(map::Colour background) const {
     QImage image(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     image.fill(map::ToQColor(background));
     QPainter p(&image);
@@ -96,14 +96,14 @@ QImage TMapLegendWindow::Picture(map::Colour background) const {
     return image;
 }
 
-void TMapLegendWindow::paintEvent(QPaintEvent*) {
+void MapLegendWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, Picture(map::kWhite));
 }
 
 // --- the page ---------------------------------------------------------------------------
 
-TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(main) {
+MapPage::MapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(main) {
     setObjectName("MapTab");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -157,20 +157,20 @@ TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(m
     m_map->SetZoomMode(true);
     (void)m_map->model().SetMapfile(main.workspace().MapDataDir() / "wrldcmpl.dat");
     v->addWidget(m_map, 1);
-    connect(m_map, &TWorldMap::PolyClicked, this, [this](int index) {
+    connect(m_map, &TWorldMap::polyClicked, this, [this](int index) {
         m_lastClicked = QString::fromStdString(m_map->model().GetPolyList()[index].Name);
     });
-    connect(m_map, &TWorldMap::MapLoadFailed, this, [this](const QString& message) {
+    connect(m_map, &TWorldMap::mapLoadFailed, this, [this](const QString& message) {
         m_main.services().ShowError("error.wav", message, this);
     });
 
     m_map->installEventFilter(this);
     main.installEventFilter(this);
-    m_mapLegend = new TMapLegendWindow("TFmMapLegend", this);
+    m_mapLegend = new MapLegendWindow("TFmMapLegend", this);
     std::vector<std::pair<map::Colour, QString>> bands;
     for (const map::LegendBand& b : map::HitBands()) bands.emplace_back(b.color, b.caption);
     m_mapLegend->SetRows(bands);
-    m_hitLegend = new TMapLegendWindow("TFmHitLegend", this);
+    m_hitLegend = new MapLegendWindow("TFmHitLegend", this);
 
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
         return std::make_unique<DialogMacroPrompter>(
@@ -189,26 +189,26 @@ TMapPage::TMapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(m
     };
 }
 
-TMapPage::~TMapPage() = default;
+MapPage::~MapPage() = default;
 
-QString TMapPage::Title() const {
+QString MapPage::Title() const {
     return m_title->text();
 }
 
-void TMapPage::Forget() {
+void MapPage::Forget() {
     m_colouring.reset();
     m_map->model().OnPolyDraw = nullptr;
     m_map->model().NeedsRebuild = true;
     m_map->update();
 }
 
-void TMapPage::PlaceLegend(QWidget* legend) {
+void MapPage::PlaceLegend(QWidget* legend) {
     // move() places the window's frame: its height counts the frame too.
     const int height = legend->frameGeometry().height();
     legend->move(m_map->mapToGlobal(QPoint(1, m_map->height() - height - 4)));
 }
 
-bool TMapPage::eventFilter(QObject* watched, QEvent* event) {
+bool MapPage::eventFilter(QObject* watched, QEvent* event) {
     // The legend stays over the map's lower-left corner: a page switch lays the map out
     // after the legend was shown, and the window may be moved or resized while it shows.
     const QEvent::Type type = event->type();
@@ -221,12 +221,12 @@ bool TMapPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TMapPage::CloseLegends() {
+void MapPage::CloseLegends() {
     m_mapLegend->hide();
     m_hitLegend->hide();
 }
 
-void TMapPage::ShowLegend() {
+void MapPage::ShowLegend() {
     if (!m_colouring) return;
     // Placed once shown, when the window system has given it its frame.
     if (m_type == map::MapType::kAllHits) {
@@ -239,7 +239,7 @@ void TMapPage::ShowLegend() {
     m_main.activateWindow();
 }
 
-void TMapPage::Draw() {
+void MapPage::Draw() {
     if (!m_main.workspace().HasActiveSite()) {
         m_main.services().Warn("alert.wav", "There is no currently selected website.", this);
         return;
@@ -295,25 +295,25 @@ void TMapPage::Draw() {
     store::PlaySoundCue(m_main.workspace(), "gotit.wav");
 }
 
-std::optional<map::DateBounds> TMapPage::LogViewRange() const {
+std::optional<map::DateBounds> MapPage::LogViewRange() const {
     // The log grid's date filter; it has none while "Show All Data" is checked.
-    auto* view = qobject_cast<TLogView*>(m_main.pageWidget(Page::LogData));
+    auto* view = qobject_cast<LogView*>(m_main.pageWidget(Page::LogData));
     if (!view || !view->Query().dateRange) return std::nullopt;
     return map::DateBounds{view->Query().dateRange->first, view->Query().dateRange->second};
 }
 
-void TMapPage::Select() {
+void MapPage::Select() {
     TFmSelectMap dialog(this);
     if (!m_runSelect(dialog) || dialog.MapType() < 0) return;
     m_type = map::MapType(dialog.MapType());
     Draw();
 }
 
-void TMapPage::FullScreen() {
+void MapPage::FullScreen() {
     m_map->FullScreen();
 }
 
-QImage TMapPage::Composed(map::Colour background) {
+QImage MapPage::Composed(map::Colour background) {
     map::WorldMapModel& model = m_map->model();
     model.SetClientSize(std::max(m_map->width(), 1), std::max(m_map->height(), 1));
     QImage image = m_map->painter().RenderImage(std::max(m_map->width(), 1),
@@ -325,9 +325,9 @@ QImage TMapPage::Composed(map::Colour background) {
     const QString title = m_title->text();
     QFontMetrics fm(p.font());
     p.drawText(image.width() / 2 - fm.horizontalAdvance(title) / 2, 1 + fm.ascent(), title);
-    TMapLegendWindow* legend = m_type == map::MapType::kAllHits ? m_mapLegend
-                               : map::IsTopTen(m_type)          ? m_hitLegend
-                                                                : nullptr;
+    MapLegendWindow* legend = m_type == map::MapType::kAllHits ? m_mapLegend
+                              : map::IsTopTen(m_type)          ? m_hitLegend
+                                                               : nullptr;
     if (legend && m_colouring) {
         QImage l = legend->Picture(map::kSilver);
         p.drawImage(fm.height() + 25, image.height() - l.height() - 10, l);
@@ -335,18 +335,18 @@ QImage TMapPage::Composed(map::Colour background) {
     return image;
 }
 
-Status TMapPage::SaveTo(const std::filesystem::path& file) {
+Status MapPage::SaveTo(const std::filesystem::path& file) {
     return map::SaveImage(Composed(m_map->model().WaterColor), file);
 }
 
-void TMapPage::Save() {
+void MapPage::Save() {
     const QString name = m_chooseSave();
     if (name.isEmpty()) return;
     if (!SaveTo(name.toStdString()).ok())
         m_main.services().ShowError("alert.wav", "The map could not be saved", this);
 }
 
-void TMapPage::Print() {
+void MapPage::Print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     if (!m_choosePrinter(printer)) return;

@@ -1,4 +1,4 @@
-// TMapPage: the content of the World Map page: the navy title panel with `Label5`, the map
+// MapPage: the content of the World Map page: the navy title panel with `Label5`, the map
 // `WorldMap1` coloured from the current map type's result, the command buttons, the Select
 // Map Type dialog and the two legend windows. Draw answers the parameters on the
 // user-interface thread, then runs the statement on a worker thread under the progress window.
@@ -37,10 +37,10 @@ private:
 };
 
 // A legend tool window: coloured squares with captions.
-class TMapLegendWindow : public QWidget {
+class MapLegendWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TMapLegendWindow(const QString& name, QWidget* parent = nullptr);
+    explicit MapLegendWindow(const QString& name, QWidget* parent = nullptr);
     void SetRows(const std::vector<std::pair<map::Colour, QString>>& rows);
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     QString Caption(int row) const { return m_rows[row].second; }
@@ -55,11 +55,11 @@ private:
     std::vector<std::pair<map::Colour, QString>> m_rows;
 };
 
-class TMapPage : public QWidget {
+class MapPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TMapPage(TFmQOMain& main, QWidget* parent = nullptr);
-    ~TMapPage() override;
+    explicit MapPage(TFmQOMain& main, QWidget* parent = nullptr);
+    ~MapPage() override;
 
     void Draw();
     void Select();
@@ -71,8 +71,8 @@ public:
     void SetType(map::MapType type) { m_type = type; }
     QString Title() const;
     TWorldMap* worldMap() const { return m_map; }
-    TMapLegendWindow* MapLegend() const { return m_mapLegend; }
-    TMapLegendWindow* HitLegend() const { return m_hitLegend; }
+    MapLegendWindow* MapLegend() const { return m_mapLegend; }
+    MapLegendWindow* HitLegend() const { return m_hitLegend; }
     bool MapValid() const { return m_colouring.has_value(); }
     QString LastClickedCountry() const { return m_lastClicked; }
     void CloseLegends();
@@ -105,8 +105,8 @@ private:
     map::MapType m_type = map::MapType::kAllHits;
     QLabel* m_title;
     TWorldMap* m_map;
-    TMapLegendWindow* m_mapLegend;
-    TMapLegendWindow* m_hitLegend;
+    MapLegendWindow* m_mapLegend;
+    MapLegendWindow* m_hitLegend;
     std::optional<map::TrafficColouring> m_colouring;
     std::string m_fileName;
     QString m_lastClicked;

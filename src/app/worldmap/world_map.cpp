@@ -39,9 +39,9 @@ TWorldMap::TWorldMap(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
     m_model.OnInvalidate = [this] { update(); };
     m_model.OnBeep = [] { QApplication::beep(); };
-    m_model.OnDimensionChange = [this] { emit DimensionChanged(); };
-    m_model.OnZoom = [this] { emit Zoomed(); };
-    m_model.OnPointChange = [this] { emit PointChanged(); };
+    m_model.OnDimensionChange = [this] { emit dimensionChanged(); };
+    m_model.OnZoom = [this] { emit zoomed(); };
+    m_model.OnPointChange = [this] { emit pointChanged(); };
 }
 
 TWorldMap::~TWorldMap() = default;
@@ -95,7 +95,7 @@ void TWorldMap::SetShowLines(bool on) {
     m_model.ShowLines = on;
     if (on) {
         m_painter.RedrawLines();
-    } else if (!m_model.lines().empty()) {
+    } else if (!m_model.Lines().empty()) {
         m_model.NeedsRebuild = true;
         update();
     }
@@ -105,7 +105,7 @@ void TWorldMap::SetShowPointLabels(bool on) {
     m_model.ShowPointLabels = on;
     if (on) {
         m_painter.RedrawPoints(true);
-    } else if (!m_model.points().empty()) {
+    } else if (!m_model.Points().empty()) {
         m_model.NeedsRebuild = true;
         update();
     }
@@ -152,7 +152,7 @@ void TWorldMap::EnsurePicture() {
     Status s = m_painter.Rebuild(size());
     QString message = s.ok() ? QString() : QString::fromStdString(s.message());
     // One message per failure, not one per paint.
-    if (!s.ok() && message != m_lastLoadError) emit MapLoadFailed(message);
+    if (!s.ok() && message != m_lastLoadError) emit mapLoadFailed(message);
     m_lastLoadError = message;
 }
 
@@ -177,7 +177,7 @@ void TWorldMap::paintEvent(QPaintEvent*) {
     }
     m_plotted.clear();
     QApplication::restoreOverrideCursor();
-    emit Painted();
+    emit painted();
 }
 
 void TWorldMap::resizeEvent(QResizeEvent*) {
@@ -193,22 +193,22 @@ void TWorldMap::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (!m_model.PointClickEnabled || e->button() != PointMouseButton) return;
-    if (Connected(QMetaMethod::fromSignal(&TWorldMap::PointClicked))) {
+    if (Connected(QMetaMethod::fromSignal(&TWorldMap::pointClicked))) {
         int i = m_model.PointAt(pos.x(), pos.y());
         if (i >= 0) {
-            emit PointClicked(i);
+            emit pointClicked(i);
             return;
         }
     }
-    if (m_model.PolyClickEnabled && Connected(QMetaMethod::fromSignal(&TWorldMap::PolyClicked))) {
+    if (m_model.PolyClickEnabled && Connected(QMetaMethod::fromSignal(&TWorldMap::polyClicked))) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         int i = m_model.HitTestPolygon(pos.x(), pos.y());
         QApplication::restoreOverrideCursor();
-        if (i >= 0) emit PolyClicked(i);
+        if (i >= 0) emit polyClicked(i);
     }
     int32_t lat = 0, lon = 0;
     m_model.ConvertXYtoLatLong(lat, lon, pos.x(), pos.y());
-    emit MapMouseDown(e->button(), e->modifiers(), pos.x(), pos.y(), lat, lon);
+    emit mapMouseDown(e->button(), e->modifiers(), pos.x(), pos.y(), lat, lon);
 }
 
 void TWorldMap::mouseMoveEvent(QMouseEvent* e) {
@@ -220,7 +220,7 @@ void TWorldMap::mouseMoveEvent(QMouseEvent* e) {
     m_model.TrackMouse(pos.x(), pos.y());
     int32_t lat = 0, lon = 0;
     m_model.ConvertXYtoLatLong(lat, lon, pos.x(), pos.y());
-    emit MapMouseMove(e->modifiers(), pos.x(), pos.y(), lat, lon);
+    emit mapMouseMove(e->modifiers(), pos.x(), pos.y(), lat, lon);
 }
 
 void TWorldMap::mouseReleaseEvent(QMouseEvent* e) {
@@ -243,7 +243,7 @@ void TWorldMap::mouseReleaseEvent(QMouseEvent* e) {
     }
     int32_t lat = 0, lon = 0;
     m_model.ConvertXYtoLatLong(lat, lon, pos.x(), pos.y());
-    emit MapMouseUp(e->button(), e->modifiers(), pos.x(), pos.y(), lat, lon);
+    emit mapMouseUp(e->button(), e->modifiers(), pos.x(), pos.y(), lat, lon);
 }
 
 }  // namespace quill::app

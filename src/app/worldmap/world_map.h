@@ -63,19 +63,19 @@ public:
     bool bandActive() const { return m_bandActive; }
 
 signals:
-    void PointClicked(int index);
-    void PolyClicked(int index);
-    void MapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, int lat,
+    void pointClicked(int index);
+    void polyClicked(int index);
+    void mapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, int lat,
                       int lon);
-    void MapMouseMove(Qt::KeyboardModifiers shift, int x, int y, int lat, int lon);
-    void MapMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, int lat,
+    void mapMouseMove(Qt::KeyboardModifiers shift, int x, int y, int lat, int lon);
+    void mapMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, int lat,
                     int lon);
-    void DimensionChanged();
-    void Zoomed();
-    void PointChanged();
-    void Painted();
+    void dimensionChanged();
+    void zoomed();
+    void pointChanged();
+    void painted();
     // A rebuild could not load the map file; it is tried again at the next paint.
-    void MapLoadFailed(const QString& message);
+    void mapLoadFailed(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
