@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/commands/command_files.h"
+#include "app/logview/log_view.h"
 #include "app/main_window.h"
 #include "app/server/server_page.h"
 
@@ -34,7 +35,7 @@ void InstallServerCommands(TFmQOMain& main) {
 }
 
 QWidget* CreateWebServerPage(TFmQOMain& main) {
-    return new ServerPage(main);
+    return new ServerPage(main.services(), qobject_cast<LogView*>(main.pageWidget(Page::LogData)));
 }
 
 }  // namespace quill::app

@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "app/app_services.h"
 #include "app/commands.h"
 #include "app/date_format.h"
 #include "app/import/import_only.h"
 #include "app/logview/log_view.h"
-#include "app/main_window.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "reports/report_publish.h"
@@ -74,11 +74,14 @@ int64_t SizeOf(const QTreeWidgetItem* row) {
 
 }  // namespace
 
-ServerPage::ServerPage(TFmQOMain& main, QWidget* parent)
-    : QWidget(parent), m_main(main), m_dialup(std::make_unique<server::NoDialup>()) {
+ServerPage::ServerPage(AppServices& services, LogView* logView, QWidget* parent)
+    : QWidget(parent),
+      m_services(services),
+      m_logView(logView),
+      m_dialup(std::make_unique<server::NoDialup>()) {
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    QPushButton* login = main.services().MakeCommandButton(Command::ConnectToServer, this);
+    QPushButton* login = m_services.MakeCommandButton(Command::ConnectToServer, this);
     login->setObjectName(QStringLiteral("btnLogin"));
     top->addWidget(login);
     top->addStretch();
@@ -174,16 +177,16 @@ void ServerPage::OnTranscript(const std::string& line, bool sent) {
     // Called on the worker thread; the status panel is set on this one. The session already
     // shows a PASS line as "PASS (Hidden)".
     const QString text = ToQ(line);
-    PostToThreadOf(this, [this, text] { m_main.SetServerStatus(0, text); });
+    PostToThreadOf(this, [this, text] { m_services.SetServerStatus(0, text); });
     (void)sent;
 }
 
 bool ServerPage::NewSession() {
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     server::SessionOptions o = server::ActiveSiteSessionOptions(ws);
     if (o.address.empty() || o.user.empty() || o.password.empty()) {
-        m_main.services().Warn(QStringLiteral("alert.wav"),
-                               QStringLiteral("Ftp Options have not been set."));
+        m_services.Warn(QStringLiteral("alert.wav"),
+                        QStringLiteral("Ftp Options have not been set."));
         return false;
     }
     if (m_optionsHook) m_optionsHook(o);
@@ -195,39 +198,39 @@ bool ServerPage::NewSession() {
 
 bool ServerPage::Login() {
     if (!NewSession()) return false;
-    store::Settings& settings = m_main.workspace().settings();
+    store::Settings& settings = m_services.workspace().settings();
     // Dial-up networking is off for the run where no dial-up service is installed (Linux).
     if (settings.useDialupNetworking && m_dialup->Installed() && !m_dialup->Up()) {
         if (settings.dialupService.empty()) {
-            m_main.services().Warn(
+            m_services.Warn(
                 QStringLiteral("alert.wav"),
                 QStringLiteral("No dialup service has been designated for dialup networking"));
             return false;
         }
         m_dialled = true;
     }
-    m_main.SetServerStatus(0, QStringLiteral("Logging in..."));
+    m_services.SetServerStatus(0, QStringLiteral("Logging in..."));
     Status s = Exchange([this] { return m_session->Login(); });
     QApplication::processEvents();  // the transcript lines posted by the worker
     if (!s.ok()) {
-        m_main.services().ShowError(
-            QStringLiteral("alert.wav"),
-            QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
+        m_services.ShowError(QStringLiteral("alert.wav"),
+                             QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
         return false;
     }
     // A climb that stopped short of "/" says where the session stays.
     const std::string& note = m_session->ClimbNote();
-    m_main.SetServerStatus(0, QStringLiteral("Login complete") +
-                                  (note.empty() ? QString() : QStringLiteral(". ") + ToQ(note)));
+    m_services.SetServerStatus(0,
+                               QStringLiteral("Login complete") +
+                                   (note.empty() ? QString() : QStringLiteral(". ") + ToQ(note)));
     return true;
 }
 
 void ServerPage::ConnectToServer() {
-    m_main.SetServerStatus(0, QStringLiteral("Connecting..."));
-    store::Workspace& ws = m_main.workspace();
+    m_services.SetServerStatus(0, QStringLiteral("Connecting..."));
+    store::Workspace& ws = m_services.workspace();
     if (!ws.HasActiveSite()) {
-        m_main.services().Warn(QStringLiteral("alert.wav"),
-                               QStringLiteral("There is no currently selected website."));
+        m_services.Warn(QStringLiteral("alert.wav"),
+                        QStringLiteral("There is no currently selected website."));
         return;
     }
     (void)ws.LoadSiteSettings(ws.active().name);
@@ -258,9 +261,9 @@ void ServerPage::ListNode(QTreeWidgetItem* node) {
     QApplication::processEvents();
     if (!s.ok()) {
         if (node)
-            m_main.services().ShowError(QString(), ToQ(s.message()));
+            m_services.ShowError(QString(), ToQ(s.message()));
         else
-            m_main.services().Warn(
+            m_services.Warn(
                 QStringLiteral("alert.wav"),
                 QStringLiteral("The connection failed with message: ") + ToQ(s.message()));
     }
@@ -271,7 +274,7 @@ void ServerPage::ListNode(QTreeWidgetItem* node) {
     m_files->setColumnWidth(kNameColumn, std::max(m_files->columnWidth(kNameColumn), 120));
     m_files->setColumnWidth(kDateColumn, std::max(m_files->columnWidth(kDateColumn), 100));
     m_listedPath = NodePath(node);
-    m_main.SetServerStatus(0, ToQ(m_session->CurrentReply()));
+    m_services.SetServerStatus(0, ToQ(m_session->CurrentReply()));
     m_files->setUpdatesEnabled(true);
     UpdateStatusCounts();
     UpdateDownloadCommands();
@@ -309,15 +312,15 @@ void ServerPage::UpdateStatusCounts() {
     int64_t total = 0;
     for (int i = 0; i < m_files->topLevelItemCount(); ++i)
         total += SizeOf(m_files->topLevelItem(i));
-    m_main.SetServerStatus(
+    m_services.SetServerStatus(
         1, ToQ(FormatCount(m_files->topLevelItemCount())) + QStringLiteral(" Files"));
-    m_main.SetServerStatus(2, ToQ(FormatCount(total)) + QStringLiteral(" Bytes"));
+    m_services.SetServerStatus(2, ToQ(FormatCount(total)) + QStringLiteral(" Bytes"));
 }
 
 void ServerPage::UpdateDownloadCommands() {
     const bool any = !m_files->selectedItems().isEmpty();
-    m_main.services().SetCommandEnabled(Command::DownloadAndImport, any);
-    m_main.services().SetCommandEnabled(Command::DownloadOnly, any);
+    m_services.SetCommandEnabled(Command::DownloadAndImport, any);
+    m_services.SetCommandEnabled(Command::DownloadOnly, any);
 }
 
 void ServerPage::OnTreeMenu(const QPoint& pos) {
@@ -342,7 +345,7 @@ std::string ServerPage::CurrentDirectory() const {
 
 void ServerPage::SelectCurrentDirectory() {
     const std::string dir = CurrentDirectory();
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     // As the menu promises: a failure to remember it changes nothing and says nothing.
     if (!dir.empty() && ws.HasActiveSite())
         (void)reports::SetPublishDirectory(ws.SettingsPath(), ws.active().name, dir);
@@ -360,8 +363,8 @@ void ServerPage::MakeDirectory() {
     Status s = Exchange([&] { return m_session->MakeDirectory(parent, wanted); });
     QApplication::processEvents();
     if (!s.ok()) {
-        m_main.services().ShowError(QStringLiteral("alert.wav"),
-                                    QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        m_services.ShowError(QStringLiteral("alert.wav"),
+                             QStringLiteral("Ftp Error: ") + ToQ(s.message()));
         return;
     }
     ListNode(node);
@@ -372,17 +375,17 @@ void ServerPage::RemoveDirectory() {
     if (m_busy || !m_session) return;
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node) return;
-    if (!m_main.services().Ask(QStringLiteral("alert.wav"), QStringLiteral("Remove directory ") +
-                                                                node->text(0) +
-                                                                QStringLiteral(" are you sure ?")))
+    if (!m_services.Ask(QStringLiteral("alert.wav"), QStringLiteral("Remove directory ") +
+                                                         node->text(0) +
+                                                         QStringLiteral(" are you sure ?")))
         return;
     const std::string parent = NodePath(node->parent()).toStdString();
     const std::string name = node->text(0).toStdString();
     Status s = Exchange([&] { return m_session->RemoveDirectory(parent, name); });
     QApplication::processEvents();
     if (!s.ok()) {
-        m_main.services().ShowError(QStringLiteral("alert.wav"),
-                                    QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        m_services.ShowError(QStringLiteral("alert.wav"),
+                             QStringLiteral("Ftp Error: ") + ToQ(s.message()));
         return;
     }
     const QSignalBlocker block(m_tree);
@@ -391,12 +394,12 @@ void ServerPage::RemoveDirectory() {
 
 void ServerPage::Download(bool thenImport) {
     if (m_busy || !m_session) return;
-    store::Workspace& ws = m_main.workspace();
+    store::Workspace& ws = m_services.workspace();
     if (!ws.HasActiveSite()) return;
     QList<QTreeWidgetItem*> rows;
     for (int i = 0; i < m_files->topLevelItemCount(); ++i)
         if (m_files->topLevelItem(i)->isSelected()) rows.push_back(m_files->topLevelItem(i));
-    auto* view = qobject_cast<LogView*>(m_main.pageWidget(Page::LogData));
+    LogView* view = m_logView;
     const std::string dir = m_listedPath.toStdString();
     for (QTreeWidgetItem* row : rows) {
         const QString name = row->text(kNameColumn);
@@ -408,37 +411,37 @@ void ServerPage::Download(bool thenImport) {
         request.type =
             server::ChooseTransferType(ws.active().transferMode, request.remoteName, [&] {
                 if (m_askAscii) return m_askAscii(name);
-                return m_main.services().Ask(
-                    QString(), QStringLiteral("Use Ascii transfer mode for this file ?\r"
-                                              "Note: Answering no will assume Binary \r"
-                                              "file transfer mode."));
+                return m_services.Ask(QString(),
+                                      QStringLiteral("Use Ascii transfer mode for this file ?\r"
+                                                     "Note: Answering no will assume Binary \r"
+                                                     "file transfer mode."));
             });
         WorkOptions options;
         options.cancellable = true;
         options.onCount = [this](int64_t done, int64_t) {
-            m_main.SetServerStatus(0,
-                                   ToQ(FormatCount(done)) + QStringLiteral(" Bytes Transferred"));
+            m_services.SetServerStatus(
+                0, ToQ(FormatCount(done)) + QStringLiteral(" Bytes Transferred"));
         };
         m_busy = true;
         Result<std::filesystem::path> local = RunWithProgress(
-            m_main.services().progressWindow(), QStringLiteral("Downloading ") + name, options,
+            m_services.progressWindow(), QStringLiteral("Downloading ") + name, options,
             [&](Progress& p) { return server::DownloadFile(*m_session, request, p); });
         m_busy = false;
         if (local.ok()) {
-            m_main.services().PlayCue(QStringLiteral("alert.wav"));
-            m_main.SetServerStatus(0, QStringLiteral("Transfer Complete"));
+            m_services.PlayCue(QStringLiteral("alert.wav"));
+            m_services.SetServerStatus(0, QStringLiteral("Transfer Complete"));
         } else if (local.status().code() != StatusCode::kCancelled) {
-            m_main.services().ShowError(QStringLiteral("error.wav"),
-                                        QStringLiteral("Error: ") + ToQ(local.status().message()));
+            m_services.ShowError(QStringLiteral("error.wav"),
+                                 QStringLiteral("Error: ") + ToQ(local.status().message()));
         }
         server::HangUpAfterDownload(*m_dialup, m_dialled, ws.settings().disconnectAfterDownload);
         if (!local.ok()) continue;
         if (thenImport)
-            ImportFiles(m_main.services(), {QString::fromStdString(local->string())}, view);
+            ImportFiles(m_services, {QString::fromStdString(local->string())}, view);
         else
-            m_main.SetServerStatus(0, QStringLiteral("Download Complete"));
+            m_services.SetServerStatus(0, QStringLiteral("Download Complete"));
     }
-    if (thenImport) m_main.RefreshLogStatus();
+    if (thenImport) m_services.RefreshLogStatus();
 }
 
 }  // namespace quill::app

@@ -18,12 +18,14 @@ class QTreeWidgetItem;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
+class LogView;
 
 class ServerPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ServerPage(TFmQOMain& main, QWidget* parent = nullptr);
+    // `logView` (may be null) is the Log Data page that Download and Import refreshes.
+    ServerPage(AppServices& services, LogView* logView, QWidget* parent = nullptr);
     ~ServerPage() override;
 
     QTreeWidget* tree() const { return m_tree; }
@@ -80,7 +82,8 @@ private:
     template <typename F>
     auto Exchange(F&& work);
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
+    LogView* m_logView;
     QTreeWidget* m_tree = nullptr;
     QTreeWidget* m_files = nullptr;
     QMenu* m_treeMenu = nullptr;
