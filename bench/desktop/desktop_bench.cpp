@@ -162,7 +162,7 @@ int Query(const std::filesystem::path& dir, int64_t rows) {
     }
     app::TFmQOMain main(ws);
     main.SetFirstActivationDone();
-    main.SetPrompter(std::make_unique<SilentPrompter>());
+    main.services().SetPrompter(std::make_unique<SilentPrompter>());
     auto* page = qobject_cast<app::QueryPage*>(main.pageWidget(app::Page::Queries));
     main.show();
     main.ShowPage(app::Page::Queries);
