@@ -9,18 +9,16 @@
 #include "app/main_window.h"
 #include "query/parameter_lists.h"
 #include "reports/report_generator.h"
-#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
 
 void WriteChartScreenshots(TFmQOMain& main, const QDir& dir) {
     auto* page = qobject_cast<ChartPage*>(main.pageWidget(Page::Charts));
-    if (!page || !main.workspace().HasActiveSite()) return;
-    auto range = store::HitDateRange(main.workspace().db());
-    if (!range.ok() || !*range) return;
-    query::MacroValues values;
-    values.range = query::DateRange{(*range)->first, (*range)->second};
+    if (!page) return;
+    std::optional<query::MacroValues> whole = WholePeriodValues(main.workspace());
+    if (!whole) return;
+    const query::MacroValues values = *whole;
     page->SetMacroPrompter([values] { return std::make_unique<query::ValuePrompter>(values); });
     main.ShowPage(Page::Charts);
     auto settle = [] {

@@ -11,7 +11,6 @@
 #include "app/worldmap/world_map.h"
 #include "query/parameter_lists.h"
 #include "reports/report_generator.h"
-#include "store/hit_dates.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -34,11 +33,10 @@ void SaveScreen(QWidget& window, const QDir& dir, const QString& name) {
 // The World Map page with each map type drawn over the demo site's hits, and its legend.
 void WriteMapTypeScreenshots(TFmQOMain& main, const QDir& dir) {
     auto* page = qobject_cast<MapPage*>(main.pageWidget(Page::WorldMap));
-    if (!page || !main.workspace().HasActiveSite()) return;
-    auto range = store::HitDateRange(main.workspace().db());
-    if (!range.ok() || !*range) return;
-    query::MacroValues values;
-    values.range = query::DateRange{(*range)->first, (*range)->second};
+    if (!page) return;
+    std::optional<query::MacroValues> whole = WholePeriodValues(main.workspace());
+    if (!whole) return;
+    query::MacroValues values = *whole;
     values.file = query::FileChoice{"/index.html", "Home page"};
     page->SetMacroPrompter([values] { return std::make_unique<query::ValuePrompter>(values); });
     main.ShowPage(Page::WorldMap);

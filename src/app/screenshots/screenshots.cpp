@@ -177,6 +177,15 @@ void WriteRawLogScreenshots(TFmQOMain& main, const QDir& dir, const QString& lar
 
 }  // namespace
 
+std::optional<query::MacroValues> WholePeriodValues(store::Workspace& ws) {
+    if (!ws.HasActiveSite()) return std::nullopt;
+    auto range = store::HitDateRange(ws.db());
+    if (!range.ok() || !*range) return std::nullopt;
+    query::MacroValues values;
+    values.range = query::DateRange{(*range)->first, (*range)->second};
+    return values;
+}
+
 void WriteScreenshots(TFmQOMain& main, const QString& dirName, const QString& largeLog) {
     QDir dir(dirName);
     dir.mkpath(QStringLiteral("."));

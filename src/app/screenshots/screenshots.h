@@ -4,8 +4,15 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+#include "query/parameter_lists.h"
 
 class QDir;
+
+namespace quill::store {
+class Workspace;
+}
 
 namespace quill::app {
 
@@ -14,6 +21,9 @@ class TFmQOMain;
 // Writes the pictures into `dir` (created when missing). Needs a shown main window.
 // `largeLog` (may be empty: no pictures of it) is shown in the Raw Log page.
 void WriteScreenshots(TFmQOMain& main, const QString& dir, const QString& largeLog);
+
+// The macro answers that cover the active site's whole period; nullopt without a site or hits.
+std::optional<query::MacroValues> WholePeriodValues(store::Workspace& ws);
 
 // The pictures of one feature each, called by WriteScreenshots:
 // the Charts page: every chart type over the active site's whole period, the by-hour chart
