@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/app_services.h"
 #include "app/logview/log_view.h"
-#include "app/main_window.h"
 #include "app/query/parameter_dialogs.h"
 #include "app/worker.h"
 #include "app/worldmap/world_map.h"
@@ -103,7 +103,8 @@ void MapLegendWindow::paintEvent(QPaintEvent*) {
 
 // --- the page ---------------------------------------------------------------------------
 
-MapPage::MapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(main) {
+MapPage::MapPage(AppServices& services, LogView* logView, QWidget* parent)
+    : QWidget(parent), m_services(services), m_logView(logView) {
     setObjectName("MapTab");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -124,9 +125,9 @@ MapPage::MapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(mai
                                {Command::MapZoom, "btnFullScreen", "View Full Map"},
                                {Command::MapSelect, "btnSelectMap", "Select Map Type"}};
     for (const Button& b : kButtons) {
-        main.action(b.command)->setToolTip(b.hint);
-        main.action(b.command)->setStatusTip(b.hint);
-        QPushButton* button = main.services().MakeCommandButton(b.command, buttons);
+        services.action(b.command)->setToolTip(b.hint);
+        services.action(b.command)->setStatusTip(b.hint);
+        QPushButton* button = services.MakeCommandButton(b.command, buttons);
         button->setObjectName(b.name);
         button->setToolTip(b.hint);
         h->addWidget(button);
@@ -155,17 +156,16 @@ MapPage::MapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(mai
     m_map = new TWorldMap(this);
     map::ApplyTrafficMapLook(m_map->model());
     m_map->SetZoomMode(true);
-    (void)m_map->model().SetMapfile(main.workspace().MapDataDir() / "wrldcmpl.dat");
+    (void)m_map->model().SetMapfile(services.workspace().MapDataDir() / "wrldcmpl.dat");
     v->addWidget(m_map, 1);
     connect(m_map, &TWorldMap::polyClicked, this, [this](int index) {
         m_lastClicked = QString::fromStdString(m_map->model().GetPolyList()[index].Name);
     });
-    connect(m_map, &TWorldMap::mapLoadFailed, this, [this](const QString& message) {
-        m_main.services().ShowError("error.wav", message, this);
-    });
+    connect(m_map, &TWorldMap::mapLoadFailed, this,
+            [this](const QString& message) { m_services.ShowError("error.wav", message, this); });
 
     m_map->installEventFilter(this);
-    main.installEventFilter(this);
+    services.window().installEventFilter(this);
     m_mapLegend = new MapLegendWindow("TFmMapLegend", this);
     std::vector<std::pair<map::Colour, QString>> bands;
     for (const map::LegendBand& b : map::HitBands()) bands.emplace_back(b.color, b.caption);
@@ -174,8 +174,8 @@ MapPage::MapPage(TFmQOMain& main, QWidget* parent) : QWidget(parent), m_main(mai
 
     m_prompter = [this]() -> std::unique_ptr<query::Prompter> {
         return std::make_unique<DialogMacroPrompter>(
-            this, m_main.workspace(), [this](QWidget* parent, const QString& text) {
-                m_main.services().ShowError("alert.wav", text, parent);
+            this, m_services.workspace(), [this](QWidget* parent, const QString& text) {
+                m_services.ShowError("alert.wav", text, parent);
             });
     };
     m_runSelect = [](TFmSelectMap& d) { return d.exec() == QDialog::Accepted; };
@@ -213,7 +213,7 @@ bool MapPage::eventFilter(QObject* watched, QEvent* event) {
     // after the legend was shown, and the window may be moved or resized while it shows.
     const QEvent::Type type = event->type();
     if ((watched == m_map && (type == QEvent::Resize || type == QEvent::Move)) ||
-        (watched == &m_main && type == QEvent::Move)) {
+        (watched == &m_services.window() && type == QEvent::Move)) {
         for (QWidget* legend :
              {static_cast<QWidget*>(m_mapLegend), static_cast<QWidget*>(m_hitLegend)})
             if (legend->isVisible()) PlaceLegend(legend);
@@ -236,12 +236,12 @@ void MapPage::ShowLegend() {
         m_hitLegend->show();
         PlaceLegend(m_hitLegend);
     }
-    m_main.activateWindow();
+    m_services.window().activateWindow();
 }
 
 void MapPage::Draw() {
-    if (!m_main.workspace().HasActiveSite()) {
-        m_main.services().Warn("alert.wav", "There is no currently selected website.", this);
+    if (!m_services.workspace().HasActiveSite()) {
+        m_services.Warn("alert.wav", "There is no currently selected website.", this);
         return;
     }
     Result<map::MapStatement> statement = Status::Cancelled("");
@@ -252,16 +252,16 @@ void MapPage::Draw() {
     if (!statement.ok()) {
         // A parameter that was not given ends the run quietly.
         if (statement.status().code() != StatusCode::kCancelled)
-            m_main.services().ShowError("alert.wav",
-                                        QString::fromStdString(statement.status().message()), this);
+            m_services.ShowError("alert.wav", QString::fromStdString(statement.status().message()),
+                                 this);
         return;
     }
     const map::MapType type = m_type;
-    store::WorkspaceSnapshot snapshot = m_main.workspace().Snapshot();
+    store::WorkspaceSnapshot snapshot = m_services.workspace().Snapshot();
     WorkOptions cancellable;
     cancellable.cancellable = true;
     Result<std::vector<map::MapRow>> rows =
-        RunWithProgress(m_main.services().progressWindow(), "Generating Map Data...", cancellable,
+        RunWithProgress(m_services.progressWindow(), "Generating Map Data...", cancellable,
                         [&](Progress& p) -> Result<std::vector<map::MapRow>> {
                             auto db = store::Workspace::Connect(snapshot);
                             if (!db.ok()) return db.status();
@@ -269,9 +269,9 @@ void MapPage::Draw() {
                         });
     if (!rows.ok()) {
         if (rows.status().code() != StatusCode::kCancelled)
-            m_main.services().ShowError("error.wav",
-                                        QString::fromStdString(rows.status().message()), this);
-        store::PlaySoundCue(m_main.workspace(), "gotit.wav");
+            m_services.ShowError("error.wav", QString::fromStdString(rows.status().message()),
+                                 this);
+        store::PlaySoundCue(m_services.workspace(), "gotit.wav");
         return;
     }
     m_fileName = statement->fileDisplayName;
@@ -287,17 +287,17 @@ void MapPage::Draw() {
             rowsShown.emplace_back(legend[k].color, QString::fromStdString(captions[k]));
         m_hitLegend->SetRows(rowsShown);
     }
-    m_main.SetMapDrawn(true);
+    emit drawn();
     ShowLegend();
     m_map->model().ClearPoints();
     m_map->model().NeedsRebuild = true;
     m_map->update();
-    store::PlaySoundCue(m_main.workspace(), "gotit.wav");
+    store::PlaySoundCue(m_services.workspace(), "gotit.wav");
 }
 
 std::optional<map::DateBounds> MapPage::LogViewRange() const {
     // The log grid's date filter; it has none while "Show All Data" is checked.
-    auto* view = qobject_cast<LogView*>(m_main.pageWidget(Page::LogData));
+    LogView* view = m_logView;
     if (!view || !view->Query().dateRange) return std::nullopt;
     return map::DateBounds{view->Query().dateRange->first, view->Query().dateRange->second};
 }
@@ -343,7 +343,7 @@ void MapPage::Save() {
     const QString name = m_chooseSave();
     if (name.isEmpty()) return;
     if (!SaveTo(name.toStdString()).ok())
-        m_main.services().ShowError("alert.wav", "The map could not be saved", this);
+        m_services.ShowError("alert.wav", "The map could not be saved", this);
 }
 
 void MapPage::Print() {

@@ -20,7 +20,8 @@ class QPrinter;
 
 namespace quill::app {
 
-class TFmQOMain;
+class AppServices;
+class LogView;
 class TWorldMap;
 
 // Select Map Type: choosing an item accepts; Esc cancels.
@@ -58,7 +59,8 @@ private:
 class MapPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MapPage(TFmQOMain& main, QWidget* parent = nullptr);
+    // `logView` (may be null) is the Log Data page whose date filter the maps follow.
+    MapPage(AppServices& services, LogView* logView, QWidget* parent = nullptr);
     ~MapPage() override;
 
     void Draw();
@@ -68,6 +70,7 @@ public:
     void FullScreen();
 
     map::MapType Type() const { return m_type; }
+
     void SetType(map::MapType type) { m_type = type; }
     QString Title() const;
     TWorldMap* worldMap() const { return m_map; }
@@ -95,13 +98,18 @@ public:
     // shows all data.
     std::optional<map::DateBounds> LogViewRange() const;
 
+signals:
+    // After a map was drawn (the window then shows its legend when the page comes back).
+    void drawn();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PlaceLegend(QWidget* legend);
 
-    TFmQOMain& m_main;
+    AppServices& m_services;
+    LogView* m_logView;
     map::MapType m_type = map::MapType::kAllHits;
     QLabel* m_title;
     TWorldMap* m_map;
