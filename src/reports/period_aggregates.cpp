@@ -69,6 +69,7 @@ public:
         return id < 0 ? std::nullopt : std::optional<std::string>(m_ids.Text(id));
     }
     std::string_view Text(int32_t id) const { return m_ids.Text(id); }
+    int32_t IdOfText(std::string_view text) { return m_ids.Id(text); }
 
 private:
     TextIds m_ids;
@@ -265,7 +266,8 @@ private:
 // value).
 struct Pass {
     bool agentRobots = false;
-    Dictionary users, domains, countries, files, types, dates, times, codes, referrers, platforms;
+    Dictionary users, domains, countries, files, types, dates, times, codes, referrers, platforms,
+        browsers;
     std::vector<uint8_t> typeFlags, fileFlags, domainFlags;
     int32_t code200 = -2, code304 = -2, code404 = -2;  // ids once seen
     std::vector<CountSum> byDate, byTime, byCountry, byPage, byDownload, byNotFound, byType,
@@ -275,6 +277,12 @@ struct Pass {
     PairMap<CountSum> byPageCountry, byDownloadCountry;
     std::vector<FirstHit> entries, exits;  // per user
     std::vector<UserRow> userRows;
+    // Browsers: hits and bytes per browser (slot 0: none), the sessions (visitor, date)
+    // numbered from 1, and the pairs of browser and session seen.
+    std::vector<CountSum> byBrowser;
+    PairMap<int32_t> sessionNumbers;
+    int32_t sessionCount = 0;
+    PairMap<uint8_t> browserSessions;
     PeriodTotals totals;
 };
 
@@ -291,8 +299,8 @@ struct HitView {
 // The columns the pass reads, in this order.
 constexpr const char* kHitColumns =
     "SELECT USER_NAME, DOMAIN_COUNTRY, COUNTRY_NAME, FILE_NAME, FILE_TYPE, LOG_DATE, LOG_TIME,"
-    " RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM, RECORD_NO, IS_ROBOT "
-    "FROM LOG";
+    " RESULT_CODE, BYTES_TRANSFERRED, IS_IPADDRESS, REFERRER, PLATFORM, RECORD_NO, IS_ROBOT,"
+    " BROWSER FROM LOG";
 enum HitColumn {
     kUserCol,
     kDomainCol,
@@ -307,7 +315,8 @@ enum HitColumn {
     kReferrerCol,
     kPlatformCol,
     kRecordCol,
-    kRobotCol
+    kRobotCol,
+    kBrowserCol
 };
 
 HitView ReadHit(Pass& p, const Statement& st) {
@@ -471,6 +480,34 @@ void AddSession(Pass& p, const HitView& h) {
     p.sessions[Pair(h.user, h.date)] |= domain < 0 ? 0 : p.domainFlags[static_cast<size_t>(domain)];
 }
 
+// As the grouped statement counts them: an empty browser and none are one group; a session is
+// a visitor (none counts as the empty name) on a date (hits without a date are in none).
+void AddBrowser(Pass& p, const HitView& h) {
+    int32_t browser = p.browsers.Id(h.st, kBrowserCol);
+    if (browser >= 0 && p.browsers.Text(browser).empty()) browser = -1;
+    Slot(p.byBrowser, browser).Add(true, h.bytes);
+    if (h.date < 0) return;
+    const int32_t user = h.user >= 0 ? h.user : p.users.IdOfText("");
+    int32_t& session = p.sessionNumbers[Pair(user, h.date)];
+    if (session == 0) session = ++p.sessionCount;
+    p.browserSessions[Pair(browser, session)] = 1;
+}
+
+void WriteBrowsers(Pass& p, Writer& w) {
+    std::vector<int64_t> sessions(p.byBrowser.size());
+    p.browserSessions.ForEach([&](uint64_t key, uint8_t) { ++Slot(sessions, First(key)); });
+    for (size_t i = 0; i < p.byBrowser.size(); ++i) {
+        const CountSum& cs = p.byBrowser[i];
+        if (cs.rows == 0) continue;
+        const std::optional<std::string> name = p.browsers.Value(static_cast<int32_t>(i) - 1);
+        w.Text(name ? *name : std::string("(not classified)"))
+            .Int(cs.rows)
+            .Int(sessions[i])
+            .Total(cs.sum)
+            .Row();
+    }
+}
+
 // An aggregate: its TEMP table's columns, what it takes from each hit of the period and how
 // it writes its rows once all are read.
 struct AggregateRow {
@@ -552,6 +589,7 @@ constexpr AggregateRow kAggregates[] = {
              Slot(p.byNotFound, h.file).Add(h.file >= 0, h.bytes);
      },
      [](Pass& p, Writer& w) { WriteValues(w, p.byNotFound, p.files, false); }},
+    {Aggregate::Browser, "b, hits, sessions, bw", AddBrowser, WriteBrowsers},
 };
 static_assert(std::size(kAggregates) == kAggregateCount);
 

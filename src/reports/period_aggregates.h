@@ -40,8 +40,9 @@ enum class Aggregate {
     Platform,         // rpt_platform (p, hits)
     Code,             // rpt_code (code, hits)
     NotFound,         // rpt_notfound (f, hits): files answered 404
+    Browser,          // rpt_browser (b, hits, sessions, bw): "(not classified)" for none
 };
-inline constexpr size_t kAggregateCount = 17;
+inline constexpr size_t kAggregateCount = 18;
 using AggregateSet = std::bitset<kAggregateCount>;
 
 // The place of an aggregate in an AggregateSet.
@@ -55,7 +56,7 @@ constexpr std::string_view AggregateName(Aggregate aggregate) {
     constexpr std::string_view kNames[kAggregateCount] = {
         "date",        "hour",     "country",         "usercountry", "session",  "page",
         "pagecountry", "download", "downloadcountry", "filetype",    "referrer", "entry",
-        "exit",        "user",     "platform",        "code",        "notfound"};
+        "exit",        "user",     "platform",        "code",        "notfound", "browser"};
     return kNames[Bit(aggregate)];
 }
 

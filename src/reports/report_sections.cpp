@@ -398,11 +398,9 @@ constexpr SectionRow kSections[kSectionCount] = {
     // were named have none until they are classified again.
     Section("Browser Statistics")
         .Answers(ReportQuestion::Who)
-        .Prepare(Preparation::None)
-        .Statement("SELECT COALESCE(NULLIF(BROWSER, ''), '(not classified)') AS Browser, "
-                   "COUNT(*) AS Hits, COUNT(DISTINCT COALESCE(USER_NAME, '') || char(9) || "
-                   "LOG_DATE) AS \"User Sessions\", SUM(BYTES_TRANSFERRED) AS Bandwidth FROM LOG "
-                   "WHERE LOG_DATE BETWEEN :from AND :to GROUP BY 1 ORDER BY Hits DESC, 1")
+        .Reads(Aggregate::Browser)
+        .Statement("SELECT b AS Browser, hits AS Hits, sessions AS \"User Sessions\", bw AS "
+                   "Bandwidth FROM temp.rpt_browser ORDER BY hits DESC, b")
         .Columns("TIIF")
         .Totals(Total(1) | Total(2) | Total(3))
         .Title("Browser Statistics")

@@ -122,6 +122,34 @@ TEST_F(SectionsTest, VisitingSpidersWithAndWithoutRobotAgents) {
     EXPECT_EQ(Run(24), on);
 }
 
+// Browser Statistics from the period's pass gives the rows of the statement that groups LOG
+// directly: an empty browser and none are one group, a visitor without a name counts as the
+// empty name in a session, hits outside the period are left out.
+TEST_F(SectionsTest, BrowserStatisticsAsTheGroupedStatementGivesThem) {
+    InsertCatalogue();
+    fixture.Insert("203.0.113.9", "/a.html", ".html", "2024-03-05", "10:00:00");
+    fixture.Insert("", "/b.html", ".html", "2024-03-05", "10:00:01");
+    fixture.Insert("", "/c.html", ".html", "2024-03-06", "10:00:01");
+    ASSERT_TRUE(fixture.db
+                    .Exec("UPDATE LOG SET BROWSER = CASE RECORD_NO % 4 WHEN 0 THEN 'Firefox 128' "
+                          "WHEN 1 THEN 'Chrome 131' WHEN 2 THEN '' ELSE NULL END;"
+                          "UPDATE LOG SET USER_NAME = NULL WHERE FILE_NAME = '/c.html';"
+                          "UPDATE LOG SET BYTES_TRANSFERRED = NULL WHERE FILE_NAME = '/a.html'")
+                    .ok());
+    Rows expected = {{"Browser", "Hits", "User Sessions", "Bandwidth"}};
+    store::Statement grouped = fixture.db.MustPrepare(
+        "SELECT COALESCE(NULLIF(BROWSER, ''), '(not classified)'), COUNT(*), COUNT(DISTINCT "
+        "COALESCE(USER_NAME, '') || char(9) || LOG_DATE), SUM(BYTES_TRANSFERRED) FROM LOG WHERE "
+        "LOG_DATE BETWEEN '2024-03-04' AND '2024-03-10' GROUP BY 1 ORDER BY 2 DESC, 1");
+    while (grouped.Step())
+        expected.push_back({grouped.Text(0), grouped.Text(1), grouped.Text(2), grouped.Text(3)});
+    ASSERT_EQ(expected.size(), 4u);
+    for (bool scan : {false, true}) {
+        scanWholeTable = scan;
+        EXPECT_EQ(Run(27), expected) << "scan " << scan;
+    }
+}
+
 TEST_F(SectionsTest, CatalogueOnTheFixture) {
     InsertCatalogue();
     struct Case {
