@@ -5,6 +5,8 @@
 #   BENCH_BIG     hits of the large site for the daily-log case and the memory check
 #                 (default 5000000; 0 skips both)
 #   BENCH_DAILY   lines of the daily log (default 30000)
+#   BENCH_BEFORE  the quillorbit of another build: every import below is measured with it
+#                 too, right after ours, on workspaces of its own (before/after in one run)
 # Prints lines per second and peak memory of our import, the wall times of goaccess and
 # webalizer on the same file, and the ratios.
 set -euo pipefail
@@ -32,22 +34,9 @@ measure() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }'; }
 
-ws=$work/ws
-"$quill" --workspace "$ws" sites add bench --http www.site.example --ftp ftp.site.example --user u >/dev/null 2>&1
 log=$work/access.log
 "$loggen" --format combined --lines "$lines" --seed 1 -o "$log"
 echo "file: $lines lines, $(($(stat -c %s "$log") / 1048576)) MB (Combined)"
-
-measure "$quill" --workspace "$ws" import --site bench "$log"
-first=$wall
-first_cpu=$cpu
-echo "first import:  ${first} s (cpu ${cpu} s), $(rate "$lines" "$first") lines/s, peak ${rss} MB"
-grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
-
-measure "$quill" --workspace "$ws" import --site bench "$log"
-again=$wall
-echo "same file again (all duplicates): ${again} s (cpu ${cpu} s), $(rate "$lines" "$again") lines/s, peak ${rss} MB"
-
 measure goaccess "$log" --log-format=COMBINED --no-global-config -o "$work/goaccess.html"
 goaccess_s=$wall
 goaccess_cpu=$cpu
@@ -56,27 +45,51 @@ mkdir -p "$work/webalizer"
 measure webalizer -Q -F clf -o "$work/webalizer" "$log"
 webalizer_s=$wall
 echo "webalizer report:     ${webalizer_s} s (cpu ${cpu} s)"
-echo "ratio import/goaccess:  $(ratio "$first" "$goaccess_s")   (target <= 1.0, aim <= 0.7)"
-echo "cpu ratio import/goaccess: $(ratio "$first_cpu" "$goaccess_cpu")"
-echo "ratio import/webalizer: $(ratio "$first" "$webalizer_s")"
-echo "ratio first/again:      $(ratio "$first" "$again")   (target >= 2.0)"
 
-if [ "$big" -gt 0 ]; then
-  bigws=$work/bigws
-  "$quill" --workspace "$bigws" sites add big --http www.site.example --ftp ftp.site.example --user u >/dev/null 2>&1
-  biglog=$work/big.log
-  "$loggen" --format combined --lines "$big" --seed 2 --start 2024-01-01 --days 60 -o "$biglog"
-  measure "$quill" --workspace "$bigws" import --site big "$biglog"
-  echo "large import: $big lines in ${wall} s, $(rate "$big" "$wall") lines/s, peak ${rss} MB (target < 300 MB)"
-  rm -f "$biglog"
-  dailylog=$work/daily.log
-  "$loggen" --format combined --lines "$daily" --seed 3 --start 2024-03-01 --days 1 -o "$dailylog"
-  measure "$quill" --workspace "$bigws" import --site big "$dailylog"
-  echo "daily log: $daily lines into $big hits in ${wall} s (target < 1.5 s), peak ${rss} MB"
+# The measurements of one build: its first import, the same file again, and the large site.
+run_build() {
+  quill=$1
+  echo "== $quill"
+  ws=$work/ws
+  rm -rf "$ws"
+  "$quill" --workspace "$ws" sites add bench --http www.site.example --ftp ftp.site.example --user u >/dev/null 2>&1
+  measure "$quill" --workspace "$ws" import --site bench "$log"
+  first=$wall
+  first_cpu=$cpu
+  echo "first import:  ${first} s (cpu ${cpu} s), $(rate "$lines" "$first") lines/s, peak ${rss} MB"
   grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
-  # The first daily log after a bulk import splits the index pages that the index builds
-  # packed full; later days find room in them. The next day shows that steady state.
-  "$loggen" --format combined --lines "$daily" --seed 4 --start 2024-03-02 --days 1 -o "$dailylog"
-  measure "$quill" --workspace "$bigws" import --site big "$dailylog"
-  echo "next day's log: $daily lines in ${wall} s, peak ${rss} MB"
-fi
+
+  measure "$quill" --workspace "$ws" import --site bench "$log"
+  again=$wall
+  echo "same file again (all duplicates): ${again} s (cpu ${cpu} s), $(rate "$lines" "$again") lines/s, peak ${rss} MB"
+
+  echo "ratio import/goaccess:  $(ratio "$first" "$goaccess_s")   (target <= 0.6)"
+  echo "cpu ratio import/goaccess: $(ratio "$first_cpu" "$goaccess_cpu")   (target <= 1.0)"
+  echo "ratio import/webalizer: $(ratio "$first" "$webalizer_s")"
+  echo "ratio first/again:      $(ratio "$first" "$again")   (target >= 3.0)"
+
+  if [ "$big" -gt 0 ]; then
+    bigws=$work/bigws
+    rm -rf "$bigws"
+    "$quill" --workspace "$bigws" sites add big --http www.site.example --ftp ftp.site.example --user u >/dev/null 2>&1
+    biglog=$work/big.log
+    "$loggen" --format combined --lines "$big" --seed 2 --start 2024-01-01 --days 60 -o "$biglog"
+    measure "$quill" --workspace "$bigws" import --site big "$biglog"
+    echo "large import: $big lines in ${wall} s, $(rate "$big" "$wall") lines/s, peak ${rss} MB (target < 300 MB)"
+    rm -f "$biglog"
+    dailylog=$work/daily.log
+    "$loggen" --format combined --lines "$daily" --seed 3 --start 2024-03-01 --days 1 -o "$dailylog"
+    measure "$quill" --workspace "$bigws" import --site big "$dailylog"
+    echo "daily log: $daily lines into $big hits in ${wall} s (target < 1.0 s), peak ${rss} MB"
+    grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
+    # The first daily log after a bulk import splits the index pages that the index builds
+    # packed full; later days find room in them. The next day shows that steady state.
+    "$loggen" --format combined --lines "$daily" --seed 4 --start 2024-03-02 --days 1 -o "$dailylog"
+    measure "$quill" --workspace "$bigws" import --site big "$dailylog"
+    echo "next day's log: $daily lines in ${wall} s, peak ${rss} MB"
+    rm -rf "$bigws"
+  fi
+}
+
+run_build "$build/bin/quillorbit"
+if [ -n "${BENCH_BEFORE:-}" ]; then run_build "$BENCH_BEFORE"; fi
