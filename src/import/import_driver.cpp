@@ -38,13 +38,12 @@ constexpr size_t kMaxDropReasons = 5;
 constexpr int64_t kProgressEvery = 512;
 
 // Page caches of LOG's connection (KB). Rows appended while the indexes are put off need
-// next to none; the index builds sort in chunks of the cache's size, and larger chunks mean
-// fewer merge passes. Rows inserted into a table with its indexes land on pages spread over
-// all of them (a night's log touches some 40% of the index pages of a large site): every page
-// that must leave the cache before the commit is written twice, so the cache is sized to the
-// file, within bounds.
+// next to none (the index builds sort in chunks of their own minimum size then, which keeps
+// the memory of the four sorting threads low). Rows inserted into a table with its indexes
+// land on pages spread over all of them (a night's log touches some 40% of the index pages of
+// a large site): every page that must leave the cache before the commit is written twice, so
+// the cache is sized to the file, within bounds.
 constexpr int64_t kAppendCacheKb = 2 * 1024;
-constexpr int64_t kIndexBuildCacheKb = 64 * 1024;
 constexpr int64_t kLiveIndexMinCacheKb = 128 * 1024;
 constexpr int64_t kLiveIndexMaxCacheKb = 1024 * 1024;
 
@@ -217,7 +216,6 @@ bool FileImporter::DeferIndexes(int64_t lineCount) {
 void FileImporter::RestoreIndexes(FileResult& fr) {
     if (m_deferred.empty()) return;
     m_progress.StatusLine("Building Indexes...");
-    SetCacheKb(kIndexBuildCacheKb);
     const bool mayRepeat = m_duplicates.KeysMayRepeat();
     // One commit per index: each one's pages are copied into the file while the next is
     // built. An index that a kill leaves out comes back at the next import.
