@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 
@@ -19,8 +20,18 @@ struct HostPort {
     std::string UrlAuthority() const;
 };
 
-// kInvalidArgument for an empty host, a port that is not a number from 1 to 65535, or an
-// unclosed bracket.
+// kInvalidArgument for an empty host, a host that is neither an IP address nor a host name
+// (letters, digits, "-", "_" and non-ASCII letters in dot-separated labels), a port that is
+// not a number from 1 to 65535, or an unclosed bracket. Messages are plain words for the user.
 Result<HostPort> ParseHostPort(std::string_view text);
+
+// A list of DNS servers: IP addresses, each with an optional port, separated by blanks or
+// commas ("192.0.2.53 [2001:db8::53]:5353"). Names are refused: a resolver has to be reached
+// before any name can be. An empty text is an empty list.
+Result<std::vector<HostPort>> ParseDnsServerList(std::string_view text);
+
+// A mail address as the report's mail accepts it: "local@domain", the domain a host name, no
+// blanks, brackets, commas or quotes. kInvalidArgument naming the text.
+Status CheckMailAddress(std::string_view address);
 
 }  // namespace quill

@@ -27,4 +27,11 @@ void ApplyDialupRules(Settings& settings);
 // writes any key), so the dialogs and the command line share this rule.
 Status CheckSettingText(std::string_view key, std::string_view value);
 
+// What a key takes, as `settings set` and the Preferences dialog check it before it is kept:
+// CheckSettingText for every text, and for DnsServers a list of IP addresses with optional
+// ports, for the mail servers "host" or "host:port", for ReplyToAddress a mail address (an
+// empty text is always taken: it means "not set"); a whole number in the key's range; 1 or 0.
+// kInvalidArgument with a message in plain words naming the key; kNotFound for no such key.
+Status CheckSettingValue(std::string_view key, std::string_view value);
+
 }  // namespace quill::store

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "base/host_port.h"
 #include "base/ini_file.h"
 #include "base/strings.h"
 #include "store/setting_rules.h"
@@ -14,21 +15,34 @@ constexpr const char* kSection = "settings";
 
 using Member = std::variant<bool Settings::*, int Settings::*, std::string Settings::*>;
 
+using TextRule = Status (*)(std::string_view value);
+
 struct Key {
     const char* name;
     Member member;
-    int min = 0, max = 0;  // integer range; min == max means any value
+    int min = 0, max = 0;     // integer range; min == max means any value
+    TextRule rule = nullptr;  // what a non-empty text must be, beside CheckSettingText
 };
+
+Status DnsServerRule(std::string_view value) {
+    Result<std::vector<HostPort>> list = ParseDnsServerList(value);
+    return list ? Status::Ok() : list.status();
+}
+
+Status ServerRule(std::string_view value) {
+    Result<HostPort> hp = ParseHostPort(value);
+    return hp ? Status::Ok() : hp.status();
+}
 
 // In the order the save routine writes them. Passwords are not here: see secrets.h.
 const Key kKeys[] = {
     {"UseDnsTimeout", &Settings::useDnsTimeout},
     {"DnsTimeout", &Settings::dnsTimeout, kDnsTimeoutRange.min, kDnsTimeoutRange.max},
-    {"IncomingMailServer", &Settings::incomingMailServer},
-    {"OutgoingMailServer", &Settings::outgoingMailServer},
+    {"IncomingMailServer", &Settings::incomingMailServer, 0, 0, ServerRule},
+    {"OutgoingMailServer", &Settings::outgoingMailServer, 0, 0, ServerRule},
     {"MailUserName", &Settings::mailUserName},
     {"RealName", &Settings::realName},
-    {"ReplyToAddress", &Settings::replyToAddress},
+    {"ReplyToAddress", &Settings::replyToAddress, 0, 0, CheckMailAddress},
     {"ftpserver", &Settings::ftpServer},
     {"DisableSounds", &Settings::disableSounds},
     {"TransferMode", &Settings::transferMode, 0, 2},
@@ -41,7 +55,7 @@ const Key kKeys[] = {
     {"DontDoUnResolved", &Settings::dontDoUnresolved},
     {"DnsConcurrency", &Settings::dnsConcurrency, kDnsConcurrencyRange.min,
      kDnsConcurrencyRange.max},
-    {"DnsServers", &Settings::dnsServers},
+    {"DnsServers", &Settings::dnsServers, 0, 0, DnsServerRule},
     {"ModernPlatforms", &Settings::modernPlatforms},
     {"DateFormat", &Settings::dateFormat},
     {"MailRequireTls", &Settings::mailRequireTls},
@@ -50,6 +64,21 @@ const Key kKeys[] = {
     {"CountryDatabase", &Settings::countryDatabase},
     {"ModernSpiders", &Settings::modernSpiders},
 };
+
+const Key* FindKey(std::string_view name) {
+    for (const Key& k : kKeys)
+        if (IEquals(k.name, name)) return &k;
+    return nullptr;
+}
+
+Status CheckText(const Key& k, std::string_view value) {
+    QUILL_RETURN_IF_ERROR(CheckSettingText(k.name, value));
+    const std::string trimmed = Trim(value);
+    if (!k.rule || trimmed.empty()) return Status::Ok();
+    Status s = k.rule(trimmed);
+    if (s.ok()) return s;
+    return Status::Invalid(std::string(k.name) + ": " + s.message());
+}
 
 }  // namespace
 
@@ -79,10 +108,11 @@ Status SaveSettings(const std::filesystem::path& iniPath, const Settings& s,
         if (!before || !ini.HasKey(kSection, k.name)) return true;
         return std::visit([&](auto member) { return s.*member != before->*member; }, k.member);
     };
-    // A text that would break the file refuses the whole save before any key is written.
+    // A text that would break the file, or that its key does not take, refuses the whole save
+    // before any key is written.
     for (const Key& k : kKeys)
         if (const auto* text = std::get_if<std::string Settings::*>(&k.member))
-            if (written(k)) QUILL_RETURN_IF_ERROR(CheckSettingText(k.name, s.**text));
+            if (written(k)) QUILL_RETURN_IF_ERROR(CheckText(k, s.**text));
     for (const Key& k : kKeys) {
         if (!written(k)) continue;
         bool ok = std::visit(
@@ -113,6 +143,14 @@ Status CheckSettingText(std::string_view key, std::string_view value) {
     return Status::Ok();
 }
 
+Status CheckSettingValue(std::string_view key, std::string_view value) {
+    const Key* k = FindKey(key);
+    if (!k) return Status::NotFound("unknown setting " + std::string(key));
+    Settings scratch;
+    scratch.useDialupNetworking = true;
+    return SetSettingByName(scratch, k->name, std::string(value));
+}
+
 void ApplyDialupRules(Settings& s) {
     if (s.useDialupNetworking) return;
     s.dialupService.clear();
@@ -121,8 +159,8 @@ void ApplyDialupRules(Settings& s) {
 
 Status SetSettingByName(Settings& s, const std::string& key, const std::string& value) {
     std::string error;
-    for (const Key& k : kKeys) {
-        if (!IEquals(k.name, key)) continue;
+    if (const Key* found = FindKey(key)) {
+        const Key& k = *found;
         Settings changed = s;
         const bool set = std::visit(
             [&](auto member) {
@@ -149,7 +187,7 @@ Status SetSettingByName(Settings& s, const std::string& key, const std::string& 
                     changed.*member = static_cast<int>(v);
                     return true;
                 } else {
-                    if (Status text = CheckSettingText(k.name, value); !text.ok()) {
+                    if (Status text = CheckText(k, value); !text.ok()) {
                         error = text.message();
                         return false;
                     }

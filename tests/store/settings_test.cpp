@@ -5,10 +5,17 @@
 #include "base/ini_file.h"
 #include "base/paths.h"
 #include "base/strings.h"
+#include "store/setting_rules.h"
 #include "support/temp_dir.h"
 
 namespace quill {
 namespace {
+
+std::string ListSettingsValue(const store::Settings& s, const std::string& key) {
+    for (const auto& [name, value] : store::ListSettings(s))
+        if (name == key) return value;
+    return "?";
+}
 
 TEST(Settings, SaveWritesEveryKeyAndKeepsOtherSections) {
     test::TempDir dir;
@@ -42,6 +49,53 @@ TEST(Settings, SetByNameChecksTypesAndRanges) {
     EXPECT_EQ(s.dnsTimeout, 10);
     EXPECT_TRUE(s.disableSounds);
     EXPECT_EQ(s.realName, "Ann O'Neil");
+}
+
+// What the Preferences dialog let through unchecked: a DNS list with a name and a port out of
+// range, a mail address without a domain, a mail server with a bad port.
+TEST(Settings, ServerListsAddressesAndPortsAreCheckedBeforeTheyAreKept) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;  // empty: taken
+    } cases[] = {
+        {"DnsServers", "dns.bad!name 127.0.0.1:99999", "DnsServers: \"dns.bad!name\" is not"},
+        {"DnsServers", "127.0.0.1:99999", "DnsServers: \"127.0.0.1:99999\" has no port"},
+        {"DnsServers", "ns.example.org", "DnsServers: \"ns.example.org\" is not an IP address"},
+        {"DnsServers", "192.0.2.53 [2001:db8::53]:5353", ""},
+        {"DnsServers", "", ""},
+        {"ReplyToAddress", "not-an-email", "ReplyToAddress: \"not-an-email\" is not a mail"},
+        {"ReplyToAddress", "me@shop.example", ""},
+        {"OutgoingMailServer", "mail.example.org:0", "OutgoingMailServer: \"mail.example.org:0\""},
+        {"OutgoingMailServer", "mail.example.org:587", ""},
+        {"IncomingMailServer", "pop?.example.org", "IncomingMailServer: \"pop?.example.org\""},
+        {"DnsConcurrency", "0", "DnsConcurrency takes a whole number from 1 to 1024"},
+        {"FtpTimeout", "20s", "FtpTimeout takes a whole number from 0 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        Status checked = store::CheckSettingValue(c.key, c.value);
+        store::Settings s;
+        Status set = store::SetSettingByName(s, c.key, c.value);
+        if (*c.message == 0) {
+            EXPECT_TRUE(checked.ok()) << checked.message();
+            EXPECT_TRUE(set.ok()) << set.message();
+            continue;
+        }
+        EXPECT_EQ(checked.code(), StatusCode::kInvalidArgument);
+        EXPECT_EQ(checked.message().rfind(c.message, 0), 0u) << checked.message();
+        EXPECT_EQ(set.message(), checked.message());
+        EXPECT_EQ(ListSettingsValue(s, c.key), ListSettingsValue(store::Settings{}, c.key));
+    }
+    EXPECT_EQ(store::CheckSettingValue("NoSuchKey", "1").code(), StatusCode::kNotFound);
+
+    // A refused value is not saved either, and nothing else of that save is written.
+    test::TempDir dir;
+    store::Settings s;
+    s.realName = "Ann";
+    s.dnsServers = "dns.bad!name";
+    EXPECT_EQ(store::SaveSettings(dir / "quillorbit.ini", s).code(), StatusCode::kInvalidArgument);
+    EXPECT_FALSE(std::filesystem::exists(dir / "quillorbit.ini"));
 }
 
 // A line break in a value would end its line in the file and start a key or a section.
