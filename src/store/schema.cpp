@@ -16,14 +16,16 @@ namespace quill::store {
 namespace {
 
 const TableInfo kTables[] = {
-    {Table::Queries, "Queries", "Queries.DAT", "queries_db", "Queries.DAT", false, true},
-    {Table::Sites, "Sites", "sites.dat", "sites_db", "Sites.DAT", false, false},
-    {Table::Log, "LOG", "log.dat", "log_db", "log.DAT", true, false},
-    {Table::DocNames, "docnames", "docnames.dat", "docnames_db", "docnames.DAT", true, false},
-    {Table::Dns, "DNS", "dns.dat", "dns_db", "dns.DAT", false, false},
-    {Table::Countries, "countries", "countries.dat", "countries_db", "countries.DAT", false, true},
+    {Table::Queries, "Queries", "Queries.DAT", "queries_db", "Queries.DAT", false, true, ""},
+    {Table::Sites, "Sites", "sites.dat", "sites_db", "Sites.DAT", false, false, ""},
+    {Table::Log, "LOG", "log.dat", "log_db", "log.DAT", true, false, "the hits"},
+    {Table::DocNames, "docnames", "docnames.dat", "docnames_db", "docnames.DAT", true, false,
+     "the document names"},
+    {Table::Dns, "DNS", "dns.dat", "dns_db", "dns.DAT", false, false, ""},
+    {Table::Countries, "countries", "countries.dat", "countries_db", "countries.DAT", false, true,
+     ""},
     {Table::Distribution, "distribution", "distribution.dat", "distribution_db", "distribution.DAT",
-     false, false},
+     false, false, ""},
 };
 
 const Table kOrder[] = {Table::Queries, Table::Sites,     Table::Log,         Table::DocNames,

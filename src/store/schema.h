@@ -24,6 +24,7 @@ struct TableInfo {
     const char* displayName;  // as progress captions show it: "log.DAT", "Sites.DAT", …
     bool perSite;             // lives in the site data directory
     bool installed;           // shipped with the program, never created by it
+    const char* contents;     // a site's table: what it holds in words ("the hits"); else ""
 };
 
 const TableInfo& Info(Table table);

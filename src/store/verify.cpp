@@ -14,7 +14,10 @@ VerifyResult VerifyRepair(const WorkspaceSnapshot& ws, const TableAttachment& ta
     for (size_t i = 0; i < count; ++i) {
         const TableInfo& info = Info(all[i]);
         if (info.perSite && !hasSite) continue;
-        progress.SetCaption(std::string("Verifying ") + info.displayName + "...");
+        // A site's tables are named by the site: their file names mean nothing to the user.
+        progress.SetCaption(info.perSite ? std::string("Verifying ") + info.contents + " of site " +
+                                               ws.site.name + "..."
+                                         : std::string("Verifying ") + info.displayName + "...");
         progress.SetPercent(static_cast<int>(i * 100 / count));
         const fs::path dir = info.perSite ? ws.site.dataDir : ws.root / "Data";
         // The site's tables are repaired while no import, purge or pass writes them.

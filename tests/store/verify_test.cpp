@@ -33,7 +33,8 @@ TEST(Verify, WalksTablesInOrderAndSkipsSiteTablesWithoutSite) {
     p.captions.clear();
     r = store::VerifyRepair(ws, p);
     EXPECT_EQ(p.captions.size(), 7u);
-    EXPECT_EQ(p.captions[2], "Verifying log.DAT...");
+    EXPECT_EQ(p.captions[2], "Verifying the hits of site site...");
+    EXPECT_EQ(p.captions[3], "Verifying the document names of site site...");
     EXPECT_TRUE(ws.db().IsAttached("log_db"));
 }
 
