@@ -39,11 +39,12 @@ LookupStatus StatusOf(int aresStatus) {
         case ARES_ENOTFOUND:
         case ARES_ENODATA:
         case ARES_ENONAME:
+            return LookupStatus::kNotFound;
         case ARES_ESERVFAIL:
         case ARES_ENOTIMP:
         case ARES_EFORMERR:
         case ARES_EBADRESP:
-            return LookupStatus::kNotFound;
+            return LookupStatus::kServerFailure;
         case ARES_EREFUSED:
         case ARES_ECONNREFUSED:
             return LookupStatus::kUnreachable;
@@ -312,6 +313,22 @@ void DnsChannel::Process(std::chrono::milliseconds maxWait) {
 void DnsChannel::CancelAll() {
     if (m_inFlight > 0) ares_cancel(Channel(m_channel));
     RethrowPending();
+}
+
+std::string DnsChannel::ServersInUse() const {
+    ares_addr_port_node* servers = nullptr;
+    if (ares_get_servers_ports(Channel(m_channel), &servers) != ARES_SUCCESS) return {};
+    std::string out;
+    for (const ares_addr_port_node* n = servers; n; n = n->next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        inet_ntop(n->family, &n->addr, text, sizeof text);
+        const int port = n->udp_port > 0 ? n->udp_port : 53;
+        if (!out.empty()) out += ' ';
+        out += n->family == AF_INET6 ? "[" + std::string(text) + "]:" + std::to_string(port)
+                                     : std::string(text) + ":" + std::to_string(port);
+    }
+    ares_free_data(servers);
+    return out;
 }
 
 }  // namespace quill::resolve

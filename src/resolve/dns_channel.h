@@ -36,10 +36,20 @@ struct DnsChannelOptions {
     int timeoutMs = 0;
 };
 
-// Outcome of one look-up. kNotFound is an answer about the address (NXDOMAIN, no PTR record,
-// SERVFAIL); kUnreachable says no server could be asked (connection refused, unreachable, or
-// the server refused to serve us) and tells nothing about the address.
-enum class LookupStatus { kFound, kNotFound, kTimeout, kCancelled, kError, kUnreachable };
+// Outcome of one look-up. kNotFound is an answer about the address (NXDOMAIN, no PTR record);
+// kServerFailure is an answer that says the server could not look it up (SERVFAIL, a reply it
+// could not make or that could not be read), which is about the address only while the server
+// answers other look-ups; kUnreachable says no server could be asked (connection refused,
+// unreachable, or the server refused to serve us) and tells nothing about the address.
+enum class LookupStatus {
+    kFound,
+    kNotFound,
+    kServerFailure,
+    kTimeout,
+    kCancelled,
+    kError,
+    kUnreachable
+};
 
 class DnsChannel {
 public:
@@ -65,6 +75,9 @@ public:
     // Ends every look-up in flight; their callbacks run now with kCancelled.
     void CancelAll();
     int InFlight() const { return m_inFlight; }
+    // The servers the channel asks, "address:port" each, blank-separated: the configured list,
+    // or what the system's resolver configuration names.
+    std::string ServersInUse() const;
 
 private:
     DnsChannel() = default;

@@ -171,9 +171,13 @@ void Pass::FinishLookup(uint64_t id, LookupStatus status, const std::string& nam
     }
     if (status == LookupStatus::kFound || status == LookupStatus::kNotFound)
         m_serverAnswered = true;
-    // A time-out says something about the address only when the server answers others.
-    if (status == LookupStatus::kUnreachable ||
-        (status == LookupStatus::kTimeout && !m_serverAnswered)) {
+    // A time-out or a server failure says something about the address only when the server
+    // answers others: before that it may be the server's own (a resolver whose upstream is
+    // down answers SERVFAIL to everything).
+    const bool serversFault = status == LookupStatus::kTimeout ||
+                              status == LookupStatus::kServerFailure ||
+                              status == LookupStatus::kError;
+    if (status == LookupStatus::kUnreachable || (serversFault && !m_serverAnswered)) {
         outcome.unreached = true;
         outcome.hostName = kNotResolved;
         ++m_summary->unreached;
@@ -257,6 +261,8 @@ Status Pass::Run(const std::vector<std::string>& input, ResolveSummary& summary)
     auto channel = DnsChannel::Create(channelOptions);
     if (!channel.ok()) return channel.status();
     m_channel = std::move(*channel);
+    summary.resolver = m_channel->ServersInUse();
+    if (m_sink) m_sink->ResolverInUse(ResolverText(m_options.dnsServers, summary.resolver));
 
     store::Transaction tx(m_db);
     QUILL_RETURN_IF_ERROR(tx.status());
@@ -314,16 +320,20 @@ Status Pass::Run(const std::vector<std::string>& input, ResolveSummary& summary)
     Status committed = tx.Commit();
     Status2("Done");
     if (failure.ok() && !m_serverAnswered && summary.unreached > 0)
-        failure = Status::Network(NoServerAnsweredMessage(m_options.dnsServers));
+        failure = Status::Network(NoServerAnsweredMessage(m_options.dnsServers, summary.resolver));
     if (!failure.ok()) return failure;
     return committed;
 }
 
 }  // namespace
 
-std::string NoServerAnsweredMessage(const std::string& servers) {
-    std::string who = Trim(servers).empty() ? "the system's resolver" : Trim(servers);
-    return "No DNS server answered: " + who +
+std::string ResolverText(const std::string& servers, const std::string& inUse) {
+    if (!Trim(servers).empty()) return Trim(servers);
+    return inUse.empty() ? "the system's resolver" : "the system's resolver (" + inUse + ")";
+}
+
+std::string NoServerAnsweredMessage(const std::string& servers, const std::string& inUse) {
+    return "No DNS server answered: " + ResolverText(servers, inUse) +
            ". No address was marked \"Not Resolved\"; check the DNS servers in Preferences "
            "(or --dns-servers) and run the pass again.";
 }

@@ -7,10 +7,11 @@
 // few seconds and at the end (also when the pass is cancelled or fails part-way), so a pass
 // that is killed keeps what it committed and the next pass goes on from there.
 //
-// Only an answer about an address is cached: "Not Resolved" for NXDOMAIN, no PTR record,
-// SERVFAIL, or a time-out while the server answers other queries of the pass. A look-up that
-// reached no server (refused, unreachable, or timed out before any server answered in this
-// pass) leaves no cache row, so the next pass asks again.
+// Only an answer about an address is cached: "Not Resolved" for NXDOMAIN, no PTR record, or a
+// time-out while the server answers other queries of the pass. A look-up that reached no
+// server (refused, unreachable, a server that fails with SERVFAIL) or failed before any server
+// gave an answer about an address in this pass (a time-out) leaves no cache row, so the next
+// pass asks again; a few of those before any answer stop the pass.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,8 @@ public:
     // Texts of the second status panel: "Scanning...", "Updating...", "Committing Updates...",
     // "Done".
     virtual void StatusText(const std::string& /*text*/) {}
+    // Once, before the first look-up: the resolver the pass asks (ResolverText).
+    virtual void ResolverInUse(const std::string& /*text*/) {}
 };
 
 struct ResolveSummary {
@@ -81,11 +84,15 @@ struct ResolveSummary {
     // Look-ups that reached no DNS server (not cached, not counted in notResolved).
     int64_t unreached = 0;
     bool cancelled = false;
+    // The servers asked ("address:port …"), as the channel has them.
+    std::string resolver;
 };
 
-// The message of a pass that stopped because no DNS server answered any of its look-ups
-// (`servers` as configured; empty names the system's resolver).
-std::string NoServerAnsweredMessage(const std::string& servers);
+// The resolver a pass asks, for the user: the configured `servers`, or "the system's resolver
+// (<inUse>)" when none are configured (`inUse`: DnsChannel::ServersInUse).
+std::string ResolverText(const std::string& servers, const std::string& inUse = {});
+// The message of a pass that stopped because no DNS server answered any of its look-ups.
+std::string NoServerAnsweredMessage(const std::string& servers, const std::string& inUse = {});
 
 // The distinct addresses of the hits still flagged as IP addresses, in address order.
 // REQUIRES: `db` has the site's LOG attached (log_db).

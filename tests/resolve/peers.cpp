@@ -158,6 +158,42 @@ SilentUdpPeer::~SilentUdpPeer() {
     if (m_fd >= 0) close(m_fd);
 }
 
+ServfailUdpPeer::ServfailUdpPeer(std::string nxdomainLabel)
+    : m_nxdomainLabel(std::move(nxdomainLabel)) {
+    m_fd = BoundSocket(SOCK_DGRAM, m_port);
+    m_thread = std::thread([this] {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1) continue;
+            unsigned char packet[512];
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = recvfrom(m_fd, packet, sizeof packet, 0,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 12) continue;
+            // The query back with QR set, RA set and RCODE 2 (server failure) or 3 (no such
+            // name); the question stays, no answer records.
+            const std::string label =
+                std::string(1, static_cast<char>(m_nxdomainLabel.size())) + m_nxdomainLabel;
+            const bool nxdomain =
+                !m_nxdomainLabel.empty() &&
+                std::string(reinterpret_cast<char*>(packet) + 12, static_cast<size_t>(n) - 12)
+                        .find(label) != std::string::npos;
+            packet[2] |= 0x80;
+            packet[3] = static_cast<unsigned char>(0x80 | (nxdomain ? 0x03 : 0x02));
+            sendto(m_fd, packet, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from),
+                   fromLength);
+            ++m_answered;
+        }
+    });
+}
+
+ServfailUdpPeer::~ServfailUdpPeer() {
+    m_stop = true;
+    m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+}
+
 WhoisPeer::WhoisPeer(std::vector<std::string> segments, bool silent)
     : m_segments(std::move(segments)), m_silent(silent) {
     m_fd = BoundSocket(SOCK_STREAM, m_port);

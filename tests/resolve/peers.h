@@ -42,6 +42,25 @@ private:
     int m_port = 0;
 };
 
+// A DNS server on 127.0.0.1 (UDP) that answers every query with SERVFAIL, as a resolver does
+// whose own upstream cannot be reached; with `nxdomainLabel`, a query holding that label
+// ("250" for 10.0.0.250) gets NXDOMAIN instead, an answer about its address.
+class ServfailUdpPeer {
+public:
+    explicit ServfailUdpPeer(std::string nxdomainLabel = {});
+    ~ServfailUdpPeer();
+    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
+    int answered() const { return m_answered; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_answered{0};
+    std::string m_nxdomainLabel;
+    std::thread m_thread;
+};
+
 // A whois server on 127.0.0.1: reads the request line, records it, sends `segments` one
 // after the other (each its own write) and closes. With `silent`, accepts and never answers.
 class WhoisPeer {

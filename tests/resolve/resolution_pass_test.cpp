@@ -109,6 +109,8 @@ protected:
         void LookupStarted(size_t index, const std::string&) override {
             if (onLookup) onLookup(index);
         }
+        void ResolverInUse(const std::string& text) override { resolver = text; }
+        std::string resolver;
     };
 
     test::TempDir m_tmp;
@@ -233,12 +235,16 @@ TEST_F(ResolutionPassTest, TextsThatAreNoAddressCountAsNotResolved) {
 // names the servers.
 TEST_F(ResolutionPassTest, NoServerAnsweringCachesNothingAndStops) {
     test::SilentUdpPeer silent;
+    // A resolver whose own upstream is down answers, but only with SERVFAIL: that is no
+    // answer about any address.
+    test::ServfailUdpPeer servfail;
     struct Case {
         const char* what;
         std::string servers;
     } cases[] = {
         {"refused", "127.0.0.1:" + std::to_string(test::ClosedUdpPort())},
         {"silent", silent.server()},
+        {"server failure", servfail.server()},
     };
     std::vector<std::string> list;
     for (int i = 1; i <= 20; ++i) {
@@ -262,7 +268,35 @@ TEST_F(ResolutionPassTest, NoServerAnsweringCachesNothingAndStops) {
         EXPECT_LT(started, 20);  // it gave up instead of trying every address
         EXPECT_TRUE(CacheRows().empty());
         EXPECT_EQ(Hits().size(), 20u);  // every hit still under its address
+        EXPECT_EQ(sink.resolver, c.servers);
     }
+    EXPECT_GT(servfail.answered(), 0);
+}
+
+// A SERVFAIL says the server could not ask, not that the address has no name: even while the
+// server answers others, nothing is cached for it and the next pass asks again.
+TEST_F(ResolutionPassTest, AServerFailureIsNeverCached) {
+    test::ServfailUdpPeer dns("250");  // NXDOMAIN for 10.0.0.250, SERVFAIL for the rest
+    options.dnsServers = dns.server();
+    options.concurrency = 1;
+    AddHits("10.0.0.250", 1);
+    AddHits("192.0.2.5", 1);
+    NullProgress progress;
+    auto result = RunResolutionPass(m_db, {"10.0.0.250", "192.0.2.5"}, options, progress);
+    ASSERT_TRUE(result.ok()) << result.status().message();
+    EXPECT_EQ(result->notResolved, 1);
+    EXPECT_EQ(result->unreached, 1);
+    EXPECT_EQ(CacheRows(), (std::map<std::string, std::string>{{"10.0.0.250", "Not Resolved"}}));
+}
+
+// Without servers of its own the pass names the system's resolver and the servers it reads.
+TEST(ResolverText, NamesTheConfiguredServersOrTheSystemsResolver) {
+    EXPECT_EQ(ResolverText(" 127.0.0.1:53 "), "127.0.0.1:53");
+    EXPECT_EQ(ResolverText("", "127.0.0.53:53"), "the system's resolver (127.0.0.53:53)");
+    EXPECT_EQ(ResolverText(""), "the system's resolver");
+    EXPECT_EQ(NoServerAnsweredMessage("", "10.0.0.1:53")
+                  .rfind("No DNS server answered: the system's resolver (10.0.0.1:53). ", 0),
+              0u);
 }
 
 // A time-out while the server answers other queries is the address's own failure: cached.
