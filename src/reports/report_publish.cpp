@@ -5,6 +5,7 @@
 
 #include "base/ini_file.h"
 #include "base/strings.h"
+#include "server/ftp_messages.h"
 #include "store/setting_rules.h"
 #include "store/settings.h"
 
@@ -82,18 +83,24 @@ Result<PublishOutcome> PublishReport(const PublishRequest& request, PublishProgr
     if (ec) return Status::Io("cannot read the report folder " + request.reportDir.string());
     std::sort(files.begin(), files.end());
 
+    // The server's own lines go to ftplog.log (the session's transcript file); the log box
+    // gets plain words, and a failure's reply line as its detail.
     server::FtpSession session(request.session);
-    session.SetTranscript([&progress](const std::string& line, bool sent) {
-        if (!sent) progress.Log(line);
-    });
+    auto failed = [&](const Status& s) -> Status {
+        const server::PlainMessage m = server::ExplainFailure(session, s);
+        progress.Log(m.text);
+        if (!m.detail.empty()) progress.Log("Server reply: " + m.detail);
+        return Status(s.code(), m.text);
+    };
     progress.Log("Connecting to Ftp Server");
-    QUILL_RETURN_IF_ERROR(session.Login());
+    if (Status s = session.Login(); !s.ok()) return failed(s);
     progress.Log("Connected.");
     if (!session.ClimbNote().empty()) progress.Log(session.ClimbNote());
     const std::string dir = RelativeToHome(target, session.HomeDirectory());
     std::vector<server::RemoteEntry> listing;
-    QUILL_RETURN_IF_ERROR(session.List(dir, listing));
-    progress.Log(session.CurrentReply());
+    if (Status s = session.List(dir, listing); !s.ok()) return failed(s);
+    progress.Log(
+        server::ConnectedText(session, server::DirectoryFromPwdReply(session.CurrentReply())));
 
     PublishOutcome outcome;
     int64_t sent = 0;
@@ -108,13 +115,18 @@ Result<PublishOutcome> PublishReport(const PublishRequest& request, PublishProgr
             progress.Log("Uploading " + file.filename().string());
             progress.SetFilePercent(0);
             FileProgress fileProgress(progress);
-            QUILL_RETURN_IF_ERROR(session.Upload(file, dir, file.filename().string(),
-                                                 PublishTransferType(file), fileProgress));
+            if (Status s = session.Upload(file, dir, file.filename().string(),
+                                          PublishTransferType(file), fileProgress);
+                !s.ok())
+                return failed(s);
             ++outcome.filesSent;
             sent += size;
             if (total > 0) progress.SetPercent(static_cast<int>(sent * 100 / total));
         }
     }
+    // Files that are not sent (archives) count in the total: the bars still end full.
+    progress.SetFilePercent(100);
+    progress.SetPercent(100);
     progress.Log("Publish Completed");
     return outcome;
 }

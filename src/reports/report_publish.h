@@ -23,7 +23,8 @@ inline constexpr const char* kNoReports = "No Reports have been generated";
 inline constexpr const char* kConnectionFailed = "The connection failed";
 
 // Progress of a publish: SetPercent is the all-files bar, SetFilePercent the bar of the file
-// being sent; Log gets the dialog's lines and every reply line of the server.
+// being sent; Log gets the dialog's lines in plain words (the server's own lines go to the
+// session's transcript file, ftplog.log).
 class PublishProgress : public Progress {
 public:
     virtual void SetFilePercent(int /*percent*/) {}
@@ -45,10 +46,12 @@ server::TransferType PublishTransferType(const std::filesystem::path& file);
 // Zip archives (left by mailing the report) are not published.
 bool IsPublished(const std::filesystem::path& file);
 
-// Logs in, changes to the publish directory (its PWD reply is logged), and uploads every
-// file of the report folder but .zip files, in name order. Cancelled() is looked at between
-// files: the file in progress completes, "User Cancel" is logged and the outcome says
-// cancelled. Files sent before an error stay on the server.
+// Logs in, changes to the publish directory ("Connected to <host>: <directory>" is logged),
+// and uploads every file of the report folder but .zip files, in name order; when all are sent
+// both bars are at 100. Cancelled() is looked at between files: the file in progress
+// completes, "User Cancel" is logged and the outcome says cancelled. Files sent before an
+// error stay on the server. A failure is logged in plain words, then "Server reply: <line>"
+// when the server gave one, and returned with the plain words as its message.
 Result<PublishOutcome> PublishReport(const PublishRequest& request, PublishProgress& progress);
 
 }  // namespace quill::reports

@@ -72,6 +72,37 @@ bool IsErrorReply(const std::string& line) {
            std::isdigit(line[2]);
 }
 
+// An error reply of the server says more than libcurl's code, except where the code is about
+// the connection itself (its security, its loss, a time-out) or the local file.
+FailureKind FailureKindOf(CURLcode rc, FailureKind fromReply, bool writeFailed) {
+    switch (rc) {
+        case CURLE_ABORTED_BY_CALLBACK:
+            return FailureKind::kCancelled;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return FailureKind::kNameNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return FailureKind::kUnreachable;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_CACERT_BADFILE:
+            return FailureKind::kSecurity;
+        case CURLE_SSH:
+            return fromReply == FailureKind::kReply ? fromReply : FailureKind::kSecurity;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FailureKind::kTimeout;
+        case CURLE_WRITE_ERROR:
+            return writeFailed ? FailureKind::kLocalFile : fromReply;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_GOT_NOTHING:
+            return fromReply == FailureKind::kReply ? fromReply : FailureKind::kConnectionLost;
+        default:
+            return fromReply;
+    }
+}
+
 }  // namespace
 
 std::string DirectoryFromPwdReply(const std::string& reply) {
@@ -287,6 +318,7 @@ std::string FtpSession::Url(const std::string& remotePath) const {
 }
 
 Status FtpSession::Perform(Request& r, const std::string& remotePath) {
+    m_lastFailure = {};
     if (!m_curl || !m_multi) return Status::Internal("libcurl could not be initialised");
     if (m_urlAuthority.empty()) {
         Result<HostPort> hp = ParseHostPort(m_options.address);
@@ -381,8 +413,15 @@ Status FtpSession::Perform(Request& r, const std::string& remotePath) {
     std::string message;
     for (auto it = r.replies.rbegin(); it != r.replies.rend() && message.empty(); ++it)
         if (IsErrorReply(*it)) message = *it;
+    m_lastFailure.kind = FailureKind::kOther;
+    if (!message.empty()) {
+        m_lastFailure.kind = FailureKind::kReply;
+        m_lastFailure.replyCode = std::stoi(message.substr(0, 3));
+    }
     if (!r.hostKeyProblem.empty()) message = r.hostKeyProblem;
     if (message.empty()) message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    m_lastFailure.detail = message;
+    m_lastFailure.kind = FailureKindOf(rc, m_lastFailure.kind, r.writeFailed);
     switch (rc) {
         case CURLE_ABORTED_BY_CALLBACK:
             return Status::Cancelled();

@@ -51,6 +51,26 @@ using TranscriptSink = std::function<void(const std::string& line, bool sent)>;
 
 enum class TransferType { kAscii, kBinary };
 
+// What the last failed exchange with the server ran into, as libcurl's code and the server's
+// reply say it (never read from a message's words). ftp_messages.h turns it into plain words.
+enum class FailureKind {
+    kNone,            // the last exchange did not fail in the transfer itself
+    kReply,           // the server answered with an error reply (replyCode)
+    kNameNotFound,    // the server's name could not be looked up
+    kUnreachable,     // no connection could be made
+    kSecurity,        // TLS or the SSH host key could not be trusted
+    kTimeout,         // the server stopped answering
+    kConnectionLost,  // the connection broke, or the server's answer made no sense
+    kLocalFile,       // the local file could not be written
+    kCancelled,
+    kOther,
+};
+struct Failure {
+    FailureKind kind = FailureKind::kNone;
+    int replyCode = 0;   // the error reply's code (kReply; also set beside other kinds)
+    std::string detail;  // the server's reply line, or libcurl's description
+};
+
 // Bounds on what a server can make a session hold or do: a listing that never ends, a PWD
 // that never reaches "/".
 inline constexpr size_t kMaxListingEntries = 100'000;
@@ -106,6 +126,9 @@ public:
     // The directory of `path` (relative to home) as the server names it: home + "/" + path.
     std::string AbsolutePath(const std::string& path) const;
 
+    // Why the last exchange failed; kind kNone after one that did not fail in the transfer.
+    const Failure& LastFailure() const { return m_lastFailure; }
+
     // Hands one control line to the transcript (used by the transfer callbacks).
     void EmitLine(const std::string& line, bool sent);
 
@@ -126,6 +149,7 @@ private:
     std::string m_currentReply;
     std::string m_urlAuthority;
     std::string m_publicKey;
+    Failure m_lastFailure;
 };
 
 // The directory named by a PWD reply: the text after the code, outer quotes removed, up to

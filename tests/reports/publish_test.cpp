@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -105,13 +107,18 @@ TEST_F(Publish, GifInBinaryOthersInAsciiZipAndFoldersStayHome) {
                              "Uploading MAP2.GIF", "Publish Completed"})
         EXPECT_TRUE(Has(progress.lines, line)) << line;
     EXPECT_FALSE(Has(progress.lines, "Uploading default.zip"));
-    // The directory's PWD reply, and the server's own lines.
-    EXPECT_TRUE(Has(progress.lines, "257 \"/www/reports\" is the current directory."));
-    EXPECT_TRUE(Has(progress.lines, "220 Quillorbit test server ready."));
-    // The zip counts in the total but is not sent: the bar ends below 100.
+    // Plain words in the log; the server's own lines only in ftplog.log.
+    EXPECT_TRUE(Has(progress.lines, "Connected to 127.0.0.1: /www/reports"));
+    for (const std::string& line : progress.lines)
+        EXPECT_FALSE(line.size() > 3 && std::isdigit(line[0]) && std::isdigit(line[1]) &&
+                     std::isdigit(line[2]) && line[3] == ' ')
+            << line;
+    const std::string transcript = test::ReadTestFile(tmp / "ftplog.log");
+    EXPECT_NE(transcript.find("257 \"/www/reports\" is the current directory."), std::string::npos);
+    EXPECT_NE(transcript.find("220 Quillorbit test server ready."), std::string::npos);
+    // The zip counts in the total but is not sent: the bars still end full.
     ASSERT_FALSE(progress.all.empty());
-    EXPECT_LT(progress.all.back(), 100);
-    EXPECT_GT(progress.all.back(), 80);
+    EXPECT_EQ(progress.all.back(), 100);
     EXPECT_EQ(progress.file.back(), 100);
     EXPECT_EQ(test::ReadTestFile(tmp / "ftplog.log").find(peer.options().password),
               std::string::npos);
@@ -138,23 +145,38 @@ TEST_F(Publish, CancelLetsTheFileInProgressFinish) {
     EXPECT_EQ(files, 2);
 }
 
-TEST_F(Publish, FailuresAreErrors) {
+TEST_F(Publish, FailuresAreErrorsInPlainWordsWithTheServersReplyAsDetail) {
     test::FtpPeer peer(served);
     struct Case {
         const char* what;
         std::function<void(PublishRequest&)> change;
+        const char* plain;
+        const char* reply;  // the start of the "Server reply: " line; empty: none
     } cases[] = {
-        {"missing directory", [](auto& r) { r.publishDir = "/www/none"; }},
-        {"wrong password", [](auto& r) { r.session.password = "nope"; }},
-        {"nobody listening", [](auto& r) { r.session.address = "127.0.0.1:1"; }},
-        {"not set", [](auto& r) { r.publishDir = "  "; }},
+        {"missing directory", [](auto& r) { r.publishDir = "/www/none"; },
+         "The server has no such file or folder, or does not let this user use it.", "550 "},
+        {"wrong password", [](auto& r) { r.session.password = "nope"; },
+         "The server refused the user name or password.", "530 "},
+        {"nobody listening", [](auto& r) { r.session.address = "127.0.0.1:1"; },
+         "Could not connect to the server 127.0.0.1.", ""},
+        {"not set", [](auto& r) { r.publishDir = "  "; }, kPublishNotSet, nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         PublishRequest r = Request(peer);
         c.change(r);
         Recorder progress;
-        EXPECT_FALSE(PublishReport(r, progress)) << c.what;
-        EXPECT_FALSE(Has(progress.lines, "Publish Completed")) << c.what;
+        Result<PublishOutcome> outcome = PublishReport(r, progress);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.status().message(), c.plain);
+        EXPECT_FALSE(Has(progress.lines, "Publish Completed"));
+        if (!c.reply) continue;
+        EXPECT_TRUE(Has(progress.lines, c.plain));
+        if (*c.reply == 0) continue;
+        const std::string prefix = std::string("Server reply: ") + c.reply;
+        EXPECT_TRUE(std::any_of(progress.lines.begin(), progress.lines.end(),
+                                [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }))
+            << prefix;
     }
     EXPECT_TRUE(fs::is_empty(served / "www" / "reports"));
 }
