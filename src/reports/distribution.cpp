@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/host_port.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "reports/report_zip.h"
@@ -27,6 +28,7 @@ Result<Recipient> Normalized(const Recipient& r) {
     for (const std::string* text : {&out.name, &out.email})
         if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
             return Status::Invalid("A recipient's name or address cannot hold a line break");
+    QUILL_RETURN_IF_ERROR(CheckMailAddress(out.email));
     return out;
 }
 

@@ -28,8 +28,8 @@ struct Recipient {
 Result<std::vector<Recipient>> LoadRecipients(store::Database& db, const std::string& site);
 // Adds a row; a row equal in site, name and address is refused (kAlreadyExists). Name and
 // address are required; the name is cut to the table's width (20 characters), the address is
-// stored whole and refused above store::kMaxMailAddress characters; a name or address with a
-// line break is refused.
+// stored whole and refused above store::kMaxMailAddress characters or when it is not a mail
+// address (CheckMailAddress); a name or address with a line break is refused.
 Status AddRecipient(store::Database& db, const std::string& site, const Recipient& recipient);
 // Replaces `before` by `after` (the same rules as AddRecipient).
 Status UpdateRecipient(store::Database& db, const std::string& site, const Recipient& before,
@@ -56,9 +56,10 @@ struct DistributeRequest {
     MailAccount account;
 };
 
-// Sends the report. Log lines: with zip "Compressing <n> files " and "<n> files compressed",
-// then the mail's own lines and "Report Sent". The caller shows a failure as
-// "Mail error: " + message.
+// Sends the report to every checked recipient that is a mail address and that the server
+// takes; the others are reported in the log and skipped. Log lines: with zip "Compressing <n> files
+// " and "<n> files compressed", then the mail's own lines and "Report Sent". The caller shows a
+// failure as "Mail error: " + message.
 Status DistributeReport(const DistributeRequest& request, Progress& progress);
 
 }  // namespace quill::reports

@@ -22,15 +22,6 @@ bool HasLineBreak(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-bool IsPlainAddress(const std::string& address) {
-    const size_t at = address.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == address.size()) return false;
-    for (unsigned char c : address)
-        if (c <= ' ' || c == 0x7f || std::string_view("<>,;:\"()[]\\").find(c) != std::string::npos)
-            return false;
-    return true;
-}
-
 bool IsAscii(const std::string& text) {
     for (unsigned char c : text)
         if (c >= 0x80) return false;
@@ -154,14 +145,25 @@ struct ListDeleter {
 
 }  // namespace
 
+std::vector<std::string> UsableRecipients(const MailMessage& message) {
+    std::vector<std::string> out;
+    for (const std::string& r : message.recipients)
+        if (CheckMailAddress(r).ok()) out.push_back(r);
+    return out;
+}
+
 Status CheckMailMessage(const MailAccount& account, const MailMessage& message) {
     if (Trim(account.server).empty()) return Status::Invalid("No outgoing mail server is set");
-    if (!IsPlainAddress(account.senderAddress))
+    if (!CheckMailAddress(account.senderAddress).ok())
         return Status::Invalid("The reply-to address \"" + account.senderAddress +
                                "\" is not a mail address");
     if (message.recipients.empty()) return Status::Invalid("No recipient is checked");
-    for (const std::string& r : message.recipients)
-        if (!IsPlainAddress(r)) return Status::Invalid("\"" + r + "\" is not a mail address");
+    if (UsableRecipients(message).empty()) {
+        const std::string& first = message.recipients.front();
+        return Status::Invalid(message.recipients.size() == 1
+                                   ? "\"" + first + "\" is not a mail address"
+                                   : "None of the recipients has a mail address");
+    }
     if (HasLineBreak(account.senderName) || HasLineBreak(message.subject) ||
         HasLineBreak(account.userName))
         return Status::Invalid("A sender name or subject cannot hold a line break");
@@ -170,6 +172,10 @@ Status CheckMailMessage(const MailAccount& account, const MailMessage& message) 
 
 Status SendMail(const MailAccount& account, const MailMessage& message, Progress& progress) {
     QUILL_RETURN_IF_ERROR(CheckMailMessage(account, message));
+    const std::vector<std::string> recipients = UsableRecipients(message);
+    for (const std::string& r : message.recipients)
+        if (!CheckMailAddress(r).ok())
+            progress.Log("Recipient skipped: " + r + " (not a mail address)");
     Result<HostPort> hp = ParseHostPort(Trim(account.server));
     if (!hp) return hp.status();
     for (const fs::path& file : message.attachments) {
@@ -184,7 +190,7 @@ Status SendMail(const MailAccount& account, const MailMessage& message, Progress
     const std::string url = "smtp://" + hp->UrlAuthority();
     const std::string from = "<" + account.senderAddress + ">";
     std::unique_ptr<curl_slist, ListDeleter> rcpt;
-    for (const std::string& r : message.recipients)
+    for (const std::string& r : recipients)
         rcpt.reset(curl_slist_append(rcpt.release(), ("<" + r + ">").c_str()));
 
     std::vector<std::string> headers = {
@@ -192,7 +198,7 @@ Status SendMail(const MailAccount& account, const MailMessage& message, Progress
         "From: " +
             (account.senderName.empty() ? std::string() : DisplayName(account.senderName) + " ") +
             "<" + account.senderAddress + ">",
-        "To: <" + message.recipients.front() + ">",
+        "To: <" + recipients.front() + ">",
         "Subject: " + HeaderText(message.subject),
     };
     std::unique_ptr<curl_slist, ListDeleter> headerList;

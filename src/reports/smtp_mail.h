@@ -34,13 +34,18 @@ struct MailMessage {
     std::vector<std::filesystem::path> attachments;
 };
 
-// Refuses text that would end a header or an SMTP command (CR, LF, NUL) and addresses that
-// are not a plain "local@domain" (angle brackets, blanks, commas). kInvalidArgument.
+// Refuses text that would end a header or an SMTP command (CR, LF, NUL), a sender address that
+// is not a plain "local@domain" (CheckMailAddress) and a message none of whose recipients has
+// one. kInvalidArgument. A recipient that is not an address is skipped by SendMail.
 Status CheckMailMessage(const MailAccount& account, const MailMessage& message);
+// The recipients that are mail addresses, in their order.
+std::vector<std::string> UsableRecipients(const MailMessage& message);
 
-// Sends the message. Log lines: "Connecting to mail server", "Connected to mail server",
-// "Sending..." and, for each recipient the server refuses while others are accepted,
-// "Recipient refused: <address> (<reply>)"; SetPercent follows the upload. Cancelled()
+// Sends the message to every usable recipient; the first of them is named in "To". Log lines:
+// "Recipient skipped: <text> (not a mail address)" for each recipient that is not one,
+// "Connecting to mail server", "Connected to mail server", "Sending..." and, for each
+// recipient the server refuses while others are accepted, "Recipient refused: <address>
+// (<reply>)"; SetPercent follows the upload. Cancelled()
 // stops the transfer (kCancelled). Errors carry the server's reply line when there is one.
 Status SendMail(const MailAccount& account, const MailMessage& message, Progress& progress);
 

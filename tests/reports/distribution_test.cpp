@@ -181,6 +181,25 @@ TEST_F(DistributionTest, ARefusedRecipientDoesNotStopTheOthers) {
     EXPECT_EQ(peer.MessageCount(), 1);
 }
 
+// A list that holds a bad address (stored before addresses were checked) still reaches its
+// good recipient: the one the syntax refuses is skipped before sending, the one the server
+// refuses is skipped by the server, and each is named in the log.
+TEST_F(DistributionTest, ABadRecipientIsReportedAndSkippedAndTheGoodOneGetsTheReport) {
+    SmtpPeer peer(tmp.path(), {.refuse = {"gone@example.org"}});
+    Lines log;
+    Status sent = DistributeReport(
+        Request(peer, {"not-an-email", "gone@example.org", "good@example.org"}, true), log);
+    ASSERT_TRUE(sent.ok()) << sent.message();
+    ASSERT_EQ(peer.MessageCount(), 1);
+    EXPECT_EQ(peer.Envelope(1),
+              (std::vector<std::string>{"webmaster@example.org", "good@example.org"}));
+    EXPECT_TRUE(Has(log.lines, "Recipient skipped: not-an-email (not a mail address)"));
+    EXPECT_EQ(CountPrefix(log.lines, "Recipient refused: gone@example.org (550"), 1);
+    EXPECT_TRUE(Has(log.lines, "Report Sent"));
+    // The To header names the first recipient that is an address, never a skipped one.
+    EXPECT_TRUE(Has(peer.Summary(1), "header To: gone@example.org"));
+}
+
 TEST_F(DistributionTest, TextThatWouldAddHeadersOrCommandsIsRefused) {
     SmtpPeer peer(tmp.path());
     struct Case {
@@ -255,6 +274,7 @@ TEST(RecipientList, RowsPerSiteInNameOrderAndDuplicatesRefused) {
     EXPECT_EQ(AddRecipient(*db, "A", {"", "x@x.org"}).code(), StatusCode::kInvalidArgument);
     EXPECT_EQ(AddRecipient(*db, "A", {"Eve\r\nBcc: y", "x@x.org"}).code(),
               StatusCode::kInvalidArgument);
+    EXPECT_EQ(AddRecipient(*db, "A", {"Eve", "not-an-email"}).code(), StatusCode::kInvalidArgument);
     ASSERT_TRUE(AddRecipient(*db, "A", {std::string(30, 'N'), "long@x.org"}).ok());
 
     auto rows = LoadRecipients(*db, "A");
