@@ -1,6 +1,7 @@
 #include "charts/chart_data.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "base/date_time.h"
 #include "base/short_date.h"
@@ -172,6 +173,8 @@ std::optional<ChartData> ChartAggregator::FinishInOrder() const {
     ChartData data;
     data.title = info.title;
     data.style = info.style;
+    data.unit = info.unit;
+    data.valueName = info.valueName;
     switch (m_kind) {
         case ChartKind::ByDate:
         case ChartKind::ByName:
@@ -209,7 +212,46 @@ std::optional<ChartData> ChartAggregator::FinishInOrder() const {
     }
     for (const auto& series : data.values)
         for (double v : series) data.axisMax = std::max(data.axisMax, v);
+    LimitSeries(data);
     return data;
+}
+
+void LimitSeries(ChartData& data, size_t maxSeries) {
+    if (data.SeriesCount() <= maxSeries) return;
+    std::vector<double> sums;
+    for (const auto& series : data.values)
+        sums.push_back(std::accumulate(series.begin(), series.end(), 0.0));
+    std::vector<size_t> order(data.SeriesCount());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sums[a] > sums[b]; });
+    std::vector<bool> kept(data.SeriesCount(), false);
+    for (size_t i = 0; i < maxSeries; ++i) kept[order[i]] = true;
+
+    ChartData limited = data;
+    limited.values.clear();
+    limited.seriesLabels.clear();
+    std::vector<double> others(data.PointCount(), 0);
+    for (size_t s = 0; s < data.SeriesCount(); ++s) {
+        if (kept[s]) {
+            limited.values.push_back(data.values[s]);
+            limited.seriesLabels.push_back(s < data.seriesLabels.size() ? data.seriesLabels[s]
+                                                                        : std::string());
+        } else {
+            for (size_t p = 0; p < others.size() && p < data.values[s].size(); ++p)
+                others[p] += data.values[s][p];
+        }
+    }
+    limited.values.push_back(std::move(others));
+    limited.seriesLabels.push_back(kOthersSeries);
+    limited.axisMax = 0;
+    for (const auto& series : limited.values)
+        for (double v : series) limited.axisMax = std::max(limited.axisMax, v);
+    data = std::move(limited);
+}
+
+ValueAxisLayout ValueAxisOf(const ChartData& data) {
+    return LayoutValueAxis(data.axisMax, data.unit, data.valueName);
 }
 
 Result<std::optional<ChartData>> BuildChart(store::Database& db, int type, bool multiSeries,

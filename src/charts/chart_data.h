@@ -26,10 +26,22 @@ struct ChartData {
     std::vector<std::string> seriesLabels;
     std::vector<std::vector<double>> values;  // [series][point], every series has every point
     double axisMax = 0;                       // the largest value plotted, 0 when all are 0
+    ValueUnit unit = ValueUnit::Count;        // what the values count
+    std::string valueName;                    // the value axis' title ("Hits"); may be empty
 
     size_t SeriesCount() const { return values.size(); }
     size_t PointCount() const { return pointLabels.size(); }
 };
+
+// A legend people can read: more than this many series are drawn as the largest of them (by
+// their sum) and one series "Others" that adds up the rest.
+inline constexpr size_t kMaxSeries = 12;
+inline constexpr const char* kOthersSeries = "Others";
+// Keeps the kMaxSeries series with the largest sums in their order and adds "Others" after
+// them; axisMax follows. Nothing changes for kMaxSeries series or fewer.
+void LimitSeries(ChartData& data, size_t maxSeries = kMaxSeries);
+// The value axis of the chart's data (chart_axis.h).
+ValueAxisLayout ValueAxisOf(const ChartData& data);
 
 // Turns the rows of a chart type's statement (ChartStatementLines, columns in the order it
 // selects them) into chart data. Types whose statement leaves grouping and order to the

@@ -76,6 +76,7 @@ LabelLayout LayoutLabels(const ChartData& data, QSizeF size) {
 // a category axis must differ; repeated texts get invisible marks.
 QCategoryAxis* CategoryAxis(const ChartData& data, const LabelLayout& layout) {
     auto* axis = new QCategoryAxis;
+    axis->setObjectName(QStringLiteral("categories"));
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setStartValue(-0.5);
     axis->setRange(-0.5, static_cast<double>(data.PointCount()) - 0.5);
@@ -93,25 +94,23 @@ QCategoryAxis* CategoryAxis(const ChartData& data, const LabelLayout& layout) {
     return axis;
 }
 
-QValueAxis* ValueAxis(const ChartData& data) {
-    auto* axis = new QValueAxis;
-    const double max = data.axisMax > 0 ? data.axisMax : 1;
-    axis->setRange(0, max);
+// The value axis as chart_axis lays it out: round ticks with their figures (a category axis
+// on values, so that the figures carry thousands separators) and the unit in its title.
+QCategoryAxis* ValueAxis(const ChartData& data) {
+    const ValueAxisLayout layout = ValueAxisOf(data);
+    auto* axis = new QCategoryAxis;
+    axis->setObjectName(QStringLiteral("values"));
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(0, layout.max);
+    axis->setStartValue(0);
     axis->setLabelsFont(LabelFont());
-    const bool whole = std::floor(max) == max;
-    // Whole steps between the ticks where the maximum allows them.
-    int ticks = 6;
-    if (whole && max <= 10) {
-        ticks = static_cast<int>(max) + 1;
-    } else if (whole) {
-        for (int n : {6, 5, 7, 4, 8, 3})
-            if (std::fmod(max, n - 1) == 0) {
-                ticks = n;
-                break;
-            }
-    }
-    axis->setTickCount(ticks);
-    axis->setLabelFormat(whole && max > 10 ? "%.0f" : "%.4g");
+    axis->setTruncateLabels(false);
+    for (size_t i = 0; i < layout.ticks.size(); ++i)
+        axis->append(Q(layout.labels[i]), layout.ticks[i]);
+    QFont titleFont = LabelFont();
+    titleFont.setBold(true);
+    axis->setTitleFont(titleFont);
+    axis->setTitleText(Q(layout.title));
     return axis;
 }
 
@@ -151,7 +150,7 @@ void FillChart(QChart& chart, const ChartData& data, QSizeF size) {
 
     const LabelLayout layout = LayoutLabels(data, size);
     QCategoryAxis* categories = CategoryAxis(data, layout);
-    QValueAxis* values = ValueAxis(data);
+    QCategoryAxis* values = ValueAxis(data);
     const bool horizontal = data.style == ChartStyle::NamedBars;
     chart.addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart.addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);

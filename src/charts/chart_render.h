@@ -1,9 +1,10 @@
 // Drawing of chart data with Qt Charts: style 2 as bars, 3 as lines, 5 as horizontal bars of
-// names; the title above, the value axis from 0 to the largest value, a legend of the series
-// names for a multi-series chart. Category labels that would overlap are thinned to every
-// k-th label. The same chart goes onto the Charts page, into images of a given size without
-// a window, into SVG and PDF files and onto a printer.
-// REQUIRES: a QApplication exists; every function runs on its thread.
+// names; the title above, the value axis of chart_axis.h (round ticks with thousands
+// separators, the unit in its title) and a legend of the series names for a multi-series
+// chart (ChartData holds at most kMaxSeries of them and "Others"). Category labels that would
+// overlap are thinned to every k-th label. The same chart goes onto the Charts page, into images of
+// a given size without a window, into SVG and PDF files and onto a printer. REQUIRES: a
+// QApplication exists; every function runs on its thread.
 #pragma once
 
 #include <QImage>

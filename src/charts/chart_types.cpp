@@ -7,23 +7,33 @@ namespace quill::charts {
 
 namespace {
 
+constexpr ValueUnit kBytes = ValueUnit::Bytes;
+constexpr ValueUnit kCount = ValueUnit::Count;
+
 constexpr ChartTypeInfo kTypes[kChartTypeCount] = {
-    {"Bandwidth By Date", "Bandwidth By Date", ChartKind::ByDate, ChartStyle::Bars},
-    {"Bandwidth By Hour", "Bandwidth By Hour", ChartKind::ByHour, ChartStyle::Line},
-    {"Bandwidth By Country", "Bandwidth By Country", ChartKind::ByName, ChartStyle::NamedBars},
-    {"Hits By Date", "Hits by Date", ChartKind::ByDate, ChartStyle::Bars},
-    {"Hits By Hour", "Hits By Hour", ChartKind::ByHour, ChartStyle::Line},
-    {"Hits By Country", "Hits by Country", ChartKind::ByName, ChartStyle::NamedBars},
-    {"User Sessions By Date", "User Sessions By Date", ChartKind::SessionsByDate, ChartStyle::Line},
-    {"User Sessions By Hour", "User Sessions By Hour", ChartKind::ByHour, ChartStyle::Line},
+    {"Bandwidth By Date", "Bandwidth By Date", ChartKind::ByDate, ChartStyle::Bars, kBytes,
+     "Bandwidth"},
+    {"Bandwidth By Hour", "Bandwidth By Hour", ChartKind::ByHour, ChartStyle::Line, kBytes,
+     "Bandwidth"},
+    {"Bandwidth By Country", "Bandwidth By Country", ChartKind::ByName, ChartStyle::NamedBars,
+     kBytes, "Bandwidth"},
+    {"Hits By Date", "Hits by Date", ChartKind::ByDate, ChartStyle::Bars, kCount, "Hits"},
+    {"Hits By Hour", "Hits By Hour", ChartKind::ByHour, ChartStyle::Line, kCount, "Hits"},
+    {"Hits By Country", "Hits by Country", ChartKind::ByName, ChartStyle::NamedBars, kCount,
+     "Hits"},
+    {"User Sessions By Date", "User Sessions By Date", ChartKind::SessionsByDate, ChartStyle::Line,
+     kCount, "User Sessions"},
+    {"User Sessions By Hour", "User Sessions By Hour", ChartKind::ByHour, ChartStyle::Line, kCount,
+     "User Sessions"},
     {"User Sessions By Country", "User Sessions by Country", ChartKind::SessionsByCountry,
-     ChartStyle::NamedBars},
-    {"Platforms", "Platforms", ChartKind::ByName, ChartStyle::NamedBars},
-    {"Hits By Day of Week", "Hits by Day of Week", ChartKind::ByWeekday, ChartStyle::Bars},
-    {"Bandwidth By Day of Week", "Bandwidth by Day of Week", ChartKind::ByWeekday,
-     ChartStyle::Bars},
+     ChartStyle::NamedBars, kCount, "User Sessions"},
+    {"Platforms", "Platforms", ChartKind::ByName, ChartStyle::NamedBars, kCount, "Hits"},
+    {"Hits By Day of Week", "Hits by Day of Week", ChartKind::ByWeekday, ChartStyle::Bars, kCount,
+     "Hits"},
+    {"Bandwidth By Day of Week", "Bandwidth by Day of Week", ChartKind::ByWeekday, ChartStyle::Bars,
+     kBytes, "Bandwidth"},
     {"User Sessions By Day of Week", "User Sessions by Day of Week", ChartKind::ByWeekday,
-     ChartStyle::Bars},
+     ChartStyle::Bars, kCount, "User Sessions"},
 };
 
 constexpr const char* kHours[24] = {"Midnight", "1 AM", "2 AM", "3 AM", "4 AM",  "5 AM",

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "charts/chart_axis.h"
+
 namespace quill::charts {
 
 inline constexpr int kChartTypeCount = 13;
@@ -21,6 +23,8 @@ struct ChartTypeInfo {
     const char* title;  // the title shown above the chart
     ChartKind kind;
     ChartStyle style;
+    ValueUnit unit;         // what the values count (chart_axis.h)
+    const char* valueName;  // the value axis' title: "Hits", "Bandwidth", …
 };
 
 // REQUIRES: 0 <= type < kChartTypeCount.

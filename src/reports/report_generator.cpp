@@ -181,13 +181,12 @@ Result<THTMLMan> StartClassicReport(const ReportRequest& request, const std::vec
 // The modern page's figure of a section: its chart, or its map when the map data is there.
 Result<std::string> ModernFigure(int section, const ResultSet& result, const fs::path& mapFile,
                                  SvgWorldMap& worldMap) {
-    const ValueUnit unit = result.FieldCount() > 1 && IEquals(result.fields[1].name, "Bandwidth")
-                               ? ValueUnit::Bytes
-                               : ValueUnit::Count;
+    const charts::ChartData chart = SectionChartData(section, result);
+    const ValueUnit unit = chart.unit;
     const std::string id = "figure" + std::to_string(section);
     switch (SectionImageKind(section)) {
         case SectionImage::Chart:
-            return SectionChartSvg(SectionChartData(section, result), unit,
+            return SectionChartSvg(chart, unit,
                                    SectionQuestion(section) == ReportQuestion::When
                                        ? ChartLayout::Columns
                                        : ChartLayout::Bars,

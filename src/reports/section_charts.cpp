@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/date_time.h"
+#include "base/strings.h"
 #include "reports/report_sections.h"
 
 namespace quill::reports {
@@ -39,6 +40,11 @@ charts::ChartData SectionChartData(int section, const ResultSet& result) {
     data.title = SectionItemText(section);
     const bool days = SectionShowsDayNames(section);
     data.style = SectionChartStyle(section);
+    // The value column names the axis; bandwidth is read in KB, MB, GB or TB.
+    if (result.FieldCount() > 1) {
+        data.valueName = result.fields[1].name;
+        if (IEquals(data.valueName, "Bandwidth")) data.unit = charts::ValueUnit::Bytes;
+    }
     data.values.emplace_back();
     for (const auto& row : result.rows) {
         const Cell label = row.empty() ? Cell{} : row[0];

@@ -10,8 +10,8 @@ namespace quill::reports {
 
 // The data of the section's chart: point i is row i; a null value is 0 and a null label
 // empty; the day-of-week sections show the day names for the numbers 1 (Sunday) to 7. The
-// title is the section's item text; the value axis ends at the largest value (0 when all
-// are 0 or null).
+// title is the section's item text; axisMax is the largest value (0 when all are 0 or null);
+// the value axis is named after the second column, in bytes when it is "Bandwidth".
 charts::ChartData SectionChartData(int section, const ResultSet& result);
 
 }  // namespace quill::reports

@@ -13,7 +13,7 @@
 namespace quill::reports {
 
 // How the values of a chart read: counts ("1,234") or byte counts ("1.5 MB").
-enum class ValueUnit { Count, Bytes };
+using charts::ValueUnit;
 
 // "1,234"; for bytes a short form in KB, MB, GB or TB (1,024 based) with one decimal.
 std::string AxisFigure(double value, ValueUnit unit);

@@ -123,6 +123,28 @@ TEST_F(ChartDataTest, HitsByHourOverThreeDays) {
     EXPECT_EQ(days.axisMax, 2);
 }
 
+// Sixty days by hour: the legend names the twelve busiest days by their dates and "Others".
+TEST_F(ChartDataTest, SixtyDaysShowTheTwelveBusiestAndOthers) {
+    for (int day = 0; day < 60; ++day) {
+        const std::string date = Date{2026, 3, 1}.AddDays(day).ToString();
+        // March 11 to March 22 have three hits each, every other day one.
+        for (int hit = 0; hit < (day >= 10 && day < 22 ? 3 : 1); ++hit)
+            Add(date, "08:00:00", "u" + std::to_string(hit));
+    }
+    ChartData data = MustChart(4, true);
+    ASSERT_EQ(data.SeriesCount(), kMaxSeries + 1);
+    ASSERT_EQ(data.seriesLabels.size(), kMaxSeries + 1);
+    EXPECT_EQ(data.seriesLabels.front(), "03/11/2026");
+    EXPECT_EQ(data.seriesLabels[kMaxSeries - 1], "03/22/2026");
+    EXPECT_EQ(data.seriesLabels.back(), "Others");
+    EXPECT_EQ(data.values.back()[8], 48);
+    EXPECT_EQ(data.axisMax, 48);
+    EXPECT_EQ(data.valueName, "Hits");
+    EXPECT_EQ(data.unit, ValueUnit::Count);
+    EXPECT_EQ(MustChart(1).unit, ValueUnit::Bytes);
+    EXPECT_EQ(MustChart(1).valueName, "Bandwidth");
+}
+
 TEST_F(ChartDataTest, DaysAreCountedAcrossTheEndOfAMonth) {
     Add("2026-01-31", "08:00:00", "a");
     Add("2026-02-02", "08:00:00", "a");

@@ -32,17 +32,19 @@ ChartData Names(int count) {
     return data;
 }
 
-QValueAxis* ValueAxisOf(QChart& chart) {
+// Both axes are category axes (the value axis for its figures); their names tell them apart.
+QCategoryAxis* AxisNamed(QChart& chart, const char* name) {
     for (QAbstractAxis* axis : chart.axes())
-        if (auto* v = qobject_cast<QValueAxis*>(axis); v && !qobject_cast<QCategoryAxis*>(axis))
-            return v;
+        if (auto* c = qobject_cast<QCategoryAxis*>(axis); c && c->objectName() == name) return c;
     return nullptr;
 }
 
+QCategoryAxis* ValueAxisOfChart(QChart& chart) {
+    return AxisNamed(chart, "values");
+}
+
 QCategoryAxis* CategoryAxisOf(QChart& chart) {
-    for (QAbstractAxis* axis : chart.axes())
-        if (auto* c = qobject_cast<QCategoryAxis*>(axis)) return c;
-    return nullptr;
+    return AxisNamed(chart, "categories");
 }
 
 TEST(ChartRender, StylesBecomeBarsLinesAndNamedBars) {
@@ -63,15 +65,39 @@ TEST(ChartRender, StylesBecomeBarsLinesAndNamedBars) {
     }
 }
 
-TEST(ChartRender, TheValueAxisEndsAtTheLargestValue) {
-    ChartData data = Names(4);
-    data.values[0] = {3, 0, 1234567, 5};
-    data.axisMax = 1234567;
-    auto chart = MakeChart(data, QSizeF(640, 400));
-    QValueAxis* axis = ValueAxisOf(*chart);
-    ASSERT_NE(axis, nullptr);
-    EXPECT_EQ(axis->min(), 0);
-    EXPECT_EQ(axis->max(), 1234567);
+// The figures and the title come from the chart's data: round ticks up to the largest value,
+// thousands separators, bandwidth in a unit named in the title.
+TEST(ChartRender, TheValueAxisShowsRoundFiguresAndItsUnit) {
+    struct Case {
+        double largest;
+        ValueUnit unit;
+        const char* name;
+        QStringList labels;
+        const char* title;
+    } cases[] = {
+        {1234567, ValueUnit::Count, "Hits", {"0", "500,000", "1,000,000", "1,500,000"}, "Hits"},
+        {30860659365.0,
+         ValueUnit::Bytes,
+         "Bandwidth",
+         {"0", "5", "10", "15", "20", "25", "30"},
+         "Bandwidth (GB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ChartData data = Names(4);
+        data.values[0] = {3, 0, c.largest, 5};
+        data.axisMax = c.largest;
+        data.unit = c.unit;
+        data.valueName = c.name;
+        auto chart = MakeChart(data, QSizeF(640, 400));
+        QCategoryAxis* axis = ValueAxisOfChart(*chart);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->min(), 0);
+        EXPECT_EQ(axis->max(), ValueAxisOf(data).max);
+        EXPECT_GE(axis->max(), c.largest);
+        EXPECT_EQ(axis->categoriesLabels(), c.labels);
+        EXPECT_EQ(axis->titleText(), c.title);
+    }
 }
 
 TEST(ChartRender, MultiSeriesChartsNameTheirSeries) {

@@ -39,6 +39,23 @@ TEST(SectionChartData, NullValuesAreZeroAndTheAxisEndsAtTheLargest) {
     EXPECT_EQ(nulls.axisMax, 0);
 }
 
+// A report's chart image reads as the Charts page does: its value column names the axis, and
+// bandwidth is in a unit of bytes named there.
+TEST(SectionChartData, TheValueAxisIsNamedAfterTheValueColumn) {
+    ResultSet bandwidth = Rows({{std::string("2026-03-01"), int64_t(30860659365)}});
+    bandwidth.fields[1].name = "Bandwidth";
+    charts::ChartData data = SectionChartData(1, bandwidth);
+    EXPECT_EQ(data.unit, charts::ValueUnit::Bytes);
+    const charts::ValueAxisLayout axis = charts::ValueAxisOf(data);
+    EXPECT_EQ(axis.title, "Bandwidth (GB)");
+    EXPECT_EQ(axis.labels.back(), "30");
+
+    charts::ChartData hits = SectionChartData(14, Rows({{std::string(".html"), int64_t(41646)}}));
+    EXPECT_EQ(hits.unit, charts::ValueUnit::Count);
+    EXPECT_EQ(charts::ValueAxisOf(hits).title, "Hits");
+    EXPECT_EQ(charts::ValueAxisOf(hits).labels.back(), "50,000");
+}
+
 TEST(SectionChartData, StylesAndLabelsBySection) {
     struct Case {
         int section;
