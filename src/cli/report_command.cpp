@@ -190,10 +190,8 @@ int ReportCommand(Context& ctx, const std::vector<std::string>& argv) {
     store::WorkspaceSnapshot& snap = access.snap;
     const std::string& site = snap.site.name;
 
-    if (!args.Has("sections")) {
-        sections = reports::LoadReportSelection(ws->ReportsIniPath(), site);
-        if (!reports::AnySelected(sections)) sections.fill(true);
-    }
+    if (!args.Has("sections"))
+        sections = reports::DefaultReportSelection(ws->ReportsIniPath(), site);
 
     TerminalProgress opening(ctx);
     Result<store::Database> db = store::Workspace::Connect(snap, &opening);

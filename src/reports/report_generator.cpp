@@ -265,6 +265,12 @@ SectionSelection LoadReportSelection(const fs::path& reportsIni, const std::stri
     return selection;
 }
 
+SectionSelection DefaultReportSelection(const fs::path& reportsIni, const std::string& site) {
+    SectionSelection selection = LoadReportSelection(reportsIni, site);
+    if (!AnySelected(selection)) selection.fill(true);
+    return selection;
+}
+
 bool SaveReportSelection(const fs::path& reportsIni, const std::string& site,
                          const SectionSelection& selection) {
     IniFile ini(reportsIni);

@@ -28,6 +28,10 @@ using SectionSelection = std::array<bool, kSectionCount>;
 // section); nothing is chosen when the key is missing. Extra characters are ignored.
 SectionSelection LoadReportSelection(const std::filesystem::path& reportsIni,
                                      const std::string& site);
+// What a build of the site reports when it is not told: the stored selection, or every
+// section when none is stored (the dialog and the command line alike).
+SectionSelection DefaultReportSelection(const std::filesystem::path& reportsIni,
+                                        const std::string& site);
 bool SaveReportSelection(const std::filesystem::path& reportsIni, const std::string& site,
                          const SectionSelection& selection);
 std::string SelectionString(const SectionSelection& selection);

@@ -81,6 +81,10 @@ TEST(ReportSelection, StoredPerSite) {
     EXPECT_TRUE(shop[2]);
     EXPECT_EQ(std::count(shop.begin(), shop.end(), true), 2);
     EXPECT_FALSE(AnySelected(LoadReportSelection(ini, "Unknown")));
+    // A build that is not told: the stored choice, or every section without one.
+    EXPECT_EQ(DefaultReportSelection(ini, "shop"), shop);
+    const SectionSelection unknown = DefaultReportSelection(ini, "Unknown");
+    EXPECT_EQ(std::count(unknown.begin(), unknown.end(), true), kSectionCount);
     SectionSelection all = LoadReportSelection(ini, "Long");
     EXPECT_EQ(std::count(all.begin(), all.end(), true), kSectionCount);
 
