@@ -179,6 +179,7 @@ int64_t FileImporter::LiveIndexCacheKb() {
 
 void FileImporter::DropLine(FileResult& fr, const std::string& reason) {
     ++fr.linesDropped;
+    ++fr.dropCounts[reason.substr(0, reason.find(':'))];
     if (fr.dropReasons.size() < kMaxDropReasons)
         fr.dropReasons.push_back("line " + std::to_string(fr.linesRead) + ": " + reason);
 }
@@ -217,9 +218,11 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
     if (m_deferred.empty()) return;
     m_progress.StatusLine("Building Indexes...");
     const bool mayRepeat = m_duplicates.KeysMayRepeat();
+    const int count = static_cast<int>(m_deferred.size());
     // One commit per index: each one's pages are copied into the file while the next is
     // built. An index that a kill leaves out comes back at the next import.
     while (!m_deferred.empty()) {
+        m_progress.IndexProgress(count - static_cast<int>(m_deferred.size()), count);
         ExecOrThrow(m_db, "BEGIN");
         Result<int64_t> removed =
             store::BuildLogIndex(m_db, LogSchema(), m_deferred.front(), mayRepeat);
@@ -232,6 +235,7 @@ void FileImporter::RestoreIndexes(FileResult& fr) {
         fr.duplicates += *removed;
         m_deferred.erase(m_deferred.begin());
     }
+    m_progress.IndexProgress(count, count);
 }
 
 const HostClass& FileImporter::Classify(std::string_view host, std::string_view addressDomain) {

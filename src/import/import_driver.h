@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct FileResult {
     int64_t linesDropped = 0;  // lines meant as hits that could not be read
     int64_t linesSkipped = 0;  // not hits: empty lines, directives, server events, other hosts
     std::vector<std::string> dropReasons;  // the first few, "line 12: date not readable: …"
+    // Every dropped line counted by its reason's kind (its text before the first ':', "date
+    // not readable"), for the summary's commonest reasons.
+    std::map<std::string, int64_t> dropCounts;
     double seconds = 0;
     bool readThrough = false;  // read to its end, or until Cancel
     bool cancelled = false;
@@ -90,6 +94,16 @@ public:
     // Called every few hundred lines and at the end of the file.
     virtual void LineProgress(int64_t currentLine, int64_t totalLines, int /*percent*/) {
         SetCount(currentLine, totalLines);
+    }
+    // The indexes put off for a bulk append are built after the lines are read: `built` of
+    // `count` are done, called before the first and after each. Building one is a statement
+    // that cannot be cancelled. By default the status line names the one being built.
+    virtual void IndexProgress(int built, int count) {
+        if (built < count) StatusLine(IndexPhaseText(built, count));
+    }
+    // "Building index 4 of 12" while index 4 is built (`built` is 3).
+    static std::string IndexPhaseText(int built, int count) {
+        return "Building index " + std::to_string(built + 1) + " of " + std::to_string(count);
     }
     // The status window's commit line: "Importing: N records / sec" every 2 s, the commit texts.
     virtual void StatusLine(const std::string& /*text*/) {}

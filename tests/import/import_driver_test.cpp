@@ -454,6 +454,13 @@ TEST(ImportDriverTest, LargeFileIntoEmptySiteEndsWithEveryIndex) {
     EXPECT_NE(
         std::find(progress.statusLines.begin(), progress.statusLines.end(), "Building Indexes..."),
         progress.statusLines.end());
+    // The index phase names each index as it is built.
+    const std::string count = std::to_string(indexes.size());
+    for (const std::string& line :
+         {"Building index 1 of " + count, "Building index " + count + " of " + count})
+        EXPECT_NE(std::find(progress.statusLines.begin(), progress.statusLines.end(), line),
+                  progress.statusLines.end())
+            << line;
     EXPECT_EQ(f.db().QueryString("PRAGMA log_db.integrity_check")->value_or(""), "ok");
 
     // The same rows as an import that tests every line as it goes: the first of each key.

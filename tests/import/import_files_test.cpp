@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "base/number_format.h"
+#include "import/import_summary.h"
 #include "site_fixture.h"
 
 namespace quill::import {
@@ -51,6 +53,50 @@ TEST(ImportFiles, FailuresOfOneFileLetTheOthersGoOn) {
     run = ImportFiles(f.db(), f.Settings(), files, progress);
     EXPECT_EQ(run.hitsStored, 0);
     EXPECT_EQ(run.duplicates, 50);
+}
+
+// The one summary the window and the command line show: totals, the commonest reasons of the
+// dropped lines, and after a Cancel what was kept.
+TEST(ImportFiles, TheSummarySaysWhatTheRunDid) {
+    test::SiteFixture f;
+    const fs::path a = WriteLog(f.root() / "a.log", 30, 1);
+    {
+        std::ofstream out(a, std::ios::app);
+        for (int i = 0; i < 3; ++i)
+            out << "10.1.0.9 - - [45/Foo/2024:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 1\n";
+        out << "10.1.0.9 - - [04/Mar/2024:99:00:00 +0000] \"GET /y HTTP/1.0\" 200 1\n";
+    }
+    const fs::path b = WriteLog(f.root() / "b.log", 5000, 2);
+    test::RecordingProgress progress;
+    progress.cancelAtLine = 1024;
+    progress.cancelInFile = 1;
+    ImportFilesResult run = ImportFiles(f.db(), f.Settings(), {a, b}, progress);
+    ASSERT_EQ(run.results.size(), 2u);
+    ASSERT_TRUE(run.results[1].files.at(0).cancelled);
+    const int64_t kept = run.results[1].files[0].hitsStored;
+    const std::string text = ImportSummaryText(run);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at <= text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0].rfind(FormatCount(run.results[0].files[0].linesRead +
+                                         run.results[1].files[0].linesRead) +
+                                 " lines read, " + FormatCount(30 + kept) +
+                                 " hits stored, 0 duplicates skipped, 4 lines dropped, in ",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Dropped: 3 date not readable, 1 time not readable.");
+    EXPECT_EQ(lines[2], "Cancelled: the " + FormatCount(kept) +
+                            " hits read from b.log before the Cancel were kept. Importing the "
+                            "file again completes the rest without storing any hit twice.");
+
+    // Nothing read: no summary.
+    EXPECT_EQ(
+        ImportSummaryText(ImportFiles(f.db(), f.Settings(), {f.root() / "none.log"}, progress)),
+        "");
 }
 
 TEST(ImportFiles, AddressesOfEveryFileAndTheResolveDecision) {
