@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cctype>
+
 #include "app/app_services.h"
 #include "store/country_database.h"
 #include "store/secrets.h"
@@ -65,8 +67,8 @@ TFmOptions::TFmOptions(AppServices& services, const QStringList& dialupServices)
         QStringLiteral("Addresses with an optional port, separated by "
                        "blanks: 192.0.2.53 [2001:db8::53]:5353"));
     serversLabel->setBuddy(m_dnsServers);
-    dns->addWidget(serversLabel, 3, 0);
-    dns->addWidget(m_dnsServers, 3, 1);
+    dns->addWidget(serversLabel, 3, 0, Qt::AlignTop);
+    dns->addWidget(Checked("DnsServers", m_dnsServers), 3, 1);
     auto* concurrencyLabel = new QLabel(QStringLiteral("Look-ups at Once:"), dnsBox);
     m_dnsConcurrency = new QSpinBox(dnsBox);
     m_dnsConcurrency->setObjectName(QStringLiteral("seDnsConcurrency"));
@@ -155,20 +157,25 @@ TFmOptions::TFmOptions(AppServices& services, const QStringList& dialupServices)
 
     auto* mailBox = new QGroupBox(QStringLiteral("  Mail  "), this);
     auto* mail = new QFormLayout(mailBox);
-    auto edit = [mailBox, mail](const char* label, const char* name) {
+    // `key`: the setting whose rule checks the field's text, or none.
+    auto edit = [this, mailBox, mail](const char* label, const char* name,
+                                      const char* key = nullptr) {
         auto* e = new QLineEdit(mailBox);
         e->setObjectName(QString::fromLatin1(name));
         e->setMinimumWidth(220);
-        mail->addRow(QString::fromLatin1(label), e);
+        if (key)
+            mail->addRow(QString::fromLatin1(label), Checked(key, e));
+        else
+            mail->addRow(QString::fromLatin1(label), e);
         return e;
     };
-    m_incoming = edit("&Incoming Mail Server:", "ebIncomingMailServer");
-    m_outgoing = edit("&Outgoing Mail Server:", "ebOutgoingMailServer");
+    m_incoming = edit("&Incoming Mail Server:", "ebIncomingMailServer", "IncomingMailServer");
+    m_outgoing = edit("&Outgoing Mail Server:", "ebOutgoingMailServer", "OutgoingMailServer");
     m_mailUser = edit("Mail &User Name:", "ebMailUserName");
     m_mailPassword = edit("Mail &Password:", "ebMailPassword");
     m_mailPassword->setEchoMode(QLineEdit::Password);
     m_realName = edit("Your Real &Name:", "ebRealName");
-    m_replyTo = edit("&Reply To Address:", "ebReplyToAddress");
+    m_replyTo = edit("&Reply To Address:", "ebReplyToAddress", "ReplyToAddress");
     m_mailRequireTls = new QCheckBox(QStringLiteral("Send mail only over &TLS"), mailBox);
     m_mailRequireTls->setObjectName(QStringLiteral("cbMailRequireTls"));
     mail->addRow(QString(), m_mailRequireTls);
@@ -188,6 +195,54 @@ TFmOptions::TFmOptions(AppServices& services, const QStringList& dialupServices)
     connect(m_disconnect, &QCheckBox::clicked, this, [this] { UpdateDialupControls(); });
     connect(m_useDnsTimeout, &QCheckBox::clicked, this, [this] { UpdateDnsTimeoutControls(); });
     LoadControls();
+}
+
+QWidget* TFmOptions::Checked(const char* key, QLineEdit* edit) {
+    auto* box = new QWidget(edit->parentWidget());
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    edit->setParent(box);
+    v->addWidget(edit);
+    auto* message = new QLabel(box);
+    message->setObjectName(edit->objectName() + QStringLiteral("Error"));
+    message->setWordWrap(true);
+    message->setStyleSheet(QStringLiteral("color: #b00020"));
+    message->hide();
+    v->addWidget(message);
+    m_checked.push_back({key, edit, message});
+    const CheckedField field = m_checked.back();
+    // Checked as the user leaves the field, and cleared as soon as the text changes.
+    connect(edit, &QLineEdit::editingFinished, this, [this, field] { CheckField(field); });
+    connect(edit, &QLineEdit::textEdited, message, &QLabel::hide);
+    return box;
+}
+
+bool TFmOptions::CheckField(const CheckedField& field) {
+    const std::string text = field.edit->text().trimmed().toStdString();
+    Status s = store::CheckSettingValue(field.key, text);
+    if (s.ok()) {
+        field.message->hide();
+        return true;
+    }
+    // The rule names the key for the command line; beside the field the field says it.
+    std::string message = s.message();
+    const std::string prefix = std::string(field.key) + ": ";
+    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+    if (!message.empty()) message[0] = static_cast<char>(std::toupper(message[0]));
+    field.message->setText(ToQ(message));
+    field.message->show();
+    return false;
+}
+
+bool TFmOptions::CheckFields() {
+    bool ok = true;
+    for (const CheckedField& field : m_checked) {
+        if (CheckField(field)) continue;
+        if (ok) field.edit->setFocus();
+        ok = false;
+    }
+    return ok;
 }
 
 void TFmOptions::LoadControls() {
@@ -264,6 +319,8 @@ void TFmOptions::UpdateDnsTimeoutControls() {
 }
 
 bool TFmOptions::Apply() {
+    // A refused value is said beside its field; nothing is kept until every field is taken.
+    if (!CheckFields()) return false;
     store::Workspace& ws = m_services.workspace();
     store::Settings& s = ws.settings();
     const store::Settings before = s;
@@ -283,11 +340,11 @@ bool TFmOptions::Apply() {
     s.countryByAddress = m_countryByAddress->isChecked();
     s.countryDatabase = m_countryDatabase->text().trimmed().toStdString();
     s.modernSpiders = m_modernSpiders->isChecked();
-    s.incomingMailServer = m_incoming->text().toStdString();
-    s.outgoingMailServer = m_outgoing->text().toStdString();
+    s.incomingMailServer = m_incoming->text().trimmed().toStdString();
+    s.outgoingMailServer = m_outgoing->text().trimmed().toStdString();
     s.mailUserName = m_mailUser->text().toStdString();
     s.realName = m_realName->text().toStdString();
-    s.replyToAddress = m_replyTo->text().toStdString();
+    s.replyToAddress = m_replyTo->text().trimmed().toStdString();
     s.mailRequireTls = m_mailRequireTls->isChecked();
     s.mailCaFile = m_mailCaFile->text().trimmed().toStdString();
     const QString dateFormat = m_dateFormat->currentText().trimmed();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +29,17 @@ public:
     void UpdateDnsTimeoutControls();
 
 private:
+    // A text field whose value the settings' rule checks, with the refusal shown beneath it.
+    struct CheckedField {
+        const char* key;
+        QLineEdit* edit;
+        QLabel* message;
+    };
+    QWidget* Checked(const char* key, QLineEdit* edit);
+    // Shows each refused field's message beside it; false when any value is refused.
+    bool CheckFields();
+    bool CheckField(const CheckedField& field);
+
     void LoadControls();
     void ShowDatabaseInfo();
 
@@ -57,6 +69,7 @@ private:
     QLineEdit* m_countryDatabase;
     QLabel* m_databaseInfo;
     QCheckBox* m_modernSpiders;
+    std::vector<CheckedField> m_checked;
 };
 
 }  // namespace quill::app

@@ -60,6 +60,53 @@ TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
     EXPECT_EQ(text.find("hush"), std::string::npos);
 }
 
+// A value the settings do not take is refused beside its field, without a message box, and
+// nothing of that OK is saved; corrected, it is.
+TEST_F(AppTest, PreferencesRefuseAValueBesideItsField) {
+    TFmQOMain& w = Window();
+    TFmOptions d(w);
+    ClearEvents();
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"ebDnsServers", "dns.bad!name 127.0.0.1:99999",
+         "\"dns.bad!name\" is not a host name or an IP address"},
+        {"ebDnsServers", "127.0.0.1:99999", "\"127.0.0.1:99999\" has no port from 1 to 65535"},
+        {"ebReplyToAddress", "not-an-email",
+         "\"not-an-email\" is not a mail address (name@example.org)"},
+        {"ebOutgoingMailServer", "mail.example.org:99999",
+         "\"mail.example.org:99999\" has no port from 1 to 65535 after its colon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* edit = d.findChild<QLineEdit*>(c.field);
+        auto* message = d.findChild<QLabel*>(QString(c.field) + "Error");
+        ASSERT_TRUE(edit && message);
+        const QString before = edit->text();
+        edit->setText(c.value);
+        d.findChild<QCheckBox*>("cbDisableSounds")->setChecked(true);
+        EXPECT_FALSE(d.Apply());
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text().toStdString().rfind(c.message, 0), 0u)
+            << message->text().toStdString();
+        EXPECT_FALSE(m_ws->settings().disableSounds);
+        EXPECT_FALSE(store::LoadSettings(m_ws->SettingsPath()).disableSounds);
+        edit->setText(before);
+    }
+    for (const std::string& e : events())
+        EXPECT_TRUE(e.rfind("error ", 0) != 0 && e.rfind("warning ", 0) != 0) << e;
+    d.findChild<QLineEdit*>("ebDnsServers")->setText("127.0.0.1:5353 [::1]:53");
+    d.findChild<QLineEdit*>("ebReplyToAddress")->setText("me@shop.example");
+    ASSERT_TRUE(d.Apply());
+    for (const Case& c : cases)
+        EXPECT_TRUE(d.findChild<QLabel*>(QString(c.field) + "Error")->isHidden());
+    const store::Settings saved = store::LoadSettings(m_ws->SettingsPath());
+    EXPECT_EQ(saved.dnsServers, "127.0.0.1:5353 [::1]:53");
+    EXPECT_EQ(saved.replyToAddress, "me@shop.example");
+}
+
 TEST_F(AppTest, ADateFormatSetInPreferencesIsUsedForEveryDate) {
     TFmQOMain& w = Window();
     {

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <algorithm>
 #include <fstream>
@@ -126,9 +127,19 @@ TEST_F(MailDialogs, RecipientListIsEditedInPlace) {
     EXPECT_FALSE(dialog.Post());
     ASSERT_FALSE(events().empty());
     EXPECT_EQ(events().back().rfind("warning Database Error: ", 0), 0u) << events().back();
+    // An address that is not one is said beneath the grid, with no message box.
+    ClearEvents();
     dialog.recipients()->item(1, 0)->setText("Bob");
+    dialog.recipients()->item(1, 1)->setText("not-an-email");
+    EXPECT_FALSE(dialog.Post());
+    EXPECT_TRUE(events().empty()) << events().front();
+    EXPECT_FALSE(dialog.rowMessage()->isHidden());
+    EXPECT_EQ(dialog.rowMessage()->text(),
+              "\"not-an-email\" is not a mail address (name@example.org)");
+    EXPECT_EQ(dialog.recipients()->currentRow(), 1);
     dialog.recipients()->item(1, 1)->setText("bob@x.example");
     EXPECT_TRUE(dialog.Post());
+    EXPECT_TRUE(dialog.rowMessage()->isHidden());
     EXPECT_EQ(reports::LoadRecipients(m_ws->db(), "Shop")->size(), 2u);
 
     dialog.recipients()->setCurrentCell(0, 0);
@@ -192,7 +203,7 @@ TEST_F(MailDialogs, PublishUploadsTheReport) {
     EXPECT_TRUE(fs::exists(served / "www" / "map.gif"));
     EXPECT_FALSE(fs::exists(served / "www" / "default.zip"));
     EXPECT_EQ(dialog.fileGauge()->value(), 100);
-    EXPECT_LT(dialog.allGauge()->value(), 100);
+    EXPECT_EQ(dialog.allGauge()->value(), 100);
     EXPECT_TRUE(dialog.publishButton()->isEnabled());
     EXPECT_FALSE(dialog.cancelButton()->isEnabled());
 
@@ -202,6 +213,12 @@ TEST_F(MailDialogs, PublishUploadsTheReport) {
     dialog.PublishNow();
     EXPECT_TRUE(HasEvent("warning The connection failed"));
     EXPECT_EQ(CueBefore("warning The connection failed"), "cue alert.wav");
+    const QStringList log = dialog.progressLog()->toPlainText().split('\n');
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "The server has no such file or folder, or does not let this user use it.")),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QRegularExpression("^Server reply: 550 ")).size(), 1);
 }
 
 TEST_F(MailDialogs, DocumentNamesBuildAndAutoName) {
@@ -250,6 +267,22 @@ TEST_F(MailDialogs, AutoNameWithoutAnAddressSaysSo) {
     dialog.AutoName();
     EXPECT_TRUE(HasEvent("warning The Http Server address is missing."));
     EXPECT_EQ(CueBefore("warning The Http Server address is missing."), "cue alert.wav");
+}
+
+// No page answers: the naming does not end silently.
+TEST_F(MailDialogs, AutoNameWithoutAnyAnswerSaysHowManyFailed) {
+    SetUpSite("ftp.shop.example", "127.0.0.1:9");
+    ASSERT_TRUE(m_ws->db()
+                    .Exec("INSERT INTO LOG (FILE_NAME) VALUES ('/index.html'), ('/about.html')")
+                    .ok());
+    TFmDocNames dialog(Window());
+    dialog.BuildList();
+    ClearEvents();
+    dialog.AutoName();
+    const std::string said = "0 named; 2 of 2 pages could not be fetched";
+    EXPECT_TRUE(HasEvent("warning " + said + ". Is the site's web address right, and is it up?"))
+        << ::testing::PrintToString(events());
+    EXPECT_EQ(dialog.statusLine()->text().toStdString(), said);
 }
 
 // The names file damaged (a view in place of its table): automatic naming says why instead of

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,6 +49,12 @@ TFmDistribution::TFmDistribution(AppServices& services, QWidget* parent)
     m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_recipients->setSelectionMode(QAbstractItemView::SingleSelection);
     v->addWidget(m_recipients, 1);
+    m_rowMessage = new QLabel(this);
+    m_rowMessage->setObjectName(QStringLiteral("lbRowError"));
+    m_rowMessage->setWordWrap(true);
+    m_rowMessage->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_rowMessage->hide();
+    v->addWidget(m_rowMessage);
     auto* buttons = new QHBoxLayout;
     m_new = new QPushButton(QStringLiteral("&New"), this);
     m_new->setObjectName(QStringLiteral("btnNew"));
@@ -108,6 +115,12 @@ bool TFmDistribution::Post() {
         if (isStored && shown.name == stored.name && shown.email == stored.email) continue;
         Status s = isStored ? reports::UpdateRecipient(db, m_site, stored, shown)
                             : reports::AddRecipient(db, m_site, shown);
+        if (s.code() == StatusCode::kInvalidArgument) {
+            m_recipients->setCurrentCell(row, 1);
+            m_rowMessage->setText(QString::fromStdString(s.message()));
+            m_rowMessage->show();
+            return false;
+        }
         if (!s.ok()) {
             m_recipients->setCurrentCell(row, 0);
             m_services.Warn(
@@ -116,6 +129,7 @@ bool TFmDistribution::Post() {
             return false;
         }
     }
+    m_rowMessage->hide();
     Load();
     return true;
 }

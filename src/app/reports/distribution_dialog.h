@@ -1,10 +1,13 @@
 // TFmDistribution ("Report Distribution"): the active site's recipient list, edited in place.
-// A new or changed row is written when the dialog closes or another row is added; a write
-// that fails (a duplicate, an empty field) shows "Database Error: …" and keeps the dialog open.
+// A new or changed row is written when the dialog closes or another row is added. A row the
+// list's rules refuse (an empty field, an address that is not one) is said beneath the grid
+// with its row selected; a write that fails otherwise (a duplicate) shows "Database Error: …".
+// Either keeps the dialog open.
 #pragma once
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -22,6 +25,7 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* cancelEditButton() const { return m_cancelEdit; }
     QPushButton* closeButton() const { return m_close; }
+    QLabel* rowMessage() const { return m_rowMessage; }  // hidden while no row is refused
 
     void NewRecipient();
     void DeleteRecipient();
@@ -37,6 +41,7 @@ private:
     int AppendRow(const QString& name, const QString& email, bool stored);
 
     QTableWidget* m_recipients;
+    QLabel* m_rowMessage;
     QPushButton* m_new;
     QPushButton* m_delete;
     QPushButton* m_cancelEdit;
