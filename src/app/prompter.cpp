@@ -18,6 +18,20 @@ void MessageBoxPrompter::Message(QWidget* parent, Kind kind, const QString& text
     }
 }
 
+void MessageBoxPrompter::MessageWithDetail(QWidget* parent, Kind kind, const QString& text,
+                                           const QString& detail) {
+    if (detail.isEmpty()) return Message(parent, kind, text);
+    QMessageBox box(kind == Kind::Warning ? QMessageBox::Warning
+                    : kind == Kind::Error ? QMessageBox::Critical
+                                          : QMessageBox::Information,
+                    kind == Kind::Warning ? QStringLiteral("Warning")
+                    : kind == Kind::Error ? QStringLiteral("Error")
+                                          : QStringLiteral("Information"),
+                    text, QMessageBox::Ok, parent);
+    box.setDetailedText(detail);
+    box.exec();
+}
+
 bool MessageBoxPrompter::Confirm(QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
                                  QMessageBox::Yes | QMessageBox::No,

@@ -15,6 +15,13 @@ public:
     virtual ~Prompter() = default;
     // A box with an OK button.
     virtual void Message(QWidget* parent, Kind kind, const QString& text) = 0;
+    // A box whose detail (a server's reply line) is shown on request beneath the text; by
+    // default the text alone.
+    virtual void MessageWithDetail(QWidget* parent, Kind kind, const QString& text,
+                                   const QString& detail) {
+        (void)detail;
+        Message(parent, kind, text);
+    }
     // A confirmation with Yes and No; true for Yes.
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
     // The same for a question whose Yes destroys data: Enter answers No.
@@ -27,6 +34,8 @@ public:
 class MessageBoxPrompter : public Prompter {
 public:
     void Message(QWidget* parent, Kind kind, const QString& text) override;
+    void MessageWithDetail(QWidget* parent, Kind kind, const QString& text,
+                           const QString& detail) override;
     bool Confirm(QWidget* parent, const QString& text) override;
     bool ConfirmDestructive(QWidget* parent, const QString& text) override;
 };

@@ -21,8 +21,8 @@
 namespace quill::app::test {
 
 struct Event {
-    std::string
-        what;  // "cue alert.wav", "warning <text>", "error <text>", "info <text>", "ask <text>"
+    std::string what;  // "cue alert.wav", "warning <text>", "error <text>", "info <text>", "ask
+                       // <text>", "detail <text>" after a message with a detail
 };
 
 class Recorder : public store::SoundPlayer {
@@ -41,6 +41,12 @@ public:
                         : kind == Kind::Error ? "error "
                                               : "info ";
         m_recorder.events.push_back(k + text.toStdString());
+    }
+    // The text as Message records it, then "detail <detail>" when there is one.
+    void MessageWithDetail(QWidget* parent, Kind kind, const QString& text,
+                           const QString& detail) override {
+        Message(parent, kind, text);
+        if (!detail.isEmpty()) m_recorder.events.push_back("detail " + detail.toStdString());
     }
     bool Confirm(QWidget*, const QString& text) override {
         m_recorder.events.push_back("ask " + text.toStdString());

@@ -1,12 +1,14 @@
 // The Web Server page through the main window, offscreen, against a real FTP server.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include "../app/app_fixture.h"
 #include "app/commands.h"
 #include "app/server/server_page.h"
 #include "base/paths.h"
+#include "reports/report_publish.h"
 #include "server/ftp_peer.h"
 #include "store/sites.h"
 
@@ -78,12 +80,28 @@ TEST_F(ServerPageTest, ConnectClimbsToTheRootAndShowsItsDirectories) {
     Window().RunCommand(Command::ConnectToServer);
     EXPECT_TRUE(page.Connected());
     EXPECT_EQ(TopLevel(page.tree()), (QStringList{"logs", "users"}));
-    EXPECT_EQ(Window().ServerStatus(0), QStringLiteral("257 \"/\" is the current directory."));
+    // Plain words on the status line; every server line in the transcript and ftplog.log.
+    EXPECT_EQ(Window().ServerStatus(0), QStringLiteral("Connected to 127.0.0.1: /"));
+    EXPECT_TRUE(page.transcript().contains(QStringLiteral("257 \"/\" is the current directory.")))
+        << page.transcript().join('\n').toStdString();
+    EXPECT_TRUE(page.transcript().contains(QStringLiteral("PASS (Hidden)")));
     std::string transcript;
     ASSERT_TRUE(ReadFile(m_ws->Root() / "ftplog.log", transcript));
+    EXPECT_NE(transcript.find("257 \"/\" is the current directory."), std::string::npos);
     EXPECT_NE(transcript.find("CDUP"), std::string::npos);
     EXPECT_NE(transcript.find("PASS (Hidden)"), std::string::npos);
     EXPECT_EQ(transcript.find("s3cret"), std::string::npos);
+}
+
+// "Publish Reports to <dir>" only remembers the folder, and says so.
+TEST_F(ServerPageTest, ThePublishItemSaysItOnlyChoosesTheFolder) {
+    TServerPage& page = Page();
+    Window().RunCommand(Command::ConnectToServer);
+    page.tree()->setCurrentItem(Node(page.tree(), "logs"));
+    page.SelectCurrentDirectory();
+    EXPECT_EQ(reports::PublishDirectory(m_ws->SettingsPath(), "shop"), "/logs");
+    EXPECT_EQ(Window().ServerStatus(0),
+              QStringLiteral("Reports will be published to /logs (Publish Reports sends them)"));
 }
 
 TEST_F(ServerPageTest, SelectingADirectoryListsItsFilesAndReplacesItsChildren) {
@@ -132,9 +150,13 @@ TEST_F(ServerPageTest, ARefusedDirectoryChangeIsAnFtpError) {
     page.SetNameAsker([] { return QStringLiteral("x"); });
     ClearEvents();
     page.MakeDirectory();
-    ASSERT_EQ(events().size(), 2u);
+    ASSERT_EQ(events().size(), 3u);
     EXPECT_EQ(events()[0], "cue alert.wav");
-    EXPECT_EQ(events()[1].rfind("error Ftp Error: 550 ", 0), 0u) << events()[1];
+    EXPECT_EQ(events()[1],
+              "error Ftp Error: The server has no such file or folder, or does not let this user "
+              "use it.");
+    EXPECT_EQ(events()[2].rfind("detail 550 ", 0), 0u) << events()[2];
+    EXPECT_TRUE(page.transcript().filter(QRegularExpression("^550 ")).size() > 0);
 }
 
 TEST_F(ServerPageTest, AWrongPasswordIsReported) {
@@ -142,10 +164,17 @@ TEST_F(ServerPageTest, AWrongPasswordIsReported) {
     Window().RunCommand(Command::ConnectToServer);
     EXPECT_FALSE(page.Connected());
     EXPECT_EQ(page.tree()->topLevelItemCount(), 0);
+    const std::string shown =
+        "error Connection Failed with message: The server refused the user name or password.";
+    EXPECT_TRUE(HasEvent(shown));
+    EXPECT_EQ(CueBefore(shown), "cue alert.wav");
     ASSERT_FALSE(events().empty());
-    EXPECT_EQ(events().back().rfind("error Connection Failed with message: 530 ", 0), 0u)
-        << events().back();
-    EXPECT_EQ(CueBefore(events().back()), "cue alert.wav");
+    EXPECT_EQ(events().back(), "detail 530 Authentication failed.");
+    EXPECT_EQ(Window().ServerStatus(0),
+              QStringLiteral("The server refused the user name or password."));
+    std::string transcript;
+    ASSERT_TRUE(ReadFile(m_ws->Root() / "ftplog.log", transcript));
+    EXPECT_NE(transcript.find("530 Authentication failed."), std::string::npos);
 }
 
 TEST_F(ServerPageTest, DownloadAndImportTakesEachSelectedFile) {
@@ -194,9 +223,13 @@ TEST_F(ServerPageTest, AFailedDownloadShowsTheServerReply) {
     std::filesystem::remove(served / "logs" / "a.log");
     ClearEvents();
     Window().RunCommand(Command::DownloadOnly);
+    // Plain words in the box, the server's reply as its detail.
+    const std::string shown =
+        "error Error: The server has no such file or folder, or does not let this user use it.";
+    EXPECT_TRUE(HasEvent(shown)) << ::testing::PrintToString(events());
+    EXPECT_EQ(CueBefore(shown), "cue error.wav");
     ASSERT_FALSE(events().empty());
-    EXPECT_EQ(events().back().rfind("error Error: 550 ", 0), 0u) << events().back();
-    EXPECT_EQ(CueBefore(events().back()), "cue error.wav");
+    EXPECT_EQ(events().back().rfind("detail 550 ", 0), 0u) << events().back();
 }
 
 }  // namespace

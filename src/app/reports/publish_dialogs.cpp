@@ -187,7 +187,10 @@ void TFmPublish::PublishNow() {
     m_cancel->setEnabled(false);
     m_publish->setEnabled(true);
     if (!outcome) {
-        m_progressLog->appendPlainText(QString::fromStdString(outcome.status().message()));
+        // A failure of the exchange is already in the log in plain words; others are not.
+        const QString message = QString::fromStdString(outcome.status().message());
+        if (!m_progressLog->toPlainText().split('\n').contains(message))
+            m_progressLog->appendPlainText(message);
         m_services.Warn(QStringLiteral("alert.wav"), QString::fromUtf8(reports::kConnectionFailed),
                         this);
     } else if (!outcome->cancelled) {

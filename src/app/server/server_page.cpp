@@ -19,10 +19,12 @@
 #include "app/date_format.h"
 #include "app/import/import_only.h"
 #include "app/logview/log_view.h"
+#include "app/prompter.h"
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "reports/report_publish.h"
 #include "server/download.h"
+#include "server/ftp_messages.h"
 #include "server/site_session.h"
 #include "store/workspace.h"
 
@@ -174,11 +176,25 @@ auto ServerPage::Exchange(F&& work) {
 }
 
 void ServerPage::OnTranscript(const std::string& line, bool sent) {
-    // Called on the worker thread; the status panel is set on this one. The session already
-    // shows a PASS line as "PASS (Hidden)".
+    // Called on the worker thread; the transcript is kept on this one. The session already
+    // writes a PASS line as "PASS (Hidden)", here and in ftplog.log. The status line says in
+    // plain words what the exchange came to; the server's lines stay here.
     const QString text = ToQ(line);
-    PostToThreadOf(this, [this, text] { m_services.SetServerStatus(0, text); });
+    PostToThreadOf(this, [this, text] {
+        m_transcript.push_back(text);
+        if (m_transcript.size() > kTranscriptLines) m_transcript.pop_front();
+    });
     (void)sent;
+}
+
+void ServerPage::ShowFailure(const QString& cue, const QString& prefix, const Status& status,
+                             bool warning) {
+    const server::PlainMessage m = server::ExplainFailure(*m_session, status);
+    m_services.PlayCue(cue);
+    m_services.prompter().MessageWithDetail(
+        window(), warning ? Prompter::Kind::Warning : Prompter::Kind::Error, prefix + ToQ(m.text),
+        ToQ(m.detail));
+    m_services.SetServerStatus(0, ToQ(m.text));
 }
 
 bool ServerPage::NewSession() {
@@ -213,8 +229,8 @@ bool ServerPage::Login() {
     Status s = Exchange([this] { return m_session->Login(); });
     QApplication::processEvents();  // the transcript lines posted by the worker
     if (!s.ok()) {
-        m_services.ShowError(QStringLiteral("alert.wav"),
-                             QStringLiteral("Connection Failed with message: ") + ToQ(s.message()));
+        ShowFailure(QStringLiteral("alert.wav"), QStringLiteral("Connection Failed with message: "),
+                    s, false);
         return false;
     }
     // A climb that stopped short of "/" says where the session stays.
@@ -261,11 +277,10 @@ void ServerPage::ListNode(QTreeWidgetItem* node) {
     QApplication::processEvents();
     if (!s.ok()) {
         if (node)
-            m_services.ShowError(QString(), ToQ(s.message()));
+            ShowFailure(QString(), QString(), s, false);
         else
-            m_services.Warn(
-                QStringLiteral("alert.wav"),
-                QStringLiteral("The connection failed with message: ") + ToQ(s.message()));
+            ShowFailure(QStringLiteral("alert.wav"),
+                        QStringLiteral("The connection failed with message: "), s, true);
     }
     ShowListing(node, entries);
     // Names and dates are shown whole; the size column takes what is left.
@@ -274,7 +289,8 @@ void ServerPage::ListNode(QTreeWidgetItem* node) {
     m_files->setColumnWidth(kNameColumn, std::max(m_files->columnWidth(kNameColumn), 120));
     m_files->setColumnWidth(kDateColumn, std::max(m_files->columnWidth(kDateColumn), 100));
     m_listedPath = NodePath(node);
-    m_services.SetServerStatus(0, ToQ(m_session->CurrentReply()));
+    if (s.ok())
+        m_services.SetServerStatus(0, ToQ(server::ConnectedText(*m_session, CurrentDirectory())));
     m_files->setUpdatesEnabled(true);
     UpdateStatusCounts();
     UpdateDownloadCommands();
@@ -347,8 +363,11 @@ void ServerPage::SelectCurrentDirectory() {
     const std::string dir = CurrentDirectory();
     store::Workspace& ws = m_services.workspace();
     // As the menu promises: a failure to remember it changes nothing and says nothing.
-    if (!dir.empty() && ws.HasActiveSite())
-        (void)reports::SetPublishDirectory(ws.SettingsPath(), ws.active().name, dir);
+    if (dir.empty() || !ws.HasActiveSite()) return;
+    // The item only chooses the folder: the status line says so, and what sends the report.
+    if (reports::SetPublishDirectory(ws.SettingsPath(), ws.active().name, dir).ok())
+        m_services.SetServerStatus(0, QStringLiteral("Reports will be published to ") + ToQ(dir) +
+                                          QStringLiteral(" (Publish Reports sends them)"));
 }
 
 void ServerPage::MakeDirectory() {
@@ -363,8 +382,7 @@ void ServerPage::MakeDirectory() {
     Status s = Exchange([&] { return m_session->MakeDirectory(parent, wanted); });
     QApplication::processEvents();
     if (!s.ok()) {
-        m_services.ShowError(QStringLiteral("alert.wav"),
-                             QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        ShowFailure(QStringLiteral("alert.wav"), QStringLiteral("Ftp Error: "), s, false);
         return;
     }
     ListNode(node);
@@ -384,8 +402,7 @@ void ServerPage::RemoveDirectory() {
     Status s = Exchange([&] { return m_session->RemoveDirectory(parent, name); });
     QApplication::processEvents();
     if (!s.ok()) {
-        m_services.ShowError(QStringLiteral("alert.wav"),
-                             QStringLiteral("Ftp Error: ") + ToQ(s.message()));
+        ShowFailure(QStringLiteral("alert.wav"), QStringLiteral("Ftp Error: "), s, false);
         return;
     }
     const QSignalBlocker block(m_tree);
@@ -431,8 +448,8 @@ void ServerPage::Download(bool thenImport) {
             m_services.PlayCue(QStringLiteral("alert.wav"));
             m_services.SetServerStatus(0, QStringLiteral("Transfer Complete"));
         } else if (local.status().code() != StatusCode::kCancelled) {
-            m_services.ShowError(QStringLiteral("error.wav"),
-                                 QStringLiteral("Error: ") + ToQ(local.status().message()));
+            ShowFailure(QStringLiteral("error.wav"), QStringLiteral("Error: "), local.status(),
+                        false);
         }
         server::HangUpAfterDownload(*m_dialup, m_dialled, ws.settings().disconnectAfterDownload);
         if (!local.ok()) continue;

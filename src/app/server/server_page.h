@@ -1,10 +1,12 @@
 // The Web Server page: connect to the active site's server, browse its directories in a tree,
 // see a directory's files, make and remove directories, and download the selected files (only,
 // or each followed by its import). Every exchange with the server runs on a worker thread
-// while the window stays live; the tree refuses another selection until it has ended.
+// while the window stays live; the tree refuses another selection until it has ended. The user
+// reads plain words (server/ftp_messages.h); the server's own lines go to the transcript.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -65,6 +67,8 @@ public:
     }
     // Forgets the session's tree and list (a site switch).
     void Clear();
+    // The last control lines sent and received, as ftplog.log has them.
+    const QStringList& transcript() const { return m_transcript; }
 
 signals:
     // The current directory changed (the publishing feature names it in the tree menu).
@@ -78,6 +82,9 @@ private:
     void UpdateDownloadCommands();
     void OnTreeMenu(const QPoint& pos);
     void OnTranscript(const std::string& line, bool sent);
+    // The failure in plain words after `prefix` (a Part's caption), the server's reply as the
+    // box's detail; the status line says the plain words too.
+    void ShowFailure(const QString& cue, const QString& prefix, const Status& status, bool warning);
     // Runs one exchange with the server on a worker thread.
     template <typename F>
     auto Exchange(F&& work);
@@ -92,6 +99,8 @@ private:
     bool m_busy = false;
     bool m_dialled = false;
     QString m_listedPath;
+    QStringList m_transcript;
+    static constexpr int kTranscriptLines = 500;
     std::function<QString()> m_askName;
     std::function<bool(const QString&)> m_askAscii;
     std::function<void(server::SessionOptions&)> m_optionsHook;
