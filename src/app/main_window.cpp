@@ -278,6 +278,13 @@ void TFmQOMain::CreateMenus() {
     logMenu->addAction(MirrorAction(Command::DownloadAndImport, "&Download and Import", logMenu));
     logMenu->addAction(MirrorAction(Command::DownloadOnly, "Download &Only", logMenu));
     logMenu->addAction(MirrorAction(Command::ImportOnly, "&Import Only", logMenu));
+    // The desktop's way out: Exit in the first menu, with Ctrl+Q.
+    logMenu->addSeparator();
+    QAction* exit = logMenu->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("actExit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
     addMenu("&Log File", logMenu);
 
     auto* sitesMenu = new QMenu(this);

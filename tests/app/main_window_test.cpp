@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -306,7 +307,9 @@ TEST_F(AppTest, VerifyRepairRunsWithItsProgressWindowAndClosesIt) {
         "continue ?";
     EXPECT_TRUE(HasEvent(question));
     EXPECT_TRUE(captions.contains("Verifying Sites.DAT...")) << captions.join("|").toStdString();
-    EXPECT_TRUE(captions.contains("Verifying log.DAT..."));
+    EXPECT_TRUE(
+        captions.filter(QRegularExpression("^Verifying the hits of site .+\\.\\.\\.$")).size() == 1)
+        << captions.join("|").toStdString();
     EXPECT_TRUE(shownDuringRun);
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(progress.Caption(), before);
@@ -344,6 +347,15 @@ TEST_F(AppTest, RawLogViewLoadsCountsAndCloses) {
     EXPECT_EQ(events()[0], "cue alert.wav");
     EXPECT_EQ(events()[1].rfind("warning Error loading file: ", 0), 0u) << events()[1];
     EXPECT_EQ(w.RawLogStatus(), "3 Lines");
+
+    // Counts read with thousands separators, as everywhere in the window.
+    {
+        std::ofstream big(m_dir.path() / "big.log");
+        for (int i = 0; i < 1234; ++i) big << "line\n";
+    }
+    EXPECT_TRUE(w.LoadRawLog(QString::fromStdString((m_dir.path() / "big.log").string())));
+    w.rawLogPage()->model()->WaitForIndex();
+    EXPECT_EQ(w.RawLogStatus(), "1,234 Lines");
 
     w.action(Command::CloseLog)->trigger();
     EXPECT_EQ(w.rawLogPage()->model()->LineCount(), 0);
@@ -410,7 +422,14 @@ TEST_F(AppTest, MenuBarHoldsTheMenusAndAltLettersOpenThem) {
         for (QChar menuLetter : {'l', 's', 'v', 'u', 'r', 'e', 'h'})
             EXPECT_NE(letter, menuLetter) << text.toStdString();
     }
-    w.hide();
+    // The first menu ends with Exit, and Ctrl+Q closes the window.
+    QMenu* first = w.menuBar()->actions().front()->menu();
+    ASSERT_NE(first, nullptr);
+    QAction* exit = first->actions().back();
+    EXPECT_EQ(exit->text(), "E&xit");
+    EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(AppTest, ToolBarIconsComeFromTheThemeOrTheShippedSet) {

@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/rawlog/raw_log_model.h"
 #include "app/rawlog/raw_log_view.h"
+#include "base/number_format.h"
 
 namespace quill::app {
 
@@ -39,7 +40,7 @@ void RawLogPage::Close() {
 
 QString RawLogPage::StatusText() const {
     if (!m_model->IsOpen()) return {};
-    return QString::number(m_model->LineCount()) + QStringLiteral(" Lines");
+    return QString::fromStdString(FormatCount(m_model->LineCount())) + QStringLiteral(" Lines");
 }
 
 }  // namespace quill::app

@@ -235,8 +235,8 @@ void TFmDnsData::DeleteUnresolved() {
         m_services.ShowError(QStringLiteral("error.wav"), Q(deleted.status().message()), this);
         return;
     }
-    m_services.Inform(QString(),
-                      QString::number(*deleted) + QStringLiteral(" records were deleted"), this);
+    m_services.Inform(QString(), Q(FormatCount(*deleted)) + QStringLiteral(" records were deleted"),
+                      this);
 }
 
 bool TFmDnsData::AskSaveEdit() {

@@ -29,12 +29,15 @@ QString Q(const std::string& s) {
 }  // namespace
 
 // Hands the pass's reports to the dialog's thread.
+const QString kResolverCaption = QStringLiteral("DNS Servers: ");
+
 class TFmDNS::Sink : public resolve::ResolveSink {
 public:
     explicit Sink(TFmDNS* dialog) : m_dialog(dialog) {}
     void RowStarted(size_t index, const std::string&) override {
         Post([index](TFmDNS* d) {
-            d->m_progressLine->setText(QStringLiteral("Working On: ") + QString::number(index + 1));
+            d->m_progressLine->setText(QStringLiteral("Working On: ") +
+                                       Q(FormatCount(static_cast<int64_t>(index) + 1)));
             if (QTreeWidgetItem* item = d->m_addresses->topLevelItem(static_cast<int>(index))) {
                 d->m_addresses->setCurrentItem(item);
                 d->m_addresses->scrollToItem(item);
@@ -52,6 +55,9 @@ public:
     }
     void StatusText(const std::string& text) override {
         Post([t = Q(text)](TFmDNS* d) { d->m_lookupPanel->setText(t); });
+    }
+    void ResolverInUse(const std::string& text) override {
+        Post([t = Q(text)](TFmDNS* d) { d->m_resolverLine->setText(kResolverCaption + t); });
     }
 
 private:
@@ -121,8 +127,14 @@ TFmDNS::TFmDNS(AppServices& services, bool autoStart, const std::vector<std::str
     buttons->addWidget(m_cancelLookup);
     buttons->addStretch();
     buttons->addWidget(m_busyIndicator);
+    // Which servers the pass asks: the configured ones, or the system's resolver.
+    m_resolverLine = new QLabel(
+        kResolverCaption + Q(resolve::ResolverText(main.workspace().settings().dnsServers)), this);
+    m_resolverLine->setObjectName(QStringLiteral("lbResolver"));
+    m_resolverLine->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_addresses, 1);
+    layout->addWidget(m_resolverLine);
     layout->addWidget(m_progressLine);
     layout->addWidget(m_progressBar);
     layout->addLayout(buttons);
@@ -204,7 +216,7 @@ void TFmDNS::ShowRow(const resolve::RowOutcome& outcome) {
     item->setData(0, kMarkRole,
                   resolved ? QStringLiteral("resolved") : QStringLiteral("not resolved"));
     if (resolved) {
-        item->setText(2, QString::number(outcome.updated));
+        item->setText(2, Q(FormatCount(outcome.updated)));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
@@ -247,11 +259,13 @@ void TFmDNS::RunPass() {
     // addresses were left for the next pass, and the user has servers to check.
     m_progressBar->setValue(0);
     m_lookupPanel->setText(QStringLiteral("Done"));
-    if (!m_result.ok() && m_result.status().code() == StatusCode::kNetwork)
+    if (!m_result.ok() && m_result.status().code() == StatusCode::kNetwork) {
+        m_lookupPanel->setText(QStringLiteral("Stopped: no DNS server answered"));
         m_services.ShowError(QStringLiteral("alert.wav"),
                              QString::fromStdString(m_result.status().message()), this);
-    else
+    } else {
         m_services.PlayCue(QStringLiteral("alert.wav"));
+    }
     // The site's tables are read again by every view.
     emit m_services.activeSiteChanged();
     m_services.RefreshLogStatus();

@@ -47,6 +47,9 @@ public:
     QTreeWidget* addressList() const { return m_addresses; }
     // The count of addresses, and "Cancelled. Please Wait..." after Cancel Lookup.
     QLabel* countPanel() const { return m_countPanel; }
+    // "DNS Servers: " and the resolver the pass asks (the system's: with its servers once the
+    // pass has started).
+    QLabel* resolverLine() const { return m_resolverLine; }
 
     // The row marks (data of column 0, Qt::UserRole).
     static constexpr int kMarkRole = Qt::UserRole;
@@ -77,6 +80,7 @@ private:
     QPushButton* m_startLookup;
     QPushButton* m_cancelLookup;
     QLabel* m_progressLine;
+    QLabel* m_resolverLine;
     QLabel* m_cancelNote;
     QStatusBar* m_statusBar;
     QLabel* m_countPanel;
