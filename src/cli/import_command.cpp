@@ -9,6 +9,7 @@
 #include "cli/site_access.h"
 #include "import/import_driver.h"
 #include "import/import_files.h"
+#include "import/import_summary.h"
 #include "resolve/resolution_pass.h"
 #include "store/log_formats.h"
 #include "store/schema.h"
@@ -50,6 +51,11 @@ public:
         m_bar.SetCount(current, total);
     }
     void StatusLine(const std::string&) override {}
+    // The index phase gets its own caption and bar: which index is built, how many are done.
+    void IndexProgress(int built, int count) override {
+        if (built < count) m_bar.SetCaption(IndexPhaseText(built, count));
+        m_bar.SetPercent(count > 0 ? built * 100 / count : 100);
+    }
     // Restoring indexes when the site is opened, waiting for another writer.
     void SetCaption(const std::string& caption) override { m_bar.SetCaption(caption); }
     void SetPercent(int percent) override { m_bar.SetPercent(percent); }
@@ -168,6 +174,11 @@ int ImportCommand(Context& ctx, const std::vector<std::string>& argv) {
     const import::ImportFilesResult run =
         import::ImportFiles(*db, settings, files, progress, hooks);
     const int rc = run.filesRead == static_cast<int>(files.size()) ? kExitOk : kExitFailure;
+    // The run's summary, worded as the window words it.
+    if (!settings.reclassifyOnly) {
+        const std::string summary = import::ImportSummaryText(run);
+        if (!summary.empty()) ctx.out << ForTerminal(summary, true) << "\n";
+    }
     // The site's AutoResolveIP runs the pass after an import that stored hits; --resolve asks
     // for it anyway, --no-resolve leaves it for later.
     const bool resolve = !args.Has("no-resolve") && !settings.reclassifyOnly &&

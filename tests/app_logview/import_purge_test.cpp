@@ -3,6 +3,7 @@
 // range, of everything, refused and cancelled.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/prompter.h"
 #include "app_logview/settle.h"
+#include "import/import_summary.h"
 #include "store/schema.h"
 #include "store/sites.h"
 #include "store/workspace.h"
@@ -144,9 +146,14 @@ TEST(ImportOnly, AZipOfThreeLogsImportsAllThreeInArchiveOrder) {
     f.main->WaitForLogStatus();
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("60 Log Records"));
     EXPECT_EQ(f.view->RecordCount(), 60);
-    EXPECT_TRUE(f.prompter->messages.isEmpty());
+    // One summary at the end, as the command line prints it.
+    ASSERT_EQ(f.prompter->messages.size(), 1);
+    EXPECT_EQ(f.prompter->messages[0].toStdString(), import::ImportSummaryText(s));
+    EXPECT_TRUE(f.prompter->messages[0].startsWith(
+        "60 lines read, 60 hits stored, 0 duplicates skipped, 0 lines dropped, in "));
+    f.prompter->messages.clear();
 
-    // A zip that cannot be read: the warning, nothing imported.
+    // A zip that cannot be read: the warning, nothing imported, no summary.
     std::ofstream(f.LogDir() / "broken.zip") << "not a zip at all";
     ImportFiles(f.main->services(), {QString::fromStdString((f.LogDir() / "broken.zip").string())},
                 f.view);
@@ -174,11 +181,19 @@ TEST(ImportOnly, CancelDuringTheSecondFileKeepsItsStoredHitsAndGoesOnWithTheThir
     EXPECT_EQ(f.Count(), 600 + 1024 + 700);
     EXPECT_EQ(f.Count("FILE_NAME LIKE '/b.log/%'"), 1024);
     EXPECT_EQ(s.filesRead, 3);  // a cancelled file counts as read through
-    // The line that could not be read is counted for the user at the end.
+    // The line that could not be read, and the Cancel, are told in the summary at the end.
     EXPECT_EQ(s.linesDropped, 1);
     ASSERT_EQ(f.prompter->messages.size(), 1);
-    EXPECT_EQ(f.prompter->messages[0],
-              QStringLiteral("1 line could not be read and was not imported."));
+    const QStringList summary = f.prompter->messages[0].split('\n');
+    ASSERT_EQ(summary.size(), 3) << f.prompter->messages[0].toStdString();
+    EXPECT_TRUE(
+        summary[0].contains(" lines read, 2,324 hits stored, 0 duplicates skipped, 1 line "
+                            "dropped, in "))
+        << summary[0].toStdString();
+    EXPECT_EQ(summary[1].left(9), "Dropped: ");
+    EXPECT_EQ(summary[2],
+              "Cancelled: the 1,024 hits read from b.log before the Cancel were kept. Importing "
+              "the file again completes the rest without storing any hit twice.");
     test::Settle(*f.view);
     f.main->WaitForLogStatus();
     EXPECT_EQ(f.main->LogStatus(), QStringLiteral("2,324 Log Records"));
@@ -196,7 +211,7 @@ TEST(ImportOnly, TheFormatPromptAnswersForASiteThatAsks) {
     ImportFiles(f.main->services(), {file}, f.view, cancel);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(f.Count(), 0);
-    EXPECT_TRUE(f.prompter->messages.isEmpty());  // no message
+    EXPECT_TRUE(f.prompter->messages.isEmpty());  // no message, no summary
 
     ImportOnlyHooks common;
     common.promptFormat = [&]() -> std::optional<import::LogFormat> {
@@ -219,8 +234,22 @@ TEST(ImportDialogs, TextsOfTheStatusWindowAndThePrompt) {
     EXPECT_EQ(status.TotalRecords(), QStringLiteral("12,345  "));
     EXPECT_EQ(status.CurrentRecord(), QStringLiteral("6,000  "));
     EXPECT_EQ(status.Percent(), 48);
+    status.show();
+    const QSize before = status.size();
     status.ShowStatusLine(QStringLiteral("Importing: 1,234 records / sec"));
     EXPECT_TRUE(status.CommitLineVisible());
+
+    // The index phase: its own bar and the index being built, without a Cancel that would do
+    // nothing, in a window of the same size.
+    status.ShowIndexPhase(3, 12);
+    EXPECT_EQ(status.CommitLine(), QStringLiteral("Building index 4 of 12"));
+    EXPECT_EQ(status.Percent(), 25);
+    EXPECT_FALSE(status.cancelButton()->isEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(status.size(), before);
+
+    status.ShowFile(QStringLiteral("next.log"), 10);
+    EXPECT_TRUE(status.cancelButton()->isEnabled());
     EXPECT_FALSE(status.progress().Cancelled());
     status.cancelButton()->click();
     EXPECT_TRUE(status.progress().Cancelled());

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
 
 #include "app/worker.h"
@@ -89,12 +90,21 @@ public:
             w->ShowFile(name, totalLines);
         });
     }
+    // Called every few hundred lines on the worker: the window is told at most every 50 ms
+    // (and at the file's end), so that the events it handles do not slow the import down.
     void LineProgress(int64_t current, int64_t total, int /*percent*/) override {
-        Post([=, w = m_window] { w->ShowLine(current, total); });
+        const auto now = std::chrono::steady_clock::now();
+        if (current >= total || now - m_lastShown >= std::chrono::milliseconds(50)) {
+            m_lastShown = now;
+            Post([=, w = m_window] { w->ShowLine(current, total); });
+        }
         if (lineHook) lineHook(current);
     }
     void StatusLine(const std::string& text) override {
         Post([w = m_window, t = QString::fromStdString(text)] { w->ShowStatusLine(t); });
+    }
+    void IndexProgress(int built, int count) override {
+        Post([=, w = m_window] { w->ShowIndexPhase(built, count); });
     }
     void SetCaption(const std::string& caption) override {
         if (caption.rfind("Importing: ", 0) == 0) return;  // FileStarted shows the name
@@ -111,6 +121,7 @@ private:
         PostToThreadOf(m_window, std::forward<F>(f));
     }
     TFmImportStatus* m_window;
+    std::chrono::steady_clock::time_point m_lastShown{};  // the worker's own
 };
 
 TFmImportStatus::TFmImportStatus(QWidget* parent)
@@ -160,9 +171,15 @@ TFmImportStatus::TFmImportStatus(QWidget* parent)
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     layout->addLayout(buttons);
-    // The window grows by the reason line while it shows.
+    // One size through every phase: the lines that show only in some phases keep their room
+    // while hidden.
     setMinimumWidth(420);
     m_noCancel->setMinimumWidth(400);
+    for (QWidget* w : {static_cast<QWidget*>(m_commitLine), static_cast<QWidget*>(m_noCancel)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // Nothing else runs while files are imported.
     setWindowModality(Qt::ApplicationModal);
@@ -206,6 +223,14 @@ void TFmImportStatus::ShowStatusLine(const QString& text) {
     const bool indexing = text == QStringLiteral("Building Indexes...");
     m_cancel->setEnabled(!indexing);
     m_noCancel->setVisible(indexing);
+}
+
+void TFmImportStatus::ShowIndexPhase(int built, int count) {
+    if (built >= count) return;  // the file's end follows
+    ShowStatusLine(QString::fromStdString(import::ImportProgress::IndexPhaseText(built, count)));
+    m_gauge->setValue(count > 0 ? built * 100 / count : 0);
+    m_cancel->setEnabled(false);
+    m_noCancel->setVisible(true);
 }
 
 QString TFmImportStatus::FileName() const {

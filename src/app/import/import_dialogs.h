@@ -53,6 +53,9 @@ public:
     void ShowFile(const QString& fileName, int64_t totalLines);
     void ShowLine(int64_t current, int64_t total);
     void ShowStatusLine(const QString& text);
+    // The index phase after the lines are read: `built` of `count` indexes are done. The bar
+    // follows the indexes, the line names the one being built, and Cancel is not offered.
+    void ShowIndexPhase(int built, int count);
     QString FileName() const;
     QString CurrentRecord() const;
     QString TotalRecords() const;

@@ -12,16 +12,10 @@
 #include "app/worker.h"
 #include "base/number_format.h"
 #include "import/import_files.h"
+#include "import/import_summary.h"
 #include "store/workspace.h"
 
 namespace quill::app {
-
-QString DroppedLinesMessage(int64_t dropped) {
-    if (dropped <= 0) return {};
-    return QString::fromStdString(FormatCount(dropped)) +
-           (dropped == 1 ? QStringLiteral(" line could not be read and was not imported.")
-                         : QStringLiteral(" lines could not be read and were not imported."));
-}
 
 namespace {
 
@@ -116,8 +110,9 @@ ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, L
     services.RefreshLogStatus();
     if (view) emit view->statusChanged(view->StatusText());
 
-    if (summary.linesDropped > 0)
-        services.Inform(QString(), DroppedLinesMessage(summary.linesDropped));
+    // One summary of the run, worded as the command line words it.
+    const std::string text = import::ImportSummaryText(summary);
+    if (!text.empty()) services.Inform(QString(), QString::fromStdString(text));
     // The site resolves after import: the pass starts at once with the new addresses.
     if (summary.runResolution) ResolveAfterImport(services, summary.candidates);
     return summary;

@@ -28,10 +28,8 @@ struct ImportOnlyHooks {
 // The results of every file and the run's totals.
 using ImportOnlySummary = import::ImportFilesResult;
 
-// The message shown at the end when lines were dropped ("" when none were).
-QString DroppedLinesMessage(int64_t dropped);
-
 // Imports the files in order. `view` (may be null) lets go of LOG while a file is imported.
+// At the end the run's summary (import/import_summary.h) is shown in an information box.
 ImportOnlySummary ImportFiles(AppServices& services, const QStringList& files, LogView* view,
                               const ImportOnlyHooks& hooks = {});
 

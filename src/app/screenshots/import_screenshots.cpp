@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -12,6 +13,7 @@
 #include "app/import/purge_dialog.h"
 #include "app/logview/log_view.h"
 #include "app/main_window.h"
+#include "import/import_summary.h"
 
 namespace quill::app {
 
@@ -48,6 +50,29 @@ void WriteImportScreenshots(TFmQOMain& main, const QDir& dir) {
         status.ShowLine(734502, 1843211);
         status.ShowStatusLine(QStringLiteral("Importing: 41,328 records / sec"));
         Save(status, dir, QStringLiteral("dialog-import-status"));
+        status.ShowLine(1843211, 1843211);
+        status.ShowIndexPhase(3, 12);
+        Save(status, dir, QStringLiteral("dialog-import-status-indexes"));
+    }
+    {
+        // The summary at the end of a run, as the window shows it.
+        import::FileResult file;
+        file.path = "access_log.2026-03-01";
+        file.linesRead = 1843211;
+        file.hitsStored = 1838902;
+        file.duplicates = 4012;
+        file.linesDropped = 297;
+        file.dropCounts = {{"date not readable", 211},
+                           {"no date and time", 80},
+                           {"line longer than 65536 bytes", 6}};
+        file.seconds = 31.4;
+        import::ImportFilesResult run;
+        run.results.emplace_back();
+        run.results.back().files.push_back(file);
+        QMessageBox summary(QMessageBox::Information, QStringLiteral("Information"),
+                            QString::fromStdString(import::ImportSummaryText(run)), QMessageBox::Ok,
+                            &main);
+        Save(summary, dir, QStringLiteral("dialog-import-summary"));
     }
     {
         TFmSelectLogType prompt(&main);
