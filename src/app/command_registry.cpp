@@ -74,8 +74,7 @@ constexpr std::array<CommandInfo, kCommandCount> kCommands{{
      K::kOnlyWhenEnabled},
     {C::QueryPrint, "Print (F8)", nullptr, nullptr, R::kSiteRows, Page::Queries, Qt::Key_F8,
      K::kOnlyWhenEnabled},
-    // F9 is not bound, although the caption shows it.
-    {C::QueryExport, "Export (F9)", nullptr, nullptr, R::kSiteRows, Page::Queries, 0,
+    {C::QueryExport, "Export (F9)", nullptr, nullptr, R::kSiteRows, Page::Queries, Qt::Key_F9,
      K::kOnlyWhenEnabled},
     // The map and chart keys run their command whatever its button's state.
     {C::MapPrint, "Print (F2)", nullptr, nullptr, R::kSiteRows, Page::WorldMap, Qt::Key_F2,

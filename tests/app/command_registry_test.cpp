@@ -141,6 +141,7 @@ TEST(CommandRegistry, FunctionKeysRunTheirPagesCommandsAsTheirRulesSay) {
     commands.StartUp(true, true);
     commands.SetOwnState(Command::QueryDelete, false);
     commands.SetOwnState(Command::MapZoom, false);
+    commands.SetOwnState(Command::QueryExport, true);
 
     struct Case {
         Page page;
@@ -153,7 +154,8 @@ TEST(CommandRegistry, FunctionKeysRunTheirPagesCommandsAsTheirRulesSay) {
         {Page::Queries, Qt::Key_F8, Qt::NoModifier, true, Command::QueryPrint},
         // A disabled query command's key does nothing, yet the page takes it.
         {Page::Queries, Qt::Key_F7, Qt::NoModifier, true, std::nullopt},
-        {Page::Queries, Qt::Key_F9, Qt::NoModifier, false, std::nullopt},  // not bound
+        // The caption promises F9, and F9 exports.
+        {Page::Queries, Qt::Key_F9, Qt::NoModifier, true, Command::QueryExport},
         {Page::WorldMap, Qt::Key_F4, Qt::NoModifier, true, Command::MapDraw},
         // Map and chart keys run their command whatever its state.
         {Page::WorldMap, Qt::Key_F5, Qt::NoModifier, true, Command::MapZoom},

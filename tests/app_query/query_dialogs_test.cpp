@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -34,6 +36,25 @@ TEST(QueryDialogs, DateRangeRefusesAReversedRange) {
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Range().to.ToString(), "2024-02-01");
+}
+
+// The calendar has the focus and takes Enter for itself: Enter on a day still presses OK.
+TEST(QueryDialogs, EnterInACalendarPressesOk) {
+    TFmGetDate single;
+    single.show();
+    auto* days = single.calendar()->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    days->setFocus();
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(single.result(), QDialog::Accepted);
+
+    TFmGetDateRange range([](QWidget*, const QString&) {});
+    range.show();
+    auto* endDays = range.endCalendar()->findChild<QTableView*>();
+    ASSERT_NE(endDays, nullptr);
+    endDays->setFocus();
+    QTest::keyClick(endDays, Qt::Key_Enter);
+    EXPECT_EQ(range.result(), QDialog::Accepted);
 }
 
 TEST_F(QueryAppTest, ListDialogSelectFollowsTheSelection) {
@@ -131,6 +152,9 @@ TEST_F(QueryAppTest, SelectDialogSiteFilter) {
     ASSERT_EQ(dialog.queryList()->count(), 1);
     EXPECT_EQ(dialog.Current()->name, "For alpha");
     EXPECT_EQ(dialog.statementMemo()->toPlainText(), "SELECT 2");
+    // The description wraps; the statement keeps its lines.
+    EXPECT_EQ(dialog.descriptionMemo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(dialog.statementMemo()->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     TFmSelectQuery other(m_ws->db(), "beta");
     other.queryList()->setCurrentRow(1);

@@ -193,6 +193,18 @@ TEST_F(QueryAppTest, BookSaveOverwriteOpenAndDelete) {
     EXPECT_EQ(m_page->titleLabel()->text(), "Ivory Coast");
     EXPECT_EQ(m_main->QueryStatus(), "1 Matching Records");
 
+    // New: the heading no longer names the query shown before.
+    m_editorAnswers.push_back(kByCountry);
+    m_page->NewQuery();
+    EXPECT_EQ(m_page->titleLabel()->text(), "");
+    EXPECT_EQ(m_page->CurrentQueryName(), "");
+    m_page->SetSelectRunner([](TFmSelectQuery& d) {
+        d.selectButton()->click();
+        return true;
+    });
+    m_page->OpenFromBook();
+    EXPECT_EQ(m_page->titleLabel()->text(), "Ivory Coast");
+
     // Cancelling the select dialog turns Save, Run and Edit off.
     m_page->SetSelectRunner([](TFmSelectQuery&) { return false; });
     m_page->OpenFromBook();
@@ -306,6 +318,10 @@ TEST_F(QueryAppTest, ExportAndPrintToPdf) {
 }
 
 TEST_F(QueryAppTest, LongStatementLeavesTheWindowResponsiveAndCancelEndsIt) {
+    // A result with its count first: the count must not outlive it.
+    m_editorAnswers.push_back(kByCountry);
+    m_page->NewQuery();
+    EXPECT_EQ(m_main->QueryStatus(), "1 Matching Records");
     // Never ends by itself: its first row needs the whole endless series.
     m_editorAnswers.push_back(
         QStringList{"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)",
@@ -328,6 +344,8 @@ TEST_F(QueryAppTest, LongStatementLeavesTheWindowResponsiveAndCancelEndsIt) {
     timer.stop();
     EXPECT_GE(ticks, 20);  // the timer kept firing while the statement ran
     EXPECT_EQ(m_page->resultModel(), nullptr);
+    // No count of an earlier result stands over the empty grid.
+    EXPECT_EQ(m_main->QueryStatus(), "");
     EXPECT_TRUE(m_prompter->messages.empty()) << LastMessage().toStdString();
     EXPECT_FALSE(m_main->services().progressWindow().isVisible());
 }

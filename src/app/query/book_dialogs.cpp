@@ -302,6 +302,8 @@ TFmSelectQuery::TFmSelectQuery(store::Database& db, const QString& activeSite, Q
     v->addWidget(new QLabel("Description", this));
     m_desc = ReadOnlyMemo(this);
     m_desc->setMaximumHeight(70);
+    // A description is prose: it wraps at the box's edge (the statement keeps its lines).
+    m_desc->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     v->addWidget(m_desc);
     v->addWidget(new QLabel("SQL Statement", this));
     m_sql = ReadOnlyMemo(this);

@@ -76,6 +76,9 @@ TFmGetDateRange::TFmGetDateRange(std::function<void(QWidget*, const QString&)> o
     m_begin->setSelectedDate(QDate::currentDate());
     m_end->setSelectedDate(QDate::currentDate());
     AddRangeAndOk(this, v, m_range, m_ok);
+    // A calendar takes Enter for itself: Enter (or a double click) on a day presses OK.
+    for (QCalendarWidget* calendar : {m_begin, m_end})
+        connect(calendar, &QCalendarWidget::activated, this, [this] { accept(); });
 }
 
 void TFmGetDateRange::SetSiteRange(const std::optional<std::pair<Date, Date>>& range) {
@@ -106,6 +109,8 @@ TFmGetDate::TFmGetDate(QWidget* parent) : QDialog(parent) {
     m_calendar->setSelectedDate(QDate::currentDate());
     v->addWidget(m_calendar);
     AddRangeAndOk(this, v, m_range, m_ok);
+    // A calendar takes Enter for itself: Enter (or a double click) on a day presses OK.
+    connect(m_calendar, &QCalendarWidget::activated, this, [this] { accept(); });
 }
 
 void TFmGetDate::SetSiteRange(const std::optional<std::pair<Date, Date>>& range) {

@@ -231,6 +231,8 @@ void QueryPage::SyntaxError() {
 
 void QueryPage::CloseResult() {
     StopReading();
+    // No count stands over an empty grid (a run that is cancelled or fails shows none).
+    m_services.SetQueryStatus(QString());
     m_grid->viewport()->unsetCursor();
     m_grid->setModel(nullptr);
     // Freeing a million rows takes longer than the window may stand still.
@@ -399,8 +401,13 @@ bool QueryPage::WaitForAllRows() {
                 loop.quit();
             });
         auto poll = new QTimer(&loop);
-        connect(poll, &QTimer::timeout, &loop, [&busy, &loop] {
+        // A bar cannot know how many rows a statement will give: the rows read so far move.
+        connect(poll, &QTimer::timeout, &loop, [this, &busy, &loop, &window] {
             if (!busy()) loop.quit();
+            if (m_model)
+                window.SetCaption(QStringLiteral("Performing Query... ") +
+                                  Q(FormatCount(m_model->RowsRead())) +
+                                  QStringLiteral(" rows read"));
         });
         poll->start(20);
         loop.exec();
@@ -438,6 +445,7 @@ void QueryPage::NewQuery() {
     }
     if (!lines) return;
     m_currentName.clear();
+    SetTitle(QString());  // the heading named the query shown before
     m_services.SetCommandEnabled(Command::QueryEdit, true);
     m_text = *lines;
     m_saver = *lines;
