@@ -148,7 +148,8 @@ TEST_F(ChartPageTest, F3RefreshesOnTheChartsPage) {
     EXPECT_EQ(m_charts->Shown()->title, "Hits by Country");
 }
 
-TEST_F(ChartPageTest, SaveAsGifOrBitmapByTheExtension) {
+// PNG, offered first, and the Part's GIF and bitmap, each by its extension.
+TEST_F(ChartPageTest, SaveAsPngGifOrBitmapByTheExtension) {
     m_charts->SetChart(0, false);
     m_charts->Refresh();
     struct Case {
@@ -156,7 +157,7 @@ TEST_F(ChartPageTest, SaveAsGifOrBitmapByTheExtension) {
         const char* format;
     };
     for (const Case& c :
-         {Case{"a.gif", "gif"}, Case{"b.GIF", "gif"}, Case{"c.bmp", "bmp"}, Case{"d.png", "bmp"}}) {
+         {Case{"a.gif", "gif"}, Case{"b.GIF", "gif"}, Case{"c.bmp", "bmp"}, Case{"d.png", "png"}}) {
         auto file = m_dir.path() / c.name;
         m_charts->SetSaveChooser([&] { return QString::fromStdString(file.string()); });
         m_charts->Save();

@@ -86,8 +86,9 @@ TEST_F(ReportDialogTest, StoredSelectionAndDates) {
 TEST_F(ReportDialogTest, WithoutStoredSelectionOrHits) {
     SetUpSite(false);
     TFmReportGenerator dialog(Window().services());
-    EXPECT_EQ(Checked(dialog), 0);
-    EXPECT_FALSE(dialog.buildNowButton()->isEnabled());
+    // No stored choice: every section, as the command line builds then.
+    EXPECT_EQ(Checked(dialog), reports::kSectionCount);
+    EXPECT_TRUE(dialog.buildNowButton()->isEnabled());
     dialog.ExtractDates();
     EXPECT_EQ(dialog.dateStatus()->text(), "Log File contains no data");
     EXPECT_EQ(dialog.begDate()->date(), QDate::currentDate());

@@ -20,6 +20,7 @@
 #include "base/strings.h"
 #include "charts/chart_render.h"
 #include "image/image_file.h"
+#include "store/save_folders.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -78,9 +79,16 @@ ChartPage::ChartPage(AppServices& services, QWidget* parent)
             });
     };
     m_runSelect = [](TFmSelectChart& d) { return d.exec() == QDialog::Accepted; };
+    // PNG first; the Part's bitmap and GIF stay. The dialog starts where charts were saved
+    // last, or in the active site's folder.
     m_chooseSave = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            "Bitmap files (*.bmp);;Gif Files (*.gif)");
+        store::Workspace& ws = m_services.workspace();
+        const QString file = QFileDialog::getSaveFileName(
+            this, QString(),
+            QString::fromStdString(store::SaveStartFolder(ws, store::SavedFile::Chart).string()),
+            "Png Files (*.png);;Bitmap files (*.bmp);;Gif Files (*.gif)");
+        store::RememberSaveFolder(ws, store::SavedFile::Chart, file.toStdString());
+        return file;
     };
     m_choosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
@@ -169,7 +177,9 @@ QImage ChartPage::Picture() const {
 Status ChartPage::SaveTo(const std::filesystem::path& file) {
     QImage picture = Picture();
     QApplication::clipboard()->setImage(picture);
-    if (ToLower(file.extension().string()) == ".gif") return image::WriteGif(picture, file);
+    const std::string ext = ToLower(file.extension().string());
+    if (ext == ".gif") return image::WriteGif(picture, file);
+    if (ext == ".png") return image::SaveImageFile(picture, file);
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (!picture.save(QString::fromStdString(file.string()), "BMP"))

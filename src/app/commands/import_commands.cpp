@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/worker.h"
 #include "store/hit_dates.h"
+#include "store/save_folders.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -64,6 +65,15 @@ QWidget* CreateLogDataPage(TFmQOMain& main) {
     view->SetErrorSink([&main, view](const QString& text) {
         main.services().ShowError(QStringLiteral("error.wav"), text, view);
     });
+    // Save Grid starts in the active site's folder, or where grids were saved last.
+    view->SetSaveFolder(
+        [&main] {
+            return QString::fromStdString(
+                store::SaveStartFolder(main.workspace(), store::SavedFile::Grid).string());
+        },
+        [&main](const QString& file) {
+            store::RememberSaveFolder(main.workspace(), store::SavedFile::Grid, file.toStdString());
+        });
     // Save Grid writes on a worker with its own connection under the progress window.
     view->SetExportRunner([&main](const auto& work) -> Result<int64_t> {
         const store::WorkspaceSnapshot snapshot = main.workspace().Snapshot();

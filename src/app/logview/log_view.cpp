@@ -473,7 +473,8 @@ Result<int64_t> LogView::SaveGridTo(const QString& fileName) {
 void LogView::SaveGridClicked() {
     const QString filters = tr("Excel Files (*.xlsx);;Html Files (*.htm *.html)");
     QString name = QFileDialog::getSaveFileName(this, tr("Save Grid to Excel or Html File"),
-                                                QString(), filters);
+                                                m_saveFolder ? m_saveFolder() : QString(), filters);
+    if (m_saveFolderUsed && !name.isEmpty()) m_saveFolderUsed(name);
     if (name.isEmpty()) return;
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -56,6 +56,12 @@ public:
     // prompter when installed; message boxes otherwise).
     void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
     void SetErrorSink(std::function<void(const QString&)> sink) { m_error = std::move(sink); }
+    // Where Save Grid's dialog starts, and who learns the file chosen (the folder rule of the
+    // workspace: store/save_folders.h).
+    void SetSaveFolder(std::function<QString()> start, std::function<void(const QString&)> used) {
+        m_saveFolder = std::move(start);
+        m_saveFolderUsed = std::move(used);
+    }
     // Runs Save Grid's writing (on a worker with a progress window when installed; on a
     // worker with a connection of its own, without a window, otherwise). The runner gets the
     // work and the query to write.
@@ -146,6 +152,8 @@ private:
     GridScroller* m_scroller;
     std::function<bool(const QString&)> m_confirm;
     std::function<void(const QString&)> m_error;
+    std::function<QString()> m_saveFolder;
+    std::function<void(const QString&)> m_saveFolderUsed;
     ExportRunner m_exportRunner;
     logview::LogReader::Connector m_connect;  // the grid's own connections (SetDatabase)
 };

@@ -11,6 +11,7 @@
 #include "app/app_services.h"
 #include "app/progress_window.h"
 #include "app/worker.h"
+#include "base/number_format.h"
 #include "maint/doc_names.h"
 #include "store/schema.h"
 #include "store/workspace.h"
@@ -194,9 +195,10 @@ void TFmDocNames::AutoName() {
     window.show();
     // Filled on the worker, read here once it has finished.
     Status failure;
+    maint::AutoNameOutcome outcome;
     try {
         RunJobAndWait(
-            [&snap, &options, &failure](JobProgress& p) {
+            [&snap, &options, &failure, &outcome](JobProgress& p) {
                 Result<store::Database> db = store::Workspace::Connect(snap);
                 if (!db) {
                     failure = db.status();
@@ -205,7 +207,9 @@ void TFmDocNames::AutoName() {
                 maint::AutoNameOptions o = options;
                 o.workingOn = [&p](const std::string& name) { p.Log("Working On: " + name); };
                 Result<maint::AutoNameOutcome> named = maint::AutoNameDocuments(*db, o, p);
-                if (!named && named.status().code() != StatusCode::kCancelled)
+                if (named)
+                    outcome = *named;
+                else if (named.status().code() != StatusCode::kCancelled)
                     failure = named.status();
             },
             [this, &window](BackgroundJob& job) {
@@ -228,6 +232,18 @@ void TFmDocNames::AutoName() {
     Reload();
     if (!failure.ok()) {
         m_services.Warn(QString(), QStringLiteral("Database Error: ") + ToQ(failure.message()),
+                        this);
+        return;
+    }
+    // How the naming went; pages that did not answer are said, and when none did, in a box.
+    const QString said =
+        QStringLiteral("%1 named; %2 of %3 pages could not be fetched")
+            .arg(ToQ(FormatCount(outcome.named)), ToQ(FormatCount(outcome.unanswered)),
+                 ToQ(FormatCount(outcome.fetched)));
+    if (outcome.unanswered > 0) m_statusLine->setText(said);
+    if (outcome.fetched > 0 && outcome.unanswered == outcome.fetched) {
+        m_services.Warn(QStringLiteral("alert.wav"),
+                        said + QStringLiteral(". Is the site's web address right, and is it up?"),
                         this);
         return;
     }

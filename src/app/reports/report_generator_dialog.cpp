@@ -140,19 +140,22 @@ TFmReportGenerator::TFmReportGenerator(AppServices& services, QWidget* parent)
     m_mapView->setAlignment(Qt::AlignCenter);
     m_mapView->setMinimumSize(1, 1);
     m_mapView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // Empty until a build draws into them: said, rather than left blank.
+    m_mapView->setText("The report's maps show here while it is built.");
     mapsLayout->addWidget(m_mapView);
     m_imagePages->addTab(m_mapsPage, "Maps");
     m_chartView = new QChartView;
     m_chartView->setObjectName("Chart1");
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->chart()->legend()->hide();
+    m_chartView->chart()->setTitle("The report's charts show here while it is built.");
     m_imagePages->addTab(m_chartView, "Charts");
     m_imagePages->setMinimumHeight(260);
     m_buildNow->setAutoDefault(false);
 
-    // The stored selection of the site.
+    // The stored selection of the site, or every section when none is stored.
     const reports::SectionSelection stored =
-        reports::LoadReportSelection(services.workspace().ReportsIniPath(), m_site);
+        reports::DefaultReportSelection(services.workspace().ReportsIniPath(), m_site);
     for (int n = 0; n < reports::kSectionCount; ++n) {
         auto* item = new QListWidgetItem(reports::SectionItemText(n), m_sections);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

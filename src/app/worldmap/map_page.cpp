@@ -20,6 +20,7 @@
 #include "app/worldmap/world_map.h"
 #include "base/strings.h"
 #include "map/traffic_query.h"
+#include "store/save_folders.h"
 #include "store/sound_cue.h"
 #include "store/workspace.h"
 
@@ -179,9 +180,16 @@ MapPage::MapPage(AppServices& services, LogView* logView, QWidget* parent)
             });
     };
     m_runSelect = [](TFmSelectMap& d) { return d.exec() == QDialog::Accepted; };
+    // PNG first; the Part's bitmap and GIF stay. The dialog starts where maps were saved
+    // last, or in the active site's folder.
     m_chooseSave = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            "Bitmap files (*.bmp *.BMP);;Gif Files (*.gif *.GIF)");
+        store::Workspace& ws = m_services.workspace();
+        const QString file = QFileDialog::getSaveFileName(
+            this, QString(),
+            QString::fromStdString(store::SaveStartFolder(ws, store::SavedFile::Map).string()),
+            "Png Files (*.png *.PNG);;Bitmap files (*.bmp *.BMP);;Gif Files (*.gif *.GIF)");
+        store::RememberSaveFolder(ws, store::SavedFile::Map, file.toStdString());
+        return file;
     };
     m_choosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
