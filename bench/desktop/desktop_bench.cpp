@@ -6,6 +6,9 @@
 //                                  thread did not serve its event loop
 //   desktop_bench rawlog FILE      opens FILE on the Raw Log page and prints the time to the
 //                                  first lines, to the whole line count, and the peak memory
+//   desktop_bench import DIR LOG   Import Only of LOG into the active site of the workspace in
+//                                  DIR, as the window runs it (status window, summary); prints
+//                                  the wall and processor seconds
 #include <sys/resource.h>
 #include <time.h>
 
@@ -19,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "app/import/import_only.h"
 #include "app/main_window.h"
 #include "app/prompter.h"
 #include "app/query/query_page.h"
@@ -303,6 +307,27 @@ int RawLog(const QString& file) {
     return 0;
 }
 
+int Import(const std::filesystem::path& dir, const QString& log) {
+    store::Workspace ws(dir);
+    Check(ws.Startup());
+    if (!ws.HasActiveSite()) {
+        std::fprintf(stderr, "desktop_bench: the workspace has no active site\n");
+        return 1;
+    }
+    app::TFmQOMain main(ws);
+    main.SetFirstActivationDone();
+    main.SetPrompter(std::make_unique<SilentPrompter>());
+    main.show();
+    QApplication::processEvents();
+    const double cpu = CpuSeconds();
+    const auto start = Clock::now();
+    app::ImportOnlySummary run = app::ImportFiles(main, {log}, nullptr);
+    const double wall = Ms(Clock::now() - start) / 1000;
+    std::printf("window import                    %.2f s wall, %.2f s processor, %lld hits\n", wall,
+                CpuSeconds() - cpu, static_cast<long long>(run.hitsStored));
+    return run.filesRead == 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +337,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "query" && argc == 4) return Query(argv[2], std::atoll(argv[3]));
     if (mode == "rawlog" && argc == 3) return RawLog(QString::fromLocal8Bit(argv[2]));
-    std::fprintf(stderr, "usage: desktop_bench query DIR ROWS | desktop_bench rawlog FILE\n");
+    if (mode == "import" && argc == 4) return Import(argv[2], QString::fromLocal8Bit(argv[3]));
+    std::fprintf(stderr,
+                 "usage: desktop_bench query DIR ROWS | desktop_bench rawlog FILE | "
+                 "desktop_bench import DIR LOG\n");
     return 2;
 }
