@@ -37,9 +37,10 @@ for _ in $(seq 50); do [ -s "$demo/ftp.port" ] && break; sleep 0.1; done
 echo demo-password | "$bin" --workspace "$demo" sites add ftp-demo --http www.example.com \
   --ftp "127.0.0.1:$(awk '{print $2}' "$demo/ftp.port")" --user webmaster --password-stdin >/dev/null
 "$bin" --workspace "$demo" sites select example.org >/dev/null
-# A few hundred hits so the Log Data page has rows to show.
+# A few hundred hits over sixty days so the Log Data page has rows to show and the charts by
+# hour have a series a day (more than the twelve a legend names).
 /usr/bin/python3 - "$demo/sample.log" <<'PY'
-import random, sys
+import datetime, random, sys
 random.seed(4)
 # Visitors logged as bare addresses, as servers write them by default today, from networks
 # of many countries (the country-by-address database names them), and a few host names.
@@ -54,9 +55,11 @@ with open(sys.argv[1], "w") as out:
     for i in range(600):
         page = random.choice(pages)
         code = 404 if page == "/missing.html" else random.choice([200, 200, 200, 304])
-        out.write('%s - - [%02d/Mar/2026:%02d:%02d:%02d +0000] "GET %s HTTP/1.1" %d %d "-" '
-                  '"Mozilla/5.0 (Windows NT 10.0)"\n' % (random.choice(hosts), 1 + i // 60,
-                  (i * 7) % 24, i % 60, (i * 13) % 60, page, code, random.randint(200, 90000)))
+        day = datetime.date(2026, 3, 1) + datetime.timedelta(days=i // 10)
+        out.write('%s - - [%s:%02d:%02d:%02d +0000] "GET %s HTTP/1.1" %d %d "-" '
+                  '"Mozilla/5.0 (Windows NT 10.0)"\n' % (random.choice(hosts),
+                  day.strftime('%d/%b/%Y'), (i * 7) % 24, i % 60, (i * 13) % 60, page, code,
+                  random.randint(200, 90000000)))
 PY
 "$bin" --workspace "$demo" import --site example.org --format common "$demo/sample.log" >/dev/null
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -227,6 +228,12 @@ void WriteScreenshots(TFmQOMain& main, const QString& dirName, const QString& la
     {
         TFmOptions options(main.services());
         Save(options, dir, QStringLiteral("dialog-preferences"));
+        // A value the settings refuse, said beside its field; nothing is saved.
+        if (auto* servers = options.findChild<QLineEdit*>(QStringLiteral("ebDnsServers"))) {
+            servers->setText(QStringLiteral("dns.bad!name 127.0.0.1:99999"));
+            (void)options.Apply();
+            Save(options, dir, QStringLiteral("dialog-preferences-refused"));
+        }
     }
     {
         TFmWebSites sites(main.services());
