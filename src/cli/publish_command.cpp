@@ -36,6 +36,8 @@ public:
                          line == "User Cancel";
         if (own)
             m_ctx.out << ForTerminal(line) << "\n";
+        else if (line.rfind("Server reply: ", 0) == 0)  // a failure's detail, for scripts too
+            m_ctx.err << "quillorbit: " << ForTerminal(line) << "\n";
         else if (m_verbose)
             m_bar.Log(line);
     }

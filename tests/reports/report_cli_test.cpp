@@ -129,7 +129,11 @@ TEST_F(ReportCli, PublishesIntoTheDirectoryItRemembers) {
 
     auto missing = Run({"publish", "--site", "shop", "--dir", "/nowhere"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("The connection failed: 550"), std::string::npos) << missing.err;
+    // Plain words, and the server's reply beside them.
+    EXPECT_NE(missing.err.find("The connection failed: The server has no such file or folder"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find("quillorbit: Server reply: 550"), std::string::npos) << missing.err;
 }
 
 TEST_F(ReportCli, NamesDocumentsFromTheSitesServer) {
