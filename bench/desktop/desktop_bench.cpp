@@ -316,12 +316,12 @@ int Import(const std::filesystem::path& dir, const QString& log) {
     }
     app::TFmQOMain main(ws);
     main.SetFirstActivationDone();
-    main.SetPrompter(std::make_unique<SilentPrompter>());
+    main.services().SetPrompter(std::make_unique<SilentPrompter>());
     main.show();
     QApplication::processEvents();
     const double cpu = CpuSeconds();
     const auto start = Clock::now();
-    app::ImportOnlySummary run = app::ImportFiles(main, {log}, nullptr);
+    app::ImportOnlySummary run = app::ImportFiles(main.services(), {log}, nullptr);
     const double wall = Ms(Clock::now() - start) / 1000;
     std::printf("window import                    %.2f s wall, %.2f s processor, %lld hits\n", wall,
                 CpuSeconds() - cpu, static_cast<long long>(run.hitsStored));

@@ -64,7 +64,7 @@ TEST_F(AppTest, PreferencesShowAndSaveTheSettings) {
 // nothing of that OK is saved; corrected, it is.
 TEST_F(AppTest, PreferencesRefuseAValueBesideItsField) {
     TFmQOMain& w = Window();
-    TFmOptions d(w);
+    TFmOptions d(w.services());
     ClearEvents();
     struct Case {
         const char* field;

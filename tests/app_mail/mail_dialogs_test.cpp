@@ -275,7 +275,7 @@ TEST_F(MailDialogs, AutoNameWithoutAnyAnswerSaysHowManyFailed) {
     ASSERT_TRUE(m_ws->db()
                     .Exec("INSERT INTO LOG (FILE_NAME) VALUES ('/index.html'), ('/about.html')")
                     .ok());
-    TFmDocNames dialog(Window());
+    TFmDocNames dialog(Window().services());
     dialog.BuildList();
     ClearEvents();
     dialog.AutoName();

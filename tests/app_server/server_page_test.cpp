@@ -95,7 +95,7 @@ TEST_F(ServerPageTest, ConnectClimbsToTheRootAndShowsItsDirectories) {
 
 // "Publish Reports to <dir>" only remembers the folder, and says so.
 TEST_F(ServerPageTest, ThePublishItemSaysItOnlyChoosesTheFolder) {
-    TServerPage& page = Page();
+    ServerPage& page = Page();
     Window().RunCommand(Command::ConnectToServer);
     page.tree()->setCurrentItem(Node(page.tree(), "logs"));
     page.SelectCurrentDirectory();

@@ -129,7 +129,8 @@ TFmDNS::TFmDNS(AppServices& services, bool autoStart, const std::vector<std::str
     buttons->addWidget(m_busyIndicator);
     // Which servers the pass asks: the configured ones, or the system's resolver.
     m_resolverLine = new QLabel(
-        kResolverCaption + Q(resolve::ResolverText(main.workspace().settings().dnsServers)), this);
+        kResolverCaption + Q(resolve::ResolverText(services.workspace().settings().dnsServers)),
+        this);
     m_resolverLine->setObjectName(QStringLiteral("lbResolver"));
     m_resolverLine->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
