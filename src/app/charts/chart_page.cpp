@@ -16,11 +16,11 @@
 #include "app/app_services.h"
 #include "app/charts/select_chart_dialog.h"
 #include "app/query/parameter_dialogs.h"
+#include "app/save_file_dialog.h"
 #include "app/worker.h"
 #include "base/strings.h"
 #include "charts/chart_render.h"
 #include "image/image_file.h"
-#include "store/save_folders.h"
 #include "store/workspace.h"
 
 namespace quill::app {
@@ -82,13 +82,8 @@ ChartPage::ChartPage(AppServices& services, QWidget* parent)
     // PNG first; the Part's bitmap and GIF stay. The dialog starts where charts were saved
     // last, or in the active site's folder.
     m_chooseSave = [this] {
-        store::Workspace& ws = m_services.workspace();
-        const QString file = QFileDialog::getSaveFileName(
-            this, QString(),
-            QString::fromStdString(store::SaveStartFolder(ws, store::SavedFile::Chart).string()),
-            "Png Files (*.png);;Bitmap files (*.bmp);;Gif Files (*.gif)");
-        store::RememberSaveFolder(ws, store::SavedFile::Chart, file.toStdString());
-        return file;
+        return ChooseSaveFile(this, m_services.workspace(), store::SavedFile::Chart,
+                              kPictureFilters);
     };
     m_choosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);

@@ -16,11 +16,11 @@
 #include "app/app_services.h"
 #include "app/logview/log_view.h"
 #include "app/query/parameter_dialogs.h"
+#include "app/save_file_dialog.h"
 #include "app/worker.h"
 #include "app/worldmap/world_map.h"
 #include "base/strings.h"
 #include "map/traffic_query.h"
-#include "store/save_folders.h"
 #include "store/sound_cue.h"
 #include "store/workspace.h"
 
@@ -183,13 +183,7 @@ MapPage::MapPage(AppServices& services, LogView* logView, QWidget* parent)
     // PNG first; the Part's bitmap and GIF stay. The dialog starts where maps were saved
     // last, or in the active site's folder.
     m_chooseSave = [this] {
-        store::Workspace& ws = m_services.workspace();
-        const QString file = QFileDialog::getSaveFileName(
-            this, QString(),
-            QString::fromStdString(store::SaveStartFolder(ws, store::SavedFile::Map).string()),
-            "Png Files (*.png *.PNG);;Bitmap files (*.bmp *.BMP);;Gif Files (*.gif *.GIF)");
-        store::RememberSaveFolder(ws, store::SavedFile::Map, file.toStdString());
-        return file;
+        return ChooseSaveFile(this, m_services.workspace(), store::SavedFile::Map, kPictureFilters);
     };
     m_choosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
