@@ -122,6 +122,27 @@ TEST_F(MapPageTest, BandwidthMapIsBoundedByTheLogViewsDatesUnlessItShowsAllData)
     EXPECT_EQ(captions(), QStringList({"Germany", "Cote d'Ivoire"}));
 }
 
+// A printed page: a title band sized to the page, the map as large as the rest allows, its
+// shape kept and centred (it used to fill the width only, leaving a third of the page empty).
+TEST(MapPrinting, TheMapFillsThePageUnderATitleOfThePagesSize) {
+    struct Case {
+        QSize page;
+        QSize picture;
+        QRect map;
+    } cases[] = {
+        // A wide window's picture on a landscape page: as wide as the page, centred below.
+        {QSize(2500, 1000), QSize(1000, 300), QRect(0, 165, 2500, 750)},
+        // A tall picture: as high as the room under the title, centred across.
+        {QSize(2500, 1000), QSize(400, 400), QRect(790, 80, 920, 920)},
+    };
+    for (const Case& c : cases) {
+        const MapPage::PrintedPage layout = MapPage::LayOutPrintedPage(c.page, c.picture);
+        EXPECT_EQ(layout.titlePixels, 40);
+        EXPECT_EQ(layout.title, QRect(0, 0, 2500, 80));
+        EXPECT_EQ(layout.map, c.map);
+    }
+}
+
 TEST_F(MapPageTest, FunctionKeysRunTheMapCommands) {
     std::vector<std::string> ran;
     m_page->SetPrinterChooser([&](QPrinter&) {

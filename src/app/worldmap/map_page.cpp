@@ -315,7 +315,7 @@ void MapPage::FullScreen() {
     m_map->FullScreen();
 }
 
-QImage MapPage::Composed(map::Colour background) {
+QImage MapPage::Composed(map::Colour background, bool withTitle) {
     map::WorldMapModel& model = m_map->model();
     model.SetClientSize(std::max(m_map->width(), 1), std::max(m_map->height(), 1));
     QImage image = m_map->painter().RenderImage(std::max(m_map->width(), 1),
@@ -324,9 +324,10 @@ QImage MapPage::Composed(map::Colour background) {
     p.setPen(Qt::black);
     p.setBackground(map::ToQColor(map::kSilver));
     p.setBackgroundMode(Qt::OpaqueMode);
-    const QString title = m_title->text();
+    const QString title = withTitle ? m_title->text() : QString();
     QFontMetrics fm(p.font());
-    p.drawText(image.width() / 2 - fm.horizontalAdvance(title) / 2, 1 + fm.ascent(), title);
+    if (!title.isEmpty())
+        p.drawText(image.width() / 2 - fm.horizontalAdvance(title) / 2, 1 + fm.ascent(), title);
     MapLegendWindow* legend = m_type == map::MapType::kAllHits ? m_mapLegend
                               : map::IsTopTen(m_type)          ? m_hitLegend
                                                                : nullptr;
@@ -348,17 +349,38 @@ void MapPage::Save() {
         m_services.ShowError("alert.wav", "The map could not be saved", this);
 }
 
+MapPage::PrintedPage MapPage::LayOutPrintedPage(QSize page, QSize picture) {
+    PrintedPage out;
+    out.titlePixels = std::max(1, page.height() / 25);
+    const int band = out.titlePixels * 2;
+    out.title = QRect(0, 0, page.width(), band);
+    const QRect room(0, band, page.width(), std::max(1, page.height() - band));
+    const QSize fitted =
+        picture.isEmpty() ? room.size() : picture.scaled(room.size(), Qt::KeepAspectRatio);
+    out.map = QRect(QPoint(room.x() + (room.width() - fitted.width()) / 2,
+                           room.y() + (room.height() - fitted.height()) / 2),
+                    fitted);
+    return out;
+}
+
 void MapPage::Print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     if (!m_choosePrinter(printer)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QImage image = Composed(map::kSilver);
+    // The title is set in the page's own size above the map, which fills the rest of the page.
+    QImage image = Composed(map::kSilver, false);
     printer.setDocName("Quillorbit Spooler");
     QPainter p;
     if (p.begin(&printer)) {
-        const int w = p.device()->width();
-        p.drawImage(QRect(0, 1, w, image.height() * w / std::max(image.width(), 1)), image);
+        const PrintedPage layout =
+            LayOutPrintedPage(QSize(p.device()->width(), p.device()->height()), image.size());
+        QFont font = p.font();
+        font.setPixelSize(layout.titlePixels);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(layout.title, Qt::AlignCenter, m_title->text());
+        p.drawImage(layout.map, image);
         p.end();
     }
     QApplication::restoreOverrideCursor();

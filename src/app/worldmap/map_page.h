@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -80,9 +82,19 @@ public:
     QString LastClickedCountry() const { return m_lastClicked; }
     void CloseLegends();
     void ShowLegend();
-    // The map picture with the title and the legend, as printed and saved.
-    QImage Composed(map::Colour background);
-    // Saves as Save does: GIF for a ".gif" name in any letter case, else a Windows bitmap.
+    // The map picture with the title (unless `withTitle` is false) and the legend, as printed
+    // and saved.
+    QImage Composed(map::Colour background, bool withTitle = true);
+    // Where a printed page holds the title and the map: the title in a band at the top (its
+    // font a 25th of the page's height), the map below it as large as the rest of the page
+    // allows, its shape kept, centred.
+    struct PrintedPage {
+        QRect title;
+        QRect map;
+        int titlePixels;
+    };
+    static PrintedPage LayOutPrintedPage(QSize page, QSize picture);
+    // Saves as Save does: by the name's extension (PNG, GIF), else a Windows bitmap.
     Status SaveTo(const std::filesystem::path& file);
     // The site changed or its tables were closed: white land again.
     void Forget();
