@@ -2,6 +2,7 @@
 // clicks painting countries, Full Screen, zoom, and the command that shows it.
 #include "app/worldmap/country_viewer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
 #include <QLabel>
@@ -181,6 +182,18 @@ TEST_F(CountryViewerTest, FullScreenPaintsTheListsCountryAgainAfterAZoom) {
     EXPECT_TRUE(map->model().Edges().IsWholeWorld());
     EXPECT_EQ(At(v, kLuzon), kRedPixel);
     EXPECT_EQ(v.statusPanel()->text(), "  Mindanao  ( Philippines )");
+}
+
+// The map keeps the world's shape, twice as wide as high, whatever the window's size.
+TEST_F(CountryViewerTest, TheMapKeepsItsShape) {
+    TFmCountries& viewer = Viewer();
+    for (QSize size : {QSize(548, 315), QSize(900, 700), QSize(1200, 400)}) {
+        viewer.resize(size);
+        QApplication::processEvents();
+        const QSize map = viewer.worldMap()->size();
+        EXPECT_NEAR(static_cast<double>(map.width()) / map.height(), 2.0, 0.02)
+            << size.width() << "x" << size.height();
+    }
 }
 
 TEST_F(CountryViewerTest, ClosingHidesAndTheCommandShowsTheSameWindow) {

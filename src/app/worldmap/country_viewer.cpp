@@ -26,6 +26,33 @@ constexpr int kNameColumn = 2;
 constexpr int kEntryRole = Qt::UserRole + 1;  // the row's index in the loaded list
 const QSize kFlagSize(16, 12);
 
+// Holds the map at the world's own shape (twice as wide as high), centred in whatever room the
+// window gives it: a map drawn into the whole panel was squashed.
+class AspectFrame : public QWidget {
+public:
+    AspectFrame(QWidget* parent, double ratio) : QWidget(parent), m_ratio(ratio) {}
+    void SetChild(QWidget* child) {
+        m_child = child;
+        child->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (!m_child) return;
+        int w = width();
+        int h = static_cast<int>(w / m_ratio);
+        if (h > height()) {
+            h = height();
+            w = static_cast<int>(h * m_ratio);
+        }
+        m_child->setGeometry((width() - w) / 2, (height() - h) / 2, std::max(w, 1), std::max(h, 1));
+    }
+
+private:
+    double m_ratio;
+    QWidget* m_child = nullptr;
+};
+
 QIcon FlagIcon(const std::string& picture) {
     if (picture.empty()) return {};
     QImage image = QImage::fromData(reinterpret_cast<const uchar*>(picture.data()),
@@ -62,8 +89,11 @@ TFmCountries::TFmCountries(AppServices& services, QWidget* parent) : QWidget(par
     auto* right = new QVBoxLayout(mapPanel);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    m_map = new TWorldMap(mapPanel);
-    right->addWidget(m_map, 1);
+    auto* mapFrame = new AspectFrame(mapPanel, 2.0);
+    mapFrame->setObjectName("MapFrame");
+    m_map = new TWorldMap(mapFrame);
+    mapFrame->SetChild(m_map);
+    right->addWidget(mapFrame, 1);
     auto* statusBar = new QWidget(mapPanel);
     statusBar->setObjectName("Panel3");
     statusBar->setAutoFillBackground(true);
