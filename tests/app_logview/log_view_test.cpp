@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/logview/group_panel.h"
 #include "app_logview/settle.h"
 #include "base/number_format.h"
 #include "support/log_fixture.h"
@@ -181,6 +182,22 @@ TEST(LogView, KeysAndWheelMoveTheWindowAndStopAtTheEnds) {
         }
     }
     f.Settle();
+}
+
+// A grouped column's chip dragged off the panel ungroups it; put back on the panel, it stays.
+TEST(GroupPanel, AChipDraggedOffThePanelLeavesTheGroups) {
+    GroupPanel panel;
+    const int code = LogColumnOf("RESULT_CODE");
+    const int country = LogColumnOf("DOMAIN_COUNTRY");
+    panel.SetGroups({code, country});
+    std::vector<std::vector<int>> asked;
+    QObject::connect(&panel, &GroupPanel::groupsChanged,
+                     [&](const std::vector<int>& groups) { asked.push_back(groups); });
+    panel.EndChipDrag(1, true);
+    EXPECT_TRUE(asked.empty());
+    panel.EndChipDrag(0, false);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::vector<int>{country});
 }
 
 TEST(LogView, GroupRowsCountTheirHits) {

@@ -66,7 +66,34 @@ void GroupPanel::Rebuild() {
     m_layout->addStretch();
 }
 
+void GroupPanel::EndChipDrag(int index, bool droppedOnPanel) {
+    if (droppedOnPanel || index < 0 || index >= static_cast<int>(m_groups.size())) return;
+    std::vector<int> groups = m_groups;
+    groups.erase(groups.begin() + index);
+    emit groupsChanged(groups);
+}
+
 bool GroupPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* chip = qobject_cast<QLabel*>(watched);
+    if (chip && event->type() == QEvent::MouseButtonPress) {
+        m_chipPressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    } else if (chip && event->type() == QEvent::MouseMove) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if ((move->buttons() & Qt::LeftButton) &&
+            (move->position().toPoint() - m_chipPressPos).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            // A chip dragged off the panel (back onto the grid, or anywhere else) ungroups.
+            const int index = chip->property("groupIndex").toInt();
+            auto* drag = new QDrag(chip);
+            auto* mime = new QMimeData;
+            mime->setData(ChipMimeType(), QByteArray::number(index));
+            drag->setMimeData(mime);
+            drag->setPixmap(chip->grab());
+            const bool onPanel = drag->exec(Qt::MoveAction) == Qt::MoveAction;
+            EndChipDrag(index, onPanel);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         int i = watched->property("groupIndex").toInt();
         if (i >= 0 && i < static_cast<int>(m_groups.size())) {
@@ -80,10 +107,16 @@ bool GroupPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GroupPanel::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(MimeType())) event->acceptProposedAction();
+    if (event->mimeData()->hasFormat(MimeType()) || event->mimeData()->hasFormat(ChipMimeType()))
+        event->acceptProposedAction();
 }
 
 void GroupPanel::dropEvent(QDropEvent* event) {
+    // A chip put back on the panel stays where it was.
+    if (event->mimeData()->hasFormat(ChipMimeType())) {
+        event->acceptProposedAction();
+        return;
+    }
     bool ok = false;
     int column = event->mimeData()->data(MimeType()).toInt(&ok);
     if (!ok || column < 0 || column >= static_cast<int>(LogColumns().size())) return;

@@ -1,7 +1,8 @@
 // The group panel above the log grid and the heading that drags onto it. A column heading
 // dragged upwards out of the grid's header and dropped on the panel groups the grid by that
-// column; each grouped column shows as a chip on the panel, removed by a double click or its
-// menu. The panel only reports the wanted groups (groupsChanged); the view regroups.
+// column; each grouped column shows as a chip on the panel, removed by a double click, its
+// menu, or by dragging it off the panel. The panel only reports the wanted groups
+// (groupsChanged); the view regroups.
 #pragma once
 
 #include <QFrame>
@@ -23,6 +24,11 @@ public:
     const std::vector<int>& Groups() const { return m_groups; }
     // The drag's payload: the column number as decimal text.
     static const char* MimeType() { return "application/x-quillorbit-log-column"; }
+    // A chip's drag: the chip's place among the groups as decimal text.
+    static const char* ChipMimeType() { return "application/x-quillorbit-group-chip"; }
+    // The end of chip `index`'s drag: dropped anywhere but on the panel, the column leaves the
+    // groups.
+    void EndChipDrag(int index, bool droppedOnPanel);
 
 signals:
     void groupsChanged(const std::vector<int>& groups);
@@ -37,6 +43,7 @@ private:
     std::vector<int> m_groups;
     QHBoxLayout* m_layout;
     QLabel* m_hint;
+    QPoint m_chipPressPos;
 };
 
 // A heading that can be dragged out of the header (upwards) onto the group panel; dragged
