@@ -18,7 +18,7 @@ namespace quill::app {
 QString ChooseSaveFile(QWidget* parent, store::Workspace& ws, store::SavedFile kind,
                        const QString& filters);
 
-// The picture formats of the chart and map saves: PNG first, the Part's bitmap and GIF after.
+// The picture formats of the chart and map saves: PNG first, bitmap and GIF after.
 inline const QString kPictureFilters =
     QStringLiteral("Png Files (*.png *.PNG);;Bitmap files (*.bmp *.BMP);;Gif Files (*.gif *.GIF)");
 

@@ -148,7 +148,7 @@ TEST_F(ChartPageTest, F3RefreshesOnTheChartsPage) {
     EXPECT_EQ(m_charts->Shown()->title, "Hits by Country");
 }
 
-// PNG, offered first, and the Part's GIF and bitmap, each by its extension.
+// PNG, offered first, and GIF and bitmap, each by its extension.
 TEST_F(ChartPageTest, SaveAsPngGifOrBitmapByTheExtension) {
     m_charts->SetChart(0, false);
     m_charts->Refresh();

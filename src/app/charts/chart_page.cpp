@@ -79,7 +79,7 @@ ChartPage::ChartPage(AppServices& services, QWidget* parent)
             });
     };
     m_runSelect = [](TFmSelectChart& d) { return d.exec() == QDialog::Accepted; };
-    // PNG first; the Part's bitmap and GIF stay. The dialog starts where charts were saved
+    // PNG first; bitmap and GIF stay. The dialog starts where charts were saved
     // last, or in the active site's folder.
     m_chooseSave = [this] {
         return ChooseSaveFile(this, m_services.workspace(), store::SavedFile::Chart,

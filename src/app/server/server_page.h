@@ -82,8 +82,8 @@ private:
     void UpdateDownloadCommands();
     void OnTreeMenu(const QPoint& pos);
     void OnTranscript(const std::string& line, bool sent);
-    // The failure in plain words after `prefix` (a Part's caption), the server's reply as the
-    // box's detail; the status line says the plain words too.
+    // The failure in plain words after `prefix` (the window's own caption), the server's reply as
+    // the box's detail; the status line says the plain words too.
     void ShowFailure(const QString& cue, const QString& prefix, const Status& status, bool warning);
     // Runs one exchange with the server on a worker thread.
     template <typename F>

@@ -180,7 +180,7 @@ MapPage::MapPage(AppServices& services, LogView* logView, QWidget* parent)
             });
     };
     m_runSelect = [](TFmSelectMap& d) { return d.exec() == QDialog::Accepted; };
-    // PNG first; the Part's bitmap and GIF stay. The dialog starts where maps were saved
+    // PNG first; bitmap and GIF stay. The dialog starts where maps were saved
     // last, or in the active site's folder.
     m_chooseSave = [this] {
         return ChooseSaveFile(this, m_services.workspace(), store::SavedFile::Map, kPictureFilters);
