@@ -139,7 +139,8 @@ protected:
     }
     static int64_t StoredCount(const std::string& output) {
         int64_t sum = 0;
-        static const std::regex stored("([0-9,]+) hits stored");
+        // The line of each file ("a.log: … hits stored"), not the run's summary after them.
+        static const std::regex stored(": [0-9,]+ lines read, ([0-9,]+) hits stored");
         for (std::sregex_iterator it(output.begin(), output.end(), stored), end; it != end; ++it) {
             std::string digits = (*it)[1];
             std::erase(digits, ',');
