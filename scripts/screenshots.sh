@@ -42,13 +42,12 @@ echo demo-password | "$bin" --workspace "$demo" sites add ftp-demo --http www.ex
 /usr/bin/python3 - "$demo/sample.log" <<'PY'
 import datetime, random, sys
 random.seed(4)
-# Visitors logged as bare addresses, as servers write them by default today, from networks
-# of many countries (the country-by-address database names them), and a few host names.
+# Visitors logged as bare addresses only, as servers write them by default today, from
+# networks of many countries: the country-by-address database names them.
 nets = ["8.8.4.%d", "81.2.69.%d", "5.9.12.%d", "133.242.7.%d", "200.160.2.%d", "196.25.1.%d",
         "62.210.16.%d", "213.180.204.%d", "1.0.16.%d", "41.203.64.%d", "186.19.1.%d",
         "2a02:2e0:3fe:1001::%x"]
-hosts = [n % random.randint(1, 250) for n in nets for _ in range(4)] + \
-        ["host%d.example.%s" % (i, t) for i, t in enumerate(["de", "fr", "nl"])]
+hosts = [n % random.randint(1, 250) for n in nets for _ in range(4)]
 pages = ["/index.html", "/products.html", "/images/logo.gif", "/css/site.css", "/about.html",
          "/contact.html", "/download/tool.zip", "/missing.html"]
 with open(sys.argv[1], "w") as out:
