@@ -1,7 +1,6 @@
 #include "import/import_driver.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,12 +39,11 @@ constexpr int64_t kProgressEvery = 512;
 // Page caches of LOG's connection (KB). Rows appended while the indexes are put off need
 // next to none (the index builds sort in chunks of their own minimum size then, which keeps
 // the memory of the four sorting threads low). Rows inserted into a table with its indexes
-// land on pages spread over all of them (a night's log touches some 40% of the index pages of
-// a large site): every page that must leave the cache before the commit is written twice, so
-// the cache is sized to the file, within bounds.
+// want their pages at hand: a night's log touches some 40% of the index pages of a large
+// site. Measured on 5,000,000 hits: a cache of half the file saved 13% of the first night's
+// import and nothing of the next night's, for three times the memory; this one stays.
 constexpr int64_t kAppendCacheKb = 2 * 1024;
-constexpr int64_t kLiveIndexMinCacheKb = 128 * 1024;
-constexpr int64_t kLiveIndexMaxCacheKb = 1024 * 1024;
+constexpr int64_t kLiveIndexCacheKb = 128 * 1024;
 
 double SecondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -121,7 +119,6 @@ public:
 private:
     void Commit(bool begin);
     void SetCacheKb(int64_t kb);
-    int64_t LiveIndexCacheKb();
     void DropLine(FileResult& fr, const std::string& reason);
     void Damaged(FileResult& fr, const Status& damage);
     bool DeferIndexes(int64_t lineCount);
@@ -162,19 +159,6 @@ void FileImporter::Commit(bool begin) {
 void FileImporter::SetCacheKb(int64_t kb) {
     ExecOrThrow(m_db,
                 std::string("PRAGMA ") + LogSchema() + ".cache_size = -" + std::to_string(kb));
-}
-
-// Half the file, at least the minimum, at most the maximum and an eighth of the memory.
-int64_t FileImporter::LiveIndexCacheKb() {
-    const std::string schema = LogSchema();
-    Result<int64_t> pages = m_db.QueryInt("PRAGMA " + schema + ".page_count");
-    Result<int64_t> pageSize = m_db.QueryInt("PRAGMA " + schema + ".page_size");
-    const int64_t fileKb = pages.ok() && pageSize.ok() ? *pages * (*pageSize / 1024) : 0;
-    const int64_t memoryKb =
-        static_cast<int64_t>(sysconf(_SC_PHYS_PAGES)) * (sysconf(_SC_PAGE_SIZE) / 1024);
-    const int64_t most =
-        memoryKb > 0 ? std::min(kLiveIndexMaxCacheKb, memoryKb / 8) : kLiveIndexMaxCacheKb;
-    return std::max(kLiveIndexMinCacheKb, std::min(fileKb / 2, most));
 }
 
 void FileImporter::DropLine(FileResult& fr, const std::string& reason) {
@@ -426,7 +410,7 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     Result<int64_t> lastBefore = m_db.QueryInt("SELECT COALESCE(MAX(RECORD_NO), 0) FROM LOG");
     if (!lastBefore) throw Error(lastBefore.status());
     const bool deferred = !m_settings.reclassifyOnly && DeferIndexes(fr.lineCount);
-    SetCacheKb(deferred ? kAppendCacheKb : LiveIndexCacheKb());
+    SetCacheKb(deferred ? kAppendCacheKb : kLiveIndexCacheKb);
     ExecOrThrow(m_db, "BEGIN");
     try {
         if (!m_settings.reclassifyOnly) m_writer.emplace(m_db, !deferred);
