@@ -186,6 +186,9 @@ int MatchPolygonCountry(std::string_view polygonName,
     };
     int row = find(TranslateCountryName(polygonName));
     if (row < 0) row = find(ToLower(polygonName));
+    // The United States polygon shows the "US Commercial" traffic; visitors placed by their
+    // address are "United States", which it shows where no .com traffic is there.
+    if (row < 0 && ToLower(polygonName) == "usa") row = find("united states");
     return row;
 }
 

@@ -53,6 +53,14 @@ TEST(TrafficMap, AllHitsColoursByCount) {
     EXPECT_EQ(c.ColourOf("Atlantis"), std::nullopt);
 }
 
+TEST(TrafficMap, TheUnitedStatesPolygonShowsAddressVisitorsWithoutCommercialTraffic) {
+    TrafficColouring addressesOnly(MapType::kAllHits, {{"United States", 150}}, kWhite);
+    EXPECT_EQ(addressesOnly.ColourOf("USA"), kTeal);
+    TrafficColouring both(MapType::kAllHits, {{"United States", 150}, {"US Commercial", 1001}},
+                          kWhite);
+    EXPECT_EQ(both.ColourOf("USA"), kRedColour);  // the alias row first, as before
+}
+
 TEST(TrafficMap, UnmatchedTranslationFallsBackToThePolygonsOwnName) {
     // The alias table turns "Kazakhstan" into the spelling "kazachstan"; a result that spells
     // the country correctly still colours the polygon.
