@@ -23,14 +23,7 @@ for tool in goaccess webalizer /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh bench installs it)" >&2; exit 1; }
 done
 
-# wall seconds, processor seconds (user + system) and peak RSS (MB) of a command: sets
-# $wall, $cpu and $rss. On a loaded machine the processor time is the steadier figure.
-measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; return 1; }
-  read -r wall user sys rss_kb <"$work/time.txt"
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
-  rss=$((rss_kb / 1024))
-}
+source bench/measure.sh
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }'; }
 

@@ -26,13 +26,7 @@ work=$(mktemp -d "${SCALE_WORK:-/tmp}/quill-bench-scale.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$results"
 
-# Sets $wall (s), $cpu (user + system s) and $rss (peak MB) of a command.
-measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; return 1; }
-  read -r wall user sys rss_kb <"$work/time.txt"
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
-  rss=$((rss_kb / 1024))
-}
+source bench/measure.sh
 max() { echo $(($1 > $2 ? $1 : $2)); }
 
 csv=$results/scale.csv

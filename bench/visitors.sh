@@ -20,6 +20,7 @@ log=$work/today.log
 "$loggen" --format combined --profile today --lines "$lines" --seed 7 -o "$log"
 echo "file: $lines lines, $(($(stat -c %s "$log") / 1048576)) MB (Combined, --profile today)"
 
+source bench/measure.sh
 # import BIN WORKSPACE [SETTING=VALUE]: wall and cpu seconds into $wall and $cpu.
 import() {
   local bin=$1 ws=$2
@@ -27,10 +28,7 @@ import() {
   "$bin" --workspace "$ws" sites add today --http www.site.example --ftp ftp.site.example \
     --user u >/dev/null 2>&1
   if [ $# -gt 2 ]; then "$bin" --workspace "$ws" settings set "${3%%=*}" "${3#*=}" >/dev/null; fi
-  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$bin" --workspace "$ws" import --site today \
-    "$log" >/dev/null 2>&1
-  read -r wall user sys <"$work/time.txt"
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  measure "$bin" --workspace "$ws" import --site today "$log"
 }
 query() { "$quill" --workspace "$1" query --site today --format csv "$2" 2>/dev/null; }
 share() { query "$1" "$2" | tail -n 1; }

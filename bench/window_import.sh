@@ -13,6 +13,7 @@ cmake --build "$build" --target desktop_bench quillorbit quill_loggen >/dev/null
 bench=$(find "$build" -name desktop_bench -type f -perm -u+x | head -n1)
 work=$(mktemp -d /tmp/quill-bench-window-import.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+source bench/measure.sh
 
 log=$work/access.log
 "$loggen" --format combined --lines "$lines" --seed 1 -o "$log"
@@ -22,11 +23,10 @@ for side in cli window; do
     --ftp ftp.site.example --user u >/dev/null 2>&1
 done
 
-/usr/bin/time -f "%e %U %S" -o "$work/cli.time" \
-  "$quill" --workspace "$work/cli" import --site bench "$log" >"$work/cli.out"
-read -r cliWall cliUser cliSys <"$work/cli.time"
+measure "$quill" --workspace "$work/cli" import --site bench "$log"
+cliWall=$wall
 echo "command: $quill --workspace WS import --site bench $log"
-echo "command line import             $cliWall s wall, $(awk -v u="$cliUser" -v s="$cliSys" 'BEGIN { printf "%.2f", u + s }') s processor"
+echo "command line import             $cliWall s wall, $cpu s processor"
 
 echo "command: QT_QPA_PLATFORM=offscreen $bench import WS $log"
 QT_QPA_PLATFORM=offscreen "$bench" import "$work/window" "$log" 2>/dev/null | tee "$work/window.out"

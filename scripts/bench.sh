@@ -11,7 +11,7 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in bench/*.sh; do
     n=$(basename "$f" .sh)
-    [ "$n" = scale ] || [ "$n" = bench_site ] || names+=("$n")
+    [ "$n" = scale ] || [ "$n" = bench_site ] || [ "$n" = measure ] || names+=("$n")
   done
 fi
 for n in "${names[@]}"; do
