@@ -36,15 +36,6 @@ namespace {
 constexpr size_t kMaxDropReasons = 5;
 constexpr int64_t kProgressEvery = 512;
 
-// Page caches of LOG's connection (KB). Rows appended while the indexes are put off need
-// next to none (the index builds sort in chunks of their own minimum size then, which keeps
-// the memory of the four sorting threads low). Rows inserted into a table with its indexes
-// want their pages at hand: a night's log touches some 40% of the index pages of a large
-// site. Measured on 5,000,000 hits: a cache of half the file saved 13% of the first night's
-// import and nothing of the next night's, for three times the memory; this one stays.
-constexpr int64_t kAppendCacheKb = 2 * 1024;
-constexpr int64_t kLiveIndexCacheKb = 128 * 1024;
-
 double SecondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -118,7 +109,6 @@ public:
 
 private:
     void Commit(bool begin);
-    void SetCacheKb(int64_t kb);
     void DropLine(FileResult& fr, const std::string& reason);
     void Damaged(FileResult& fr, const Status& damage);
     bool DeferIndexes(int64_t lineCount);
@@ -154,11 +144,6 @@ void FileImporter::Commit(bool begin) {
     ExecOrThrow(m_db, "COMMIT");
     m_checkpointer.Committed();
     if (begin) ExecOrThrow(m_db, "BEGIN");
-}
-
-void FileImporter::SetCacheKb(int64_t kb) {
-    ExecOrThrow(m_db,
-                std::string("PRAGMA ") + LogSchema() + ".cache_size = -" + std::to_string(kb));
 }
 
 void FileImporter::DropLine(FileResult& fr, const std::string& reason) {
@@ -410,7 +395,13 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     Result<int64_t> lastBefore = m_db.QueryInt("SELECT COALESCE(MAX(RECORD_NO), 0) FROM LOG");
     if (!lastBefore) throw Error(lastBefore.status());
     const bool deferred = !m_settings.reclassifyOnly && DeferIndexes(fr.lineCount);
-    SetCacheKb(deferred ? kAppendCacheKb : kLiveIndexCacheKb);
+    // Rows are appended and the indexes built by sorting: a small page cache does (it keeps
+    // memory low and the copying cheap). Live index updates want their pages at hand: a
+    // night's log touches some 40% of the index pages of a large site. (Measured on 5,000,000
+    // hits: a cache of half the file saved 13% of the first night and nothing of the next,
+    // for three times the memory.)
+    ExecOrThrow(m_db, std::string("PRAGMA ") + LogSchema() +
+                          ".cache_size = " + (deferred ? "-2048" : "-131072"));
     ExecOrThrow(m_db, "BEGIN");
     try {
         if (!m_settings.reclassifyOnly) m_writer.emplace(m_db, !deferred);
