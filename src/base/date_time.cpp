@@ -81,8 +81,27 @@ int Date::DayOfWeek() const {
     return static_cast<int>(((d % 7) + 7 + 4) % 7);
 }
 
+namespace {
+
+// Two digits of 0..99 at `out`.
+void PutTwo(char* out, int v) {
+    out[0] = static_cast<char>('0' + v / 10);
+    out[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+// Written by hand: the import formats a date and a time for every line, and fmt's general
+// path was a tenth of the parse thread's time.
 std::string Date::ToString() const {
-    return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99)
+        return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+    std::string s(10, '-');
+    PutTwo(s.data(), year / 100);
+    PutTwo(s.data() + 2, year % 100);
+    PutTwo(s.data() + 5, month);
+    PutTwo(s.data() + 8, day);
+    return s;
 }
 std::string Date::ToMdy() const {
     return fmt::format("{:02}/{:02}/{:04}", month, day, year);
@@ -105,7 +124,13 @@ std::optional<TimeOfDay> TimeOfDay::Parse(std::string_view s) {
 }
 
 std::string TimeOfDay::ToString() const {
-    return fmt::format("{:02}:{:02}:{:02}", hour(), minute(), second());
+    if (seconds < 0 || seconds >= 100 * 3600)
+        return fmt::format("{:02}:{:02}:{:02}", hour(), minute(), second());
+    std::string s(8, ':');
+    PutTwo(s.data(), hour());
+    PutTwo(s.data() + 3, minute());
+    PutTwo(s.data() + 6, second());
+    return s;
 }
 
 DateTime DateTime::AddSeconds(int64_t s) const {

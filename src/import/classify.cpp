@@ -121,11 +121,26 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
     return true;
 }
 
+// Bits of PlatformSigns::bits after the modern entries' (bit e: entry e of kModernPlatforms).
+enum SignBit : unsigned {
+    kParen = 1u << 16,
+    kWin95 = 1u << 17,
+    kWin98 = 1u << 18,
+    kWinNt = 1u << 19,
+    kWin31 = 1u << 20,
+    kWin2000 = 1u << 21,
+    kFiveZero = 1u << 22,  // "5.0" tells Windows 2000 from NT
+    kLinux = 1u << 23,
+    kUnix = 1u << 24,
+    kMacintosh = 1u << 25,
+};
+static_assert(std::size(kModernPlatforms) <= 16);
+
 // `lower` is lower case. Each anchor is looked for by its letters before any blank (those
 // stand in the text as they are; a blank may be written "+"), and where it stands, the words of
 // its entries are tried.
-const char* ModernPlatformOf(std::string_view lower) {
-    unsigned found = 0;  // bit e: entry e of kModernPlatforms
+unsigned ModernSigns(std::string_view lower) {
+    unsigned found = 0;
     const size_t count = std::size(kModernPlatforms);
     for (size_t first = 0; first < count;) {
         const std::string_view anchor = kModernPlatforms[first].anchor;
@@ -142,48 +157,63 @@ const char* ModernPlatformOf(std::string_view lower) {
         }
         first = last;
     }
-    if (found == 0) return nullptr;
-    return kModernPlatforms[std::countr_zero(found)].name;
+    return found;
 }
 
 }  // namespace
 
-std::string PlatformOf(std::string_view agentOrLine, bool modernPlatforms) {
+PlatformSigns PlatformSignsOf(std::string_view text) {
     // One lower-case copy per call, in a buffer that keeps its capacity between lines.
     thread_local std::string t;
-    t.assign(agentOrLine);
+    t.assign(text);
     for (char& c : t)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!Contains(t, "(")) return "Other/Unknown";
-    if (modernPlatforms)
-        if (const char* name = ModernPlatformOf(t)) return name;
+    const std::string_view lower(t);
+    unsigned bits = ModernSigns(lower);
+    if (Contains(lower, "(")) bits |= kParen;
     // Every Windows pattern begins with "win": look at each "win" once and note which
-    // families start there; the families are then taken in their order of precedence,
-    // wherever in the text they were found.
-    bool w95 = false, w98 = false, wnt = false, w31 = false, w2000 = false;
-    const std::string_view text(t);
-    for (size_t p = text.find("win"); p != std::string_view::npos; p = text.find("win", p + 1)) {
-        std::string_view at = text.substr(p);
+    // families start there.
+    for (size_t p = lower.find("win"); p != std::string_view::npos; p = lower.find("win", p + 1)) {
+        std::string_view at = lower.substr(p);
         auto any = [&](std::initializer_list<std::string_view> words) {
             for (std::string_view w : words)
                 if (at.substr(0, w.size()) == w) return true;
             return false;
         };
-        w95 = w95 || any({"win95", "windows 95", "windows+95", "win+95"});
-        w98 = w98 || any({"win98", "windows 98", "windows+98", "win+98"});
-        wnt = wnt || any({"winnt", "windows nt", "windows+nt", "win+nt"});
-        w31 = w31 || any({"win31", "win3.1", "windows 3.1", "windows+3.1", "win+31", "win+3.1"});
-        w2000 = w2000 || any({"win2000", "windows 2000", "windows+2000", "win+2000"});
+        if (any({"win95", "windows 95", "windows+95", "win+95"})) bits |= kWin95;
+        if (any({"win98", "windows 98", "windows+98", "win+98"})) bits |= kWin98;
+        if (any({"winnt", "windows nt", "windows+nt", "win+nt"})) bits |= kWinNt;
+        if (any({"win31", "win3.1", "windows 3.1", "windows+3.1", "win+31", "win+3.1"}))
+            bits |= kWin31;
+        if (any({"win2000", "windows 2000", "windows+2000", "win+2000"})) bits |= kWin2000;
     }
-    if (w95) return "Windows 95";
-    if (w98) return "Windows 98";
-    if (wnt) return Contains(t, "5.0") ? "Windows 2000" : "Windows NT";
-    if (w31) return "Windows NT";
-    if (w2000) return "Windows 2000";
-    if (Contains(t, "linux")) return "Linux";
-    if (Contains(t, "unix")) return "Unix";
-    if (Contains(t, "macintosh")) return "MacIntosh";
+    if (Contains(lower, "5.0")) bits |= kFiveZero;
+    if (Contains(lower, "linux")) bits |= kLinux;
+    if (Contains(lower, "unix")) bits |= kUnix;
+    if (Contains(lower, "macintosh")) bits |= kMacintosh;
+    return {bits};
+}
+
+std::string PlatformNamed(PlatformSigns signs, bool modernPlatforms) {
+    const unsigned bits = signs.bits;
+    if (!(bits & kParen)) return "Other/Unknown";
+    // The first modern entry found decides, wherever in the text it stands.
+    if (const unsigned modern = bits & 0xFFFFu; modernPlatforms && modern)
+        return kModernPlatforms[std::countr_zero(modern)].name;
+    // The families in their order of precedence, wherever in the text they were found.
+    if (bits & kWin95) return "Windows 95";
+    if (bits & kWin98) return "Windows 98";
+    if (bits & kWinNt) return (bits & kFiveZero) ? "Windows 2000" : "Windows NT";
+    if (bits & kWin31) return "Windows NT";
+    if (bits & kWin2000) return "Windows 2000";
+    if (bits & kLinux) return "Linux";
+    if (bits & kUnix) return "Unix";
+    if (bits & kMacintosh) return "MacIntosh";
     return "Other/Unknown";
+}
+
+std::string PlatformOf(std::string_view agentOrLine, bool modernPlatforms) {
+    return PlatformNamed(PlatformSignsOf(agentOrLine), modernPlatforms);
 }
 
 std::optional<Date> ParseSlashDate(std::string_view text) {

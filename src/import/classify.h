@@ -55,6 +55,15 @@ std::string FileTypeOf(std::string_view extension);
 // "Android", "iOS", "ChromeOS", "macOS".
 std::string PlatformOf(std::string_view agentOrLine, bool modernPlatforms = true);
 
+// PlatformOf in two steps. Every sign is a word found somewhere in the text, and no word holds
+// a double quote: the signs of a text split at its quotes are the union of its parts' signs.
+struct PlatformSigns {
+    unsigned bits = 0;
+    PlatformSigns operator|(PlatformSigns o) const { return {bits | o.bits}; }
+};
+PlatformSigns PlatformSignsOf(std::string_view text);
+std::string PlatformNamed(PlatformSigns signs, bool modernPlatforms);
+
 // "month/day/year"; a year below 100 is 2000 + yy below 70, else 1900 + yy. nullopt when the
 // text has fewer than two "/", a part is not a number or the date is impossible.
 std::optional<Date> ParseSlashDate(std::string_view text);

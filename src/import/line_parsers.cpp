@@ -114,7 +114,7 @@ public:
             long long v = 0;
             if (ParseInt(t[5], v)) hit.bytes = v;
         }
-        hit.platform = PlatformOf(line, m_options.modernPlatforms);
+        hit.platform = PlatformOfLine(line, m_tokens.agentBegin, m_tokens.agentEnd);
         if (t.size() > 7)
             hit.agent.assign(t[7]);
         else
@@ -213,6 +213,7 @@ private:
 void TokenizeCommonLine(std::string_view line, CommonTokens& tokens) {
     std::vector<std::string_view>& t = tokens.t;
     t.clear();
+    tokens.agentBegin = tokens.agentEnd = std::string_view::npos;
     std::string_view rest = line;
     auto take = [&](char c, bool keep) -> bool {
         auto p = rest.find(c);
@@ -307,9 +308,11 @@ void TokenizeCommonLine(std::string_view line, CommonTokens& tokens) {
     if (!take('"', false)) return;
     {
         const size_t q = FindClosingQuote(rest);  // agent
-        if (q != std::string_view::npos)
+        if (q != std::string_view::npos) {
             t.push_back(Unescaped(rest.substr(0, q), tokens.agent));
-        else if (!rest.empty())
+            tokens.agentBegin = static_cast<size_t>(rest.data() - line.data());
+            tokens.agentEnd = tokens.agentBegin + q;
+        } else if (!rest.empty())
             t.push_back(Unescaped(TrimView(rest), tokens.agent));
     }
 }
@@ -437,6 +440,24 @@ const std::string& LineParser::PlatformOfAgent(std::string_view agent) {
     if (m_platforms.size() >= 100000) m_platforms.clear();
     return m_platforms.emplace(m_agentKey, PlatformOf(agent, m_options.modernPlatforms))
         .first->second;
+}
+
+std::string LineParser::PlatformOfLine(std::string_view line, size_t agentBegin,
+                                       size_t agentEnd) {
+    if (agentBegin == std::string_view::npos || agentEnd > line.size())
+        return PlatformOf(line, m_options.modernPlatforms);
+    // The agent is most of the line and repeats from line to line; the quotes around it keep
+    // any sign from reaching across (PlatformSigns).
+    const std::string_view agent = line.substr(agentBegin, agentEnd - agentBegin);
+    m_agentKey.assign(agent);
+    auto it = m_agentSigns.find(m_agentKey);
+    if (it == m_agentSigns.end()) {
+        if (m_agentSigns.size() >= 100000) m_agentSigns.clear();
+        it = m_agentSigns.emplace(m_agentKey, PlatformSignsOf(agent)).first;
+    }
+    const PlatformSigns signs = PlatformSignsOf(line.substr(0, agentBegin)) | it->second |
+                                PlatformSignsOf(line.substr(agentEnd));
+    return PlatformNamed(signs, m_options.modernPlatforms);
 }
 
 std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions options) {

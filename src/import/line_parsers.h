@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/date_time.h"
+#include "import/classify.h"
 #include "store/log_formats.h"
 
 namespace quill::import {
@@ -59,11 +60,15 @@ protected:
     // The platform rule applied to an agent field alone; agents repeat from line to line, so
     // each distinct one is judged once (the memo starts afresh past a bound).
     const std::string& PlatformOfAgent(std::string_view agent);
+    // PlatformOf(line) for a line whose agent stands between quotes at [agentBegin, agentEnd):
+    // the agent's part of the answer is remembered per agent text.
+    std::string PlatformOfLine(std::string_view line, size_t agentBegin, size_t agentEnd);
 
     ParserOptions m_options;
 
 private:
     std::unordered_map<std::string, std::string> m_platforms;
+    std::unordered_map<std::string, PlatformSigns> m_agentSigns;
     std::string m_agentKey;
 };
 
@@ -80,6 +85,9 @@ std::vector<std::string> TokenizeCommonLine(std::string_view line);
 struct CommonTokens {
     std::vector<std::string_view> t;
     std::string date, path, referrer, agent;
+    // Where the agent stands in the line, between its quotes and as written (npos if it has
+    // no closing quote).
+    size_t agentBegin = std::string_view::npos, agentEnd = std::string_view::npos;
 };
 void TokenizeCommonLine(std::string_view line, CommonTokens& tokens);
 

@@ -162,6 +162,49 @@ TEST(CommonParserTest, ModernPlatformsSetting) {
     }
 }
 
+// The platform reads the whole line; the agent's part is remembered per agent, so each line
+// is parsed twice (the second time from the memo) and must name what the whole line names.
+TEST(CommonParserTest, PlatformReadsTheWholeLineAroundTheRememberedAgent) {
+    const std::string head = R"x(h - - [10/Oct/2000:13:55:36 -0700] )x";
+    struct Case {
+        std::string rest;
+        const char* modern;
+        const char* classic;
+    } cases[] = {
+        // Words only in the request or the referrer count as well.
+        {R"x("GET /linux.html HTTP/1.0" 200 1 "-" "Mozilla/5.0 (compatible)")x", "Linux",
+         "Linux"},
+        {R"x("GET / HTTP/1.0" 200 1 "http://r/?os=Windows NT 5.0" "Mozilla/5.0 (X11; Linux)")x",
+         "Windows 2000", "Windows 2000"},
+        // "5.0" in the agent, "winnt" in the request: they meet as in the whole line.
+        {R"x("GET /winnt/ HTTP/1.0" 200 1 "-" "Mozilla/5.0 (compatible)")x", "Windows 2000",
+         "Windows 2000"},
+        // The "(" may stand anywhere; the agent alone has none here.
+        {R"x("GET /a(b) HTTP/1.0" 200 1 "-" "Android 14")x", "Android", "Other/Unknown"},
+        {R"x("GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0)")x", "iOS",
+         "Other/Unknown"},
+        // An escaped quote inside the agent, and fields after it.
+        {R"x("GET / HTTP/1.0" 200 1 "-" "Mozilla/4.0 (compatible; "Win98")" extra unix)x",
+         "Windows 98", "Windows 98"},
+        // No closing quote: the whole line is read.
+        {R"x("GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)x",
+         "macOS", "MacIntosh"},
+    };
+    for (bool modern : {true, false}) {
+        auto p = MakeLineParser(LogFormat::Common, {modern});
+        for (const Case& c : cases) {
+            const std::string line = head + c.rest;
+            for (int pass = 0; pass < 2; ++pass) {
+                RawHit h;
+                std::string why;
+                ASSERT_EQ(p->Parse(line, h, why), LineKind::Hit) << line;
+                EXPECT_EQ(h.platform, modern ? c.modern : c.classic) << line;
+                EXPECT_EQ(h.platform, PlatformOf(line, modern)) << line;
+            }
+        }
+    }
+}
+
 TEST(CommonParserTest, Tokenizer) {
     auto t = TokenizeCommonLine(
         R"x(h - u [10/Oct/2000:13:55:36 -0700] "GET /p HTTP/1.0" 200 5 "ref" "agent")x");
