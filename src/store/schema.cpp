@@ -110,14 +110,6 @@ CREATE TABLE IF NOT EXISTS Queries (
     return "";
 }
 
-// Only effective on an empty file. LOG grows to millions of rows in twelve indexes: larger
-// pages make a bulk import and its index builds a good deal faster (fewer pages to link and
-// fewer I/O calls); the other tables keep the default.
-Status SetPageSize(Database& db, Table table) {
-    if (table != Table::Log) return Status::Ok();
-    return db.Exec("PRAGMA page_size=16384");
-}
-
 // Upgrades from version N to N+1, per table, on the file attached under its alias.
 // LOG 1 -> 2: the robot flag and the browser, after the original columns; older hits read
 // 0 and "" until they are classified again (no row is rewritten here).
@@ -152,7 +144,9 @@ Status CreateTable(Table table, const std::filesystem::path& dir) {
     if (!ForceDirectories(dir)) return Status::Io("cannot create directory " + dir.string());
     Result<Database> db = Database::Open(file);
     if (!db) return db.status();
-    QUILL_RETURN_IF_ERROR(SetPageSize(*db, table));
+    // SQLite's default pages (4 KiB) for every table: 16 KiB pages for LOG made a night's
+    // import into a large site write four times the bytes (each new hit lands in a dozen
+    // indexes at places of their own), and measured no faster on a bulk import or a report.
     // WAL lets readers (the grid, reports) go on while an import or a pass writes.
     QUILL_RETURN_IF_ERROR(db->Exec("PRAGMA journal_mode=WAL"));
     QUILL_RETURN_IF_ERROR(db->Exec("BEGIN"));
@@ -287,7 +281,6 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     {
         Result<Database> out = Database::Open(fresh);
         if (!out) return out.status();
-        QUILL_RETURN_IF_ERROR(SetPageSize(*out, table));
         QUILL_RETURN_IF_ERROR(out->Exec(CreateSql(table)));
         QUILL_RETURN_IF_ERROR(
             out->Exec(fmt::format("PRAGMA user_version={}", CurrentVersion(table))));
