@@ -442,8 +442,7 @@ const std::string& LineParser::PlatformOfAgent(std::string_view agent) {
         .first->second;
 }
 
-std::string LineParser::PlatformOfLine(std::string_view line, size_t agentBegin,
-                                       size_t agentEnd) {
+std::string LineParser::PlatformOfLine(std::string_view line, size_t agentBegin, size_t agentEnd) {
     if (agentBegin == std::string_view::npos || agentEnd > line.size())
         return PlatformOf(line, m_options.modernPlatforms);
     // The agent is most of the line and repeats from line to line; the quotes around it keep

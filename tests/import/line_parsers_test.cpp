@@ -172,8 +172,7 @@ TEST(CommonParserTest, PlatformReadsTheWholeLineAroundTheRememberedAgent) {
         const char* classic;
     } cases[] = {
         // Words only in the request or the referrer count as well.
-        {R"x("GET /linux.html HTTP/1.0" 200 1 "-" "Mozilla/5.0 (compatible)")x", "Linux",
-         "Linux"},
+        {R"x("GET /linux.html HTTP/1.0" 200 1 "-" "Mozilla/5.0 (compatible)")x", "Linux", "Linux"},
         {R"x("GET / HTTP/1.0" 200 1 "http://r/?os=Windows NT 5.0" "Mozilla/5.0 (X11; Linux)")x",
          "Windows 2000", "Windows 2000"},
         // "5.0" in the agent, "winnt" in the request: they meet as in the whole line.
@@ -187,8 +186,8 @@ TEST(CommonParserTest, PlatformReadsTheWholeLineAroundTheRememberedAgent) {
         {R"x("GET / HTTP/1.0" 200 1 "-" "Mozilla/4.0 (compatible; "Win98")" extra unix)x",
          "Windows 98", "Windows 98"},
         // No closing quote: the whole line is read.
-        {R"x("GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)x",
-         "macOS", "MacIntosh"},
+        {R"x("GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)x", "macOS",
+         "MacIntosh"},
     };
     for (bool modern : {true, false}) {
         auto p = MakeLineParser(LogFormat::Common, {modern});
