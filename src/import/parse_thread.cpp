@@ -116,11 +116,15 @@ const AgentClass& ParseThread::AgentOf(const std::string& agent) {
 const std::string& ParseThread::AddressDomain(const std::string& address) {
     static const std::string kNone;
     if (!m_options.countryDatabase) return kNone;
-    if (auto it = m_addressDomains.find(address); it != m_addressDomains.end()) return it->second;
-    // Bounded: a log of millions of distinct addresses starts the memo afresh now and then.
-    if (m_addressDomains.size() >= 500000) m_addressDomains.clear();
-    return m_addressDomains.emplace(address, m_options.countryDatabase->DomainOf(address))
-        .first->second;
+    constexpr size_t kSlots = size_t{1} << 15;
+    if (m_addressSlots.empty()) m_addressSlots.resize(kSlots);
+    AddressSlot& slot = m_addressSlots[std::hash<std::string>{}(address) & (kSlots - 1)];
+    if (!slot.used || slot.address != address) {
+        slot.address = address;
+        slot.domain = m_options.countryDatabase->DomainOf(address);
+        slot.used = true;
+    }
+    return slot.domain;
 }
 
 void ParseThread::Run() {

@@ -83,8 +83,13 @@ private:
     LineReader& m_reader;
     LineParser& m_parser;
     const ParseOptions m_options;
-    // The database's answer per distinct address text (the thread's own).
-    std::unordered_map<std::string, std::string> m_addressDomains;
+    // The database's recent answers, one slot per hash of the address text: a flat table
+    // costs one look per line where a map of every address met costs several misses.
+    struct AddressSlot {
+        std::string address, domain;
+        bool used = false;
+    };
+    std::vector<AddressSlot> m_addressSlots;
     // The class per distinct agent text: most lines repeat an agent seen before.
     std::unordered_map<std::string, AgentClass> m_agents;
 
