@@ -528,7 +528,7 @@ void ImportInto(ImportResult& result, store::Database& db, const ImportSettings&
     }
     // Index builds sort with helper threads (attaching the table already set WAL and
     // synchronous NORMAL).
-    (void)db.Exec("PRAGMA threads = 4");
+    store::UseSortHelpers(db);
     // Indexes left out by an import that was killed before it could build them.
     if (Status s = EnsureLogIndexes(db, &progress); !s.ok()) {
         result.status = s;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "base/paths.h"
 #include "store/site_lock.h"
@@ -45,6 +46,12 @@ Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::stri
         return e.status();
     }
     return missing;
+}
+
+void UseSortHelpers(Database& db) {
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned helpers = std::clamp(processors, 1u, 5u) - 1;
+    (void)db.Exec(fmt::format("PRAGMA threads = {}", helpers));
 }
 
 Result<std::vector<IndexDefinition>> DropLogIndexes(Database& db, const std::string& schema) {
@@ -119,7 +126,7 @@ Status RestoreSiteIndexes(const std::filesystem::path& siteDir, Progress* progre
         if (lock.status().code() == StatusCode::kIoError) return Status::Ok();
         return lock.status();
     }
-    (void)db->Exec("PRAGMA threads = 4");
+    UseSortHelpers(*db);
     Result<int64_t> removed = RestoreLogIndexes(*db, "main", progress);
     return removed ? Status::Ok() : removed.status();
 }
