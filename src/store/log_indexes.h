@@ -27,7 +27,8 @@ Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::stri
 // at its end (BuildLogIndex). Returns the dropped ones, the key's index first.
 // Lets the index builds of `db` sort with helper threads, one fewer than the processors:
 // more helpers than processors cost CPU time and gain no speed (measured on two processors:
-// four helpers took a fifth more CPU time than one, and no less time).
+// a first import with four helpers took an eighth more CPU time than with one, and no less
+// time).
 void UseSortHelpers(Database& db);
 
 Result<std::vector<IndexDefinition>> DropLogIndexes(Database& db, const std::string& schema);
