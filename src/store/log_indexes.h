@@ -23,14 +23,14 @@ inline constexpr const char* kLogKeyIndex = "ByDomainDateTimeFileName";
 // put them off, or a repair, was ended before it built them again.
 Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::string& schema);
 
-// Drops every index the LOG attached as `schema` has, for an append that builds them again
-// at its end (BuildLogIndex). Returns the dropped ones, the key's index first.
 // Lets the index builds of `db` sort with helper threads, one fewer than the processors:
 // more helpers than processors cost CPU time and gain no speed (measured on two processors:
 // a first import with four helpers took an eighth more CPU time than with one, and no less
 // time).
 void UseSortHelpers(Database& db);
 
+// Drops every index the LOG attached as `schema` has, for an append that builds them again
+// at its end (BuildLogIndex). Returns the dropped ones, the key's index first.
 Result<std::vector<IndexDefinition>> DropLogIndexes(Database& db, const std::string& schema);
 
 // Creates one index of LOG. For the key's index the copies stored while it was missing are
