@@ -3,10 +3,11 @@
 # (quill_loggen --profile today: nine in ten visitors bare addresses, today's browsers and
 # crawlers), imported with the country-by-address database and without it (the setting off
 # gives the older rule), and, when BENCH_BEFORE names the quillorbit of a build without the
-# visitor classification, with that build too, alternately, twice each.
+# visitor classification, with that build too, alternately, BENCH_ROUNDS times each.
 # Prints the share of hits with a known country with the setting on and off, the robot
 # share, the ten leading browsers and the import times.
 #   BENCH_LINES   lines (default 1000000)
+#   BENCH_ROUNDS  imports of each kind (default 2); the medians are printed at the end
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUILL_BUILD_DIR:-build-bench}
@@ -14,6 +15,7 @@ quill=$build/bin/quillorbit
 loggen=$build/bin/quill_loggen
 lines=${BENCH_LINES:-1000000}
 before=${BENCH_BEFORE:-}
+rounds=${BENCH_ROUNDS:-2}
 work=$(mktemp -d /tmp/quill-bench-visitors.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 log=$work/today.log
@@ -33,15 +35,26 @@ import() {
 query() { "$quill" --workspace "$1" query --site today --format csv "$2" 2>/dev/null; }
 share() { query "$1" "$2" | tail -n 1; }
 
-for round in 1 2; do
+times=$work/times.txt
+for round in $(seq "$rounds"); do
   import "$quill" "$work/on"
   echo "round $round: import with countries by address: $wall s (cpu $cpu s)"
+  echo "on $wall $cpu" >>"$times"
   import "$quill" "$work/off" CountryByAddress=0
   echo "round $round: import with the setting off:      $wall s (cpu $cpu s)"
+  echo "off $wall $cpu" >>"$times"
   if [ -n "$before" ]; then
     import "$before" "$work/before"
     echo "round $round: import by $before: $wall s (cpu $cpu s)"
+    echo "before $wall $cpu" >>"$times"
   fi
+done
+median() { sort -n | awk '{v[NR] = $1} END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+for kind in on off before; do
+  grep -q "^$kind " "$times" || continue
+  w=$(awk -v k="$kind" '$1 == k { print $2 }' "$times" | median)
+  c=$(awk -v k="$kind" '$1 == k { print $3 }' "$times" | median)
+  echo "median of $rounds, $kind: $w s (cpu $c s)"
 done
 
 known="SELECT printf('%.1f%%', 100.0 * SUM(COUNTRY_NAME <> '[Unknown]') / COUNT(*)) FROM LOG"
