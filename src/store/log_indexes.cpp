@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "base/paths.h"
 #include "store/site_lock.h"
@@ -49,9 +48,7 @@ Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::stri
 }
 
 void UseSortHelpers(Database& db) {
-    const unsigned processors = std::thread::hardware_concurrency();
-    const unsigned helpers = std::clamp(processors, 1u, 5u) - 1;
-    (void)db.Exec(fmt::format("PRAGMA threads = {}", helpers));
+    (void)db.Exec("PRAGMA threads = 4");
 }
 
 Result<std::vector<IndexDefinition>> DropLogIndexes(Database& db, const std::string& schema) {

@@ -23,10 +23,9 @@ inline constexpr const char* kLogKeyIndex = "ByDomainDateTimeFileName";
 // put them off, or a repair, was ended before it built them again.
 Result<std::vector<std::string>> MissingLogIndexes(Database& db, const std::string& schema);
 
-// Lets the index builds of `db` sort with helper threads, one fewer than the processors:
-// more helpers than processors cost CPU time and gain no speed (measured on two processors:
-// a first import with four helpers took an eighth more CPU time than with one, and no less
-// time).
+// Lets the index builds of `db` sort with four helper threads. Fewer save CPU time and cost
+// time: on two processors, one helper saved up to an eighth of a million-line import's CPU
+// time but made the import of a log of today's visitors a tenth slower.
 void UseSortHelpers(Database& db);
 
 // Drops every index the LOG attached as `schema` has, for an append that builds them again
