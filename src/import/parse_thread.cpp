@@ -9,7 +9,10 @@ namespace quill::import {
 namespace {
 
 constexpr size_t kBatchLines = 1024;
-constexpr size_t kBatches = 4;
+// Lines parsed ahead of the writer. The writer pauses now and then (a date's stored keys are
+// read the first time the date is met): with four batches the parser soon waited too, and a
+// re-import of a million lines took a fifth longer than with sixteen (about 10 MB).
+constexpr size_t kBatches = 16;
 
 // The host rules for names: only the country table is asked.
 class CountryLookup : public HostLookup {
