@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/host_port.h"
 #include "base/number_format.h"
 #include "base/strings.h"
 #include "cli/command.h"
@@ -83,6 +84,13 @@ int ResolveCommand(Context& ctx, const std::vector<std::string>& argv) {
         ctx.err << "quillorbit: --timeout takes a number of seconds from "
                 << store::kDnsTimeoutRange.min << " to " << store::kDnsTimeoutRange.max << "\n";
         return kExitUsage;
+    }
+    // The rule of the DnsServers setting: addresses, each with an optional port.
+    if (auto v = args.Value("dns-servers")) {
+        if (auto servers = ParseDnsServerList(*v); !servers) {
+            ctx.err << "quillorbit: --dns-servers: " << servers.status().message() << "\n";
+            return kExitUsage;
+        }
     }
     SiteAccess access;
     if (int rc = OpenSite(ctx, *args.Value("site"), access, SiteConnection::kNone); rc != kExitOk)

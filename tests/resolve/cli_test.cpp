@@ -103,6 +103,12 @@ TEST_F(ResolveCli, ResolveRewritesTheSiteAndFillsTheCache) {
 
     EXPECT_EQ(Run({"resolve", "--site", "nobody"}).exitCode, 2);
     EXPECT_EQ(Run({"resolve", "--site", "shop", "--concurrency", "0"}).exitCode, 2);
+    // The servers given on the command line follow the DnsServers setting's rule.
+    for (const char* servers : {"dns.example", "127.0.0.1:0", "127.0.0.1:70000", "1.2.3"}) {
+        r = Run({"resolve", "--site", "shop", "--dns-servers", servers});
+        EXPECT_EQ(r.exitCode, 2) << servers;
+        EXPECT_NE(r.err.find("--dns-servers"), std::string::npos) << r.err;
+    }
 }
 
 // With no server answering the pass says so, exits non-zero and caches nothing.
