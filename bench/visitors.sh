@@ -3,11 +3,13 @@
 # (quill_loggen --profile today: nine in ten visitors bare addresses, today's browsers and
 # crawlers), imported with the country-by-address database and without it (the setting off
 # gives the older rule), and, when BENCH_BEFORE names the quillorbit of a build without the
-# visitor classification, with that build too, alternately, BENCH_ROUNDS times each.
+# visitor classification, with that build too, alternately (the rounds go through every
+# order of the kinds), BENCH_ROUNDS times each.
 # Prints the share of hits with a known country with the setting on and off, the robot
 # share, the ten leading browsers and the import times.
 #   BENCH_LINES   lines (default 1000000)
-#   BENCH_ROUNDS  imports of each kind (default 2); the medians are printed at the end
+#   BENCH_ROUNDS  imports of each kind (default 2; 6 go through every order of three kinds);
+#                 the medians are printed at the end
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUILL_BUILD_DIR:-build-bench}
@@ -36,18 +38,26 @@ query() { "$quill" --workspace "$1" query --site today --format csv "$2" 2>/dev/
 share() { query "$1" "$2" | tail -n 1; }
 
 times=$work/times.txt
+# One import of a kind: its times are printed and kept for the medians.
+measure_kind() {
+  case $1 in
+    on) import "$quill" "$work/on"; what="import with countries by address" ;;
+    off) import "$quill" "$work/off" CountryByAddress=0; what="import with the setting off" ;;
+    before) import "$before" "$work/before"; what="import by $before" ;;
+  esac
+  echo "round $round: $what: $wall s (cpu $cpu s)"
+  echo "$1 $wall $cpu" >>"$times"
+}
+kinds=(on off)
+orders=("0 1" "1 0")
+if [ -n "$before" ]; then
+  kinds+=(before)
+  orders=("0 1 2" "1 2 0" "2 0 1" "0 2 1" "2 1 0" "1 0 2")
+fi
 for round in $(seq "$rounds"); do
-  import "$quill" "$work/on"
-  echo "round $round: import with countries by address: $wall s (cpu $cpu s)"
-  echo "on $wall $cpu" >>"$times"
-  import "$quill" "$work/off" CountryByAddress=0
-  echo "round $round: import with the setting off:      $wall s (cpu $cpu s)"
-  echo "off $wall $cpu" >>"$times"
-  if [ -n "$before" ]; then
-    import "$before" "$work/before"
-    echo "round $round: import by $before: $wall s (cpu $cpu s)"
-    echo "before $wall $cpu" >>"$times"
-  fi
+  # The rounds go through every order of the kinds: no kind always runs first or always
+  # after the same other, whose writes may still slow the machine down.
+  for k in ${orders[$(((round - 1) % ${#orders[@]}))]}; do measure_kind "${kinds[$k]}"; done
 done
 median() { sort -n | awk '{v[NR] = $1} END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for kind in on off before; do
