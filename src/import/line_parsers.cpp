@@ -434,12 +434,18 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
     return LineKind::Hit;
 }
 
-const std::string& LineParser::PlatformOfAgent(std::string_view agent) {
+PlatformSigns LineParser::AgentSigns(std::string_view agent) {
     m_agentKey.assign(agent);
-    if (auto it = m_platforms.find(m_agentKey); it != m_platforms.end()) return it->second;
-    if (m_platforms.size() >= 100000) m_platforms.clear();
-    return m_platforms.emplace(m_agentKey, PlatformOf(agent, m_options.modernPlatforms))
-        .first->second;
+    auto it = m_agentSigns.find(m_agentKey);
+    if (it == m_agentSigns.end()) {
+        if (m_agentSigns.size() >= 100000) m_agentSigns.clear();
+        it = m_agentSigns.emplace(m_agentKey, PlatformSignsOf(agent)).first;
+    }
+    return it->second;
+}
+
+std::string LineParser::PlatformOfAgent(std::string_view agent) {
+    return PlatformNamed(AgentSigns(agent), m_options.modernPlatforms);
 }
 
 std::string LineParser::PlatformOfLine(std::string_view line, size_t agentBegin, size_t agentEnd) {
@@ -447,14 +453,8 @@ std::string LineParser::PlatformOfLine(std::string_view line, size_t agentBegin,
         return PlatformOf(line, m_options.modernPlatforms);
     // The agent is most of the line and repeats from line to line; the quotes around it keep
     // any sign from reaching across (PlatformSigns).
-    const std::string_view agent = line.substr(agentBegin, agentEnd - agentBegin);
-    m_agentKey.assign(agent);
-    auto it = m_agentSigns.find(m_agentKey);
-    if (it == m_agentSigns.end()) {
-        if (m_agentSigns.size() >= 100000) m_agentSigns.clear();
-        it = m_agentSigns.emplace(m_agentKey, PlatformSignsOf(agent)).first;
-    }
-    const PlatformSigns signs = PlatformSignsOf(line.substr(0, agentBegin)) | it->second |
+    const PlatformSigns signs = PlatformSignsOf(line.substr(0, agentBegin)) |
+                                AgentSigns(line.substr(agentBegin, agentEnd - agentBegin)) |
                                 PlatformSignsOf(line.substr(agentEnd));
     return PlatformNamed(signs, m_options.modernPlatforms);
 }

@@ -59,15 +59,16 @@ public:
 protected:
     // The platform rule applied to an agent field alone; agents repeat from line to line, so
     // each distinct one is judged once (the memo starts afresh past a bound).
-    const std::string& PlatformOfAgent(std::string_view agent);
+    std::string PlatformOfAgent(std::string_view agent);
     // PlatformOf(line) for a line whose agent stands between quotes at [agentBegin, agentEnd):
-    // the agent's part of the answer is remembered per agent text.
+    // the agent's part of the answer comes from the same memo.
     std::string PlatformOfLine(std::string_view line, size_t agentBegin, size_t agentEnd);
 
     ParserOptions m_options;
 
 private:
-    std::unordered_map<std::string, std::string> m_platforms;
+    PlatformSigns AgentSigns(std::string_view agent);
+
     std::unordered_map<std::string, PlatformSigns> m_agentSigns;
     std::string m_agentKey;
 };

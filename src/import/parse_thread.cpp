@@ -122,10 +122,9 @@ const std::string& ParseThread::AddressDomain(const std::string& address) {
     constexpr size_t kSlots = size_t{1} << 15;
     if (m_addressSlots.empty()) m_addressSlots.resize(kSlots);
     AddressSlot& slot = m_addressSlots[std::hash<std::string>{}(address) & (kSlots - 1)];
-    if (!slot.used || slot.address != address) {
+    if (slot.address != address) {
         slot.address = address;
         slot.domain = m_options.countryDatabase->DomainOf(address);
-        slot.used = true;
     }
     return slot.domain;
 }

@@ -85,9 +85,9 @@ private:
     const ParseOptions m_options;
     // The database's recent answers, one slot per hash of the address text: a flat table
     // costs one look per line where a map of every address met costs several misses.
+    // An empty slot is the right answer for an empty text: the database knows no address "".
     struct AddressSlot {
         std::string address, domain;
-        bool used = false;
     };
     std::vector<AddressSlot> m_addressSlots;
     // The class per distinct agent text: most lines repeat an agent seen before.
