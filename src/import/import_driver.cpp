@@ -260,8 +260,8 @@ void FileImporter::ReclassifyLines(ParseThread& lines, FileResult& fr) {
                     .Bind(2, line.hit.fileName)
                     .Bind(3, line.date)
                     .Bind(4, line.time)
-                    .Bind(5, line.isRobot ? 1 : 0)
-                    .Bind(6, line.browser)
+                    .Bind(5, line.hit.isRobot ? 1 : 0)
+                    .Bind(6, line.hit.browser)
                     .Run();
                 fr.hitsReclassified += m_db.Changes();
             }
@@ -378,7 +378,8 @@ Status FileImporter::Import(const LogInput& input, FileResult& fr) {
     fr.lineCount = count.ok() ? *count : 0;
     m_progress.FileStarted(input.Name(), fr.lineCount);
 
-    std::unique_ptr<LineParser> parser = MakeLineParser(m_format, {m_settings.modernPlatforms});
+    std::unique_ptr<LineParser> parser = MakeLineParser(
+        m_format, {.modernPlatforms = m_settings.modernPlatforms, .classifyAgents = true});
     if (m_format == LogFormat::W3C) {
         // Lines ahead of the first #Fields line take its layout.
         std::string_view line;

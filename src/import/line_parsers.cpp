@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/strings.h"
+#include "import/agent_class.h"
 #include "import/classify.h"
 #include "import/text_field.h"
 
@@ -114,11 +115,8 @@ public:
             long long v = 0;
             if (ParseInt(t[5], v)) hit.bytes = v;
         }
-        hit.platform = PlatformOfLine(line, m_tokens.agentBegin, m_tokens.agentEnd);
-        if (t.size() > 7)
-            hit.agent.assign(t[7]);
-        else
-            hit.agent.clear();
+        DescribeLineAgent(hit, line, m_tokens.agentBegin, m_tokens.agentEnd,
+                          t.size() > 7 ? t[7] : std::string_view());
         return LineKind::Hit;
     }
 
@@ -158,8 +156,7 @@ public:
         hit.serverHost = FieldText(m_fields[2]);
         SetPath(hit, m_fields[6]);
         hit.referrer = FieldText(m_fields[7], kReferrerSize);
-        hit.platform = PlatformOfAgent(m_fields[9]);
-        hit.agent.assign(m_fields[9]);
+        DescribeAgent(hit, m_fields[9]);
         hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
         hit.bytes = bytes;
         return LineKind::Hit;
@@ -194,9 +191,8 @@ public:
         hit.host = FieldText(m_fields[0]);
         hit.serverHost = FieldText(m_fields[6]);
         SetPath(hit, m_fields[13]);
-        hit.platform =
-            PlatformOfAgent(m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"));
-        hit.agent.assign(m_fields.size() >= 16 ? m_fields[15] : std::string_view());
+        // A line without the agent field reads as one whose agent is "-".
+        DescribeAgent(hit, m_fields.size() >= 16 ? m_fields[15] : std::string_view("-"));
         hit.referrer =
             FieldText(m_fields.size() >= 17 ? m_fields[16] : std::string_view("-"), kReferrerSize);
         hit.resultCode = FieldText(m_fields[10], kResultCodeSize);
@@ -424,39 +420,71 @@ LineKind W3CLineParser::Parse(std::string_view line, RawHit& hit, std::string& r
     long long bytes = 0;
     hit.bytes = ParseInt(value(m_bytes), bytes) ? bytes : 0;
     hit.referrer = FieldText(value(m_referrer), kReferrerSize);
-    hit.platform = m_agent >= 0 ? PlatformOfAgent(value(m_agent)) : std::string("Other/Unknown");
     // W3C logs write the agent's blanks as "+".
-    if (m_agent >= 0)
-        hit.agent.assign(value(m_agent));
-    else
-        hit.agent.clear();
-    std::replace(hit.agent.begin(), hit.agent.end(), '+', ' ');
+    if (m_agent >= 0) {
+        DescribeAgent(hit, value(m_agent), AgentSpelling::PlusForBlank);
+    } else {
+        hit.platform = "Other/Unknown";
+        SetClass(hit, false, kOtherBrowser);
+    }
     return LineKind::Hit;
 }
 
-PlatformSigns LineParser::AgentSigns(std::string_view agent) {
-    m_agentKey.assign(agent);
-    auto it = m_agentSigns.find(m_agentKey);
-    if (it == m_agentSigns.end()) {
-        if (m_agentSigns.size() >= 100000) m_agentSigns.clear();
-        it = m_agentSigns.emplace(m_agentKey, PlatformSignsOf(agent)).first;
+const LineParser::AgentFacts& LineParser::FactsOf(std::string_view written,
+                                                  std::optional<std::string_view> agent,
+                                                  AgentSpelling spelling) {
+    m_agentKey.assign(written);
+    auto it = m_agents.find(m_agentKey);
+    if (it != m_agents.end()) return it->second;
+    if (m_agents.size() >= 100000) m_agents.clear();
+    AgentFacts facts;
+    facts.signs = PlatformSignsOf(written);
+    if (m_options.classifyAgents) {
+        std::string read;
+        if (!agent) {
+            read.assign(written);
+            if (spelling == AgentSpelling::PlusForBlank)
+                std::replace(read.begin(), read.end(), '+', ' ');
+            agent = read;
+        }
+        AgentClass c = AgentClassifier::Instance().Classify(*agent);
+        facts.robot = c.robot;
+        facts.browser = std::move(c.browser);
     }
-    return it->second;
+    return m_agents.emplace(m_agentKey, std::move(facts)).first->second;
 }
 
-std::string LineParser::PlatformOfAgent(std::string_view agent) {
-    return PlatformNamed(AgentSigns(agent), m_options.modernPlatforms);
+void LineParser::SetClass(RawHit& hit, bool robot, const std::string& browser) const {
+    if (!m_options.classifyAgents) return;
+    hit.isRobot = robot;
+    hit.browser = browser;
 }
 
-std::string LineParser::PlatformOfLine(std::string_view line, size_t agentBegin, size_t agentEnd) {
-    if (agentBegin == std::string_view::npos || agentEnd > line.size())
-        return PlatformOf(line, m_options.modernPlatforms);
+void LineParser::DescribeAgent(RawHit& hit, std::string_view written, AgentSpelling spelling) {
+    const AgentFacts& facts = FactsOf(written, std::nullopt, spelling);
+    hit.platform = PlatformNamed(facts.signs, m_options.modernPlatforms);
+    SetClass(hit, facts.robot, facts.browser);
+}
+
+void LineParser::DescribeLineAgent(RawHit& hit, std::string_view line, size_t agentBegin,
+                                   size_t agentEnd, std::string_view agent) {
+    if (agentBegin == std::string_view::npos || agentEnd > line.size()) {
+        // No closed agent field to remember: such lines are judged one by one.
+        hit.platform = PlatformOf(line, m_options.modernPlatforms);
+        if (m_options.classifyAgents) {
+            AgentClass c = AgentClassifier::Instance().Classify(agent);
+            SetClass(hit, c.robot, c.browser);
+        }
+        return;
+    }
     // The agent is most of the line and repeats from line to line; the quotes around it keep
     // any sign from reaching across (PlatformSigns).
-    const PlatformSigns signs = PlatformSignsOf(line.substr(0, agentBegin)) |
-                                AgentSigns(line.substr(agentBegin, agentEnd - agentBegin)) |
+    const AgentFacts& facts =
+        FactsOf(line.substr(agentBegin, agentEnd - agentBegin), agent, AgentSpelling::AsWritten);
+    const PlatformSigns signs = PlatformSignsOf(line.substr(0, agentBegin)) | facts.signs |
                                 PlatformSignsOf(line.substr(agentEnd));
-    return PlatformNamed(signs, m_options.modernPlatforms);
+    hit.platform = PlatformNamed(signs, m_options.modernPlatforms);
+    SetClass(hit, facts.robot, facts.browser);
 }
 
 std::unique_ptr<LineParser> MakeLineParser(LogFormat format, ParserOptions options) {

@@ -32,7 +32,9 @@ struct RawHit {
     std::string referrer;
     std::string platform;
     std::string serverHost;  // Windows and IIS: compared by the host-name filter
-    std::string agent;       // the user agent as written ("" when the format has none)
+    // The user agent's class (agent_class.h), set only by a parser that classifies agents.
+    bool isRobot = false;
+    std::string browser;
 };
 
 enum class LineKind {
@@ -43,6 +45,7 @@ enum class LineKind {
 
 struct ParserOptions {
     bool modernPlatforms = true;  // the ModernPlatforms setting (PlatformOf)
+    bool classifyAgents = false;  // fill RawHit::isRobot and ::browser
 };
 
 class LineParser {
@@ -57,19 +60,37 @@ public:
     virtual bool DotlessNumbersAreAddresses() const { return true; }
 
 protected:
-    // The platform rule applied to an agent field alone; agents repeat from line to line, so
+    // How the agent reads in the format's field: as written, or with "+" for its blanks (W3C).
+    enum class AgentSpelling { AsWritten, PlusForBlank };
+    // The platform and the class of the agent whose field in the line reads `written`: the
+    // platform rule applied to the agent field alone. Agents repeat from line to line, so
     // each distinct one is judged once (the memo starts afresh past a bound).
-    std::string PlatformOfAgent(std::string_view agent);
-    // PlatformOf(line) for a line whose agent stands between quotes at [agentBegin, agentEnd):
-    // the agent's part of the answer comes from the same memo.
-    std::string PlatformOfLine(std::string_view line, size_t agentBegin, size_t agentEnd);
+    void DescribeAgent(RawHit& hit, std::string_view written,
+                       AgentSpelling spelling = AgentSpelling::AsWritten);
+    // The same for a line whose agent field stands between quotes at [agentBegin, agentEnd)
+    // (npos when it has no closing quote) and reads `agent` unescaped: the platform is
+    // PlatformOf(line), with the agent's part of the answer from the memo.
+    void DescribeLineAgent(RawHit& hit, std::string_view line, size_t agentBegin, size_t agentEnd,
+                           std::string_view agent);
+    // The class of a hit whose format gives no agent.
+    void SetClass(RawHit& hit, bool robot, const std::string& browser) const;
 
     ParserOptions m_options;
 
 private:
-    PlatformSigns AgentSigns(std::string_view agent);
+    // What is known of one agent field. The memo is keyed by the field as written; the class
+    // is judged from the agent it reads (unescaped, or "+" read as blanks), which each parser
+    // derives from the written field alone.
+    struct AgentFacts {
+        PlatformSigns signs;
+        bool robot = false;
+        std::string browser;
+    };
+    // `agent` is what `written` reads; `spelling` says how, when `agent` is not given.
+    const AgentFacts& FactsOf(std::string_view written, std::optional<std::string_view> agent,
+                              AgentSpelling spelling);
 
-    std::unordered_map<std::string, PlatformSigns> m_agentSigns;
+    std::unordered_map<std::string, AgentFacts> m_agents;
     std::string m_agentKey;
 };
 

@@ -90,9 +90,6 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
         out.otherHost = true;
         return;
     }
-    const AgentClass& agent = AgentOf(out.hit.agent);
-    out.isRobot = agent.robot;
-    out.browser = agent.browser;
     const DateTime moment = AdjustTime({out.hit.date, out.hit.time}, m_options.timeAdjustment);
     out.date = moment.date.ToString();
     out.time = moment.time.ToString();
@@ -108,12 +105,6 @@ void ParseThread::ParseOne(std::string_view line, ParsedLine& out) {
     } else {
         out.addressDomain = AddressDomain(host);
     }
-}
-
-const AgentClass& ParseThread::AgentOf(const std::string& agent) {
-    if (auto it = m_agents.find(agent); it != m_agents.end()) return it->second;
-    if (m_agents.size() >= 200000) m_agents.clear();
-    return m_agents.emplace(agent, AgentClassifier::Instance().Classify(agent)).first->second;
 }
 
 const std::string& ParseThread::AddressDomain(const std::string& address) {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/status.h"
-#include "import/agent_class.h"
 #include "import/classify.h"
 #include "import/line_parsers.h"
 #include "import/line_reader.h"
@@ -35,9 +34,6 @@ struct ParsedLine {
     HostClass host;
     // An address visitor's label from the country-by-address database ("" when unknown).
     std::string addressDomain;
-    // The agent's class (agent_class.h).
-    bool isRobot = false;
-    std::string browser;
 };
 
 struct ParseOptions {
@@ -78,7 +74,6 @@ private:
     void Run();
     void ParseOne(std::string_view line, ParsedLine& out);
     const std::string& AddressDomain(const std::string& address);
-    const AgentClass& AgentOf(const std::string& agent);
 
     LineReader& m_reader;
     LineParser& m_parser;
@@ -90,8 +85,6 @@ private:
         std::string address, domain;
     };
     std::vector<AddressSlot> m_addressSlots;
-    // The class per distinct agent text: most lines repeat an agent seen before.
-    std::unordered_map<std::string, AgentClass> m_agents;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -1,5 +1,7 @@
 #include "import/line_parsers.h"
 
+#include "import/agent_class.h"
+
 #include <gtest/gtest.h>
 
 namespace quill::import {
@@ -202,6 +204,48 @@ TEST(CommonParserTest, PlatformReadsTheWholeLineAroundTheRememberedAgent) {
             }
         }
     }
+}
+
+// The class is remembered per agent as written but judged from the agent as stored: an
+// escaped quote (Common) or "+" for blanks (W3C) must not reach the robot and browser
+// patterns, and the second parse, from the memo, gives the same.
+TEST(LineParserTest, AgentClassIsJudgedFromTheStoredAgent) {
+    struct Case {
+        LogFormat format;
+        std::string line;
+        const char* agent;
+    } cases[] = {
+        {LogFormat::Common,
+         R"x(h - - [10/Oct/2000:13:55:36 -0700] "GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (compatible; bingbot/2.0; \"x\")")x",
+         R"x(Mozilla/5.0 (compatible; bingbot/2.0; "x"))x"},
+        {LogFormat::Common,
+         R"x(h - - [10/Oct/2000:13:55:36 -0700] "GET / HTTP/1.0" 200 1 "-" "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0")x",
+         "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0"},
+        {LogFormat::W3C, "2000-10-11 10:00:01 192.168.1.20 /a 200 1 curl/8.4.0", "curl/8.4.0"},
+        {LogFormat::W3C,
+         "2000-10-11 10:00:01 192.168.1.20 /a 200 1 "
+         "Mozilla/5.0+(compatible;+Googlebot/2.1;++http://www.google.com/bot.html)",
+         "Mozilla/5.0 (compatible; Googlebot/2.1;  http://www.google.com/bot.html)"},
+    };
+    for (bool classify : {true, false}) {
+        for (const Case& c : cases) {
+            auto p = MakeLineParser(c.format, {.classifyAgents = classify});
+            if (c.format == LogFormat::W3C)
+                static_cast<W3CLineParser&>(*p).ParseFieldsLine(
+                    "#Fields: date time c-ip cs-uri-stem sc-status sc-bytes cs(User-Agent)");
+            const AgentClass expected = AgentClassifier::Instance().Classify(c.agent);
+            for (int pass = 0; pass < 2; ++pass) {
+                RawHit h;
+                std::string why;
+                ASSERT_EQ(p->Parse(c.line, h, why), LineKind::Hit) << c.line;
+                EXPECT_EQ(h.isRobot, classify && expected.robot) << c.line;
+                EXPECT_EQ(h.browser, classify ? expected.browser : "") << c.line;
+            }
+        }
+    }
+    // The cases mean something: a robot behind the escaped quote, and a browser.
+    EXPECT_TRUE(AgentClassifier::Instance().IsRobot(cases[0].agent));
+    EXPECT_EQ(AgentClassifier::Instance().BrowserOf(cases[1].agent), "Firefox 128");
 }
 
 TEST(CommonParserTest, Tokenizer) {
