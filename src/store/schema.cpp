@@ -110,6 +110,17 @@ CREATE TABLE IF NOT EXISTS Queries (
     return "";
 }
 
+// Only effective on an empty file. LOG gets 8 KiB pages, the other tables SQLite's default.
+// Each new hit lands in a dozen indexes at places of their own, so a night's import rewrites
+// pages all over a large site: with 16 KiB pages it wrote twice the bytes of 4 KiB pages and
+// took a third longer. While the indexes of a first import are built, each page is a read
+// or a write of its own: there 4 KiB pages cost some 6% against 16 KiB. 8 KiB pages were as
+// fast as 4 KiB on the night and within 2% of 16 KiB on the first import.
+Status SetPageSize(Database& db, Table table) {
+    if (table != Table::Log) return Status::Ok();
+    return db.Exec("PRAGMA page_size=8192");
+}
+
 // Upgrades from version N to N+1, per table, on the file attached under its alias.
 // LOG 1 -> 2: the robot flag and the browser, after the original columns; older hits read
 // 0 and "" until they are classified again (no row is rewritten here).
@@ -144,9 +155,7 @@ Status CreateTable(Table table, const std::filesystem::path& dir) {
     if (!ForceDirectories(dir)) return Status::Io("cannot create directory " + dir.string());
     Result<Database> db = Database::Open(file);
     if (!db) return db.status();
-    // SQLite's default pages (4 KiB) for every table: 16 KiB pages for LOG made a night's
-    // import into a large site write four times the bytes (each new hit lands in a dozen
-    // indexes at places of their own), and measured no faster on a bulk import or a report.
+    QUILL_RETURN_IF_ERROR(SetPageSize(*db, table));
     // WAL lets readers (the grid, reports) go on while an import or a pass writes.
     QUILL_RETURN_IF_ERROR(db->Exec("PRAGMA journal_mode=WAL"));
     QUILL_RETURN_IF_ERROR(db->Exec("BEGIN"));
@@ -281,6 +290,7 @@ Status RepairTable(Table table, const std::filesystem::path& dir) {
     {
         Result<Database> out = Database::Open(fresh);
         if (!out) return out.status();
+        QUILL_RETURN_IF_ERROR(SetPageSize(*out, table));
         QUILL_RETURN_IF_ERROR(out->Exec(CreateSql(table)));
         QUILL_RETURN_IF_ERROR(
             out->Exec(fmt::format("PRAGMA user_version={}", CurrentVersion(table))));
