@@ -7,6 +7,8 @@
 #   BENCH_DAILY   lines of the daily log (default 30000)
 #   BENCH_BEFORE  the quillorbit of another build: every import below is measured with it
 #                 too, right after ours, on workspaces of its own (before/after in one run)
+#   BENCH_ROUNDS  rounds of the measurements (default 1); with more, the builds take turns
+#                 at going first and the medians of each figure are printed at the end
 # Prints lines per second and peak memory of our import, the wall times of goaccess and
 # webalizer on the same file, and the ratios.
 set -euo pipefail
@@ -26,6 +28,10 @@ done
 source bench/measure.sh
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }'; }
+rounds=${BENCH_ROUNDS:-1}
+figures=$work/figures.txt
+# keep BUILD NAME VALUE: one figure of one round, for the medians.
+keep() { echo "$1 $2 $3" >>"$figures"; }
 
 log=$work/access.log
 "$loggen" --format combined --lines "$lines" --seed 1 -o "$log"
@@ -49,11 +55,14 @@ run_build() {
   measure "$quill" --workspace "$ws" import --site bench "$log"
   first=$wall
   first_cpu=$cpu
+  keep "$quill" "first-import-s" "$wall"; keep "$quill" "first-import-cpu-s" "$cpu"
+  keep "$quill" "first-import-peak-MB" "$rss"
   echo "first import:  ${first} s (cpu ${cpu} s), $(rate "$lines" "$first") lines/s, peak ${rss} MB"
   grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
 
   measure "$quill" --workspace "$ws" import --site bench "$log"
   again=$wall
+  keep "$quill" "same-file-again-s" "$wall"; keep "$quill" "same-file-again-cpu-s" "$cpu"
   echo "same file again (all duplicates): ${again} s (cpu ${cpu} s), $(rate "$lines" "$again") lines/s, peak ${rss} MB"
 
   echo "ratio import/goaccess:  $(ratio "$first" "$goaccess_s")   (target <= 0.6)"
@@ -69,20 +78,58 @@ run_build() {
     "$loggen" --format combined --lines "$big" --seed 2 --start 2024-01-01 --days 60 -o "$biglog"
     measure "$quill" --workspace "$bigws" import --site big "$biglog"
     echo "large import: $big lines in ${wall} s, $(rate "$big" "$wall") lines/s, peak ${rss} MB (target < 300 MB)"
+    keep "$quill" "large-import-s" "$wall"; keep "$quill" "large-import-peak-MB" "$rss"
     rm -f "$biglog"
     dailylog=$work/daily.log
     "$loggen" --format combined --lines "$daily" --seed 3 --start 2024-03-01 --days 1 -o "$dailylog"
     measure "$quill" --workspace "$bigws" import --site big "$dailylog"
     echo "daily log: $daily lines into $big hits in ${wall} s (target < 1.0 s), peak ${rss} MB"
+    keep "$quill" "daily-log-s" "$wall"
     grep -h "lines read" "$work/out.txt" | sed 's/^/  /'
     # The first daily log after a bulk import splits the index pages that the index builds
     # packed full; later days find room in them. The next day shows that steady state.
     "$loggen" --format combined --lines "$daily" --seed 4 --start 2024-03-02 --days 1 -o "$dailylog"
     measure "$quill" --workspace "$bigws" import --site big "$dailylog"
     echo "next day's log: $daily lines in ${wall} s, peak ${rss} MB"
+    keep "$quill" "next-day-s" "$wall"
     rm -rf "$bigws"
   fi
 }
 
-run_build "$build/bin/quillorbit"
-if [ -n "${BENCH_BEFORE:-}" ]; then run_build "$BENCH_BEFORE"; fi
+builds=("$build/bin/quillorbit")
+if [ -n "${BENCH_BEFORE:-}" ]; then builds+=("$BENCH_BEFORE"); fi
+for round in $(seq "$rounds"); do
+  [ "$rounds" -eq 1 ] || echo "-- round $round"
+  # The builds take turns at going first: the one after a large import may meet the
+  # machine still writing it out.
+  if [ $((round % 2)) -eq 1 ]; then order=("${builds[@]}"); else order=($(printf '%s\n' "${builds[@]}" | tac)); fi
+  for b in "${order[@]}"; do run_build "$b"; done
+done
+if [ "$rounds" -gt 1 ]; then
+  echo "== medians of $rounds rounds"
+  for b in "${builds[@]}"; do
+    echo "$b:"
+    awk -v b="$b" '$1 == b { print $2 }' "$figures" | awk '!seen[$0]++' | while read -r name; do
+      awk -v b="$b" -v n="$name" '$1 == b && $2 == n { print $3 }' "$figures" | sort -n |
+        awk -v n="$name" '{ v[NR] = $1 } END { printf "  %-22s %s\n", n, (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+    done
+  done
+  if [ ${#builds[@]} -gt 1 ]; then
+    # Each round measures both builds back to back: the ratio of a round is spared the
+    # machine's slower and faster phases, which move the medians above.
+    echo "medians of the ratios of a round, ours / ${builds[1]}:"
+    awk -v a="${builds[0]}" -v b="${builds[1]}" '
+      $1 == a { mine[$2, ++na[$2]] = $3; names[$2] = 1 }
+      $1 == b { theirs[$2, ++nb[$2]] = $3 }
+      END {
+        for (n in names) {
+          k = 0
+          for (i = 1; i <= na[n] && i <= nb[n]; ++i)
+            if (theirs[n, i] > 0) r[++k] = mine[n, i] / theirs[n, i]
+          for (i = 2; i <= k; ++i)
+            for (j = i; j > 1 && r[j - 1] > r[j]; --j) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+          if (k) printf "  %-22s %.2f\n", n, (k % 2 ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2)
+        }
+      }' "$figures" | sort
+  fi
+fi
