@@ -114,8 +114,8 @@ CREATE TABLE IF NOT EXISTS Queries (
 // Each new hit lands in a dozen indexes at places of their own, so a night's import rewrites
 // pages all over a large site: with 16 KiB pages it wrote twice the bytes of 4 KiB pages and
 // took a third longer. While the indexes of a first import are built, each page is a read
-// or a write of its own: there 4 KiB pages cost some 6% against 16 KiB. 8 KiB pages were as
-// fast as 4 KiB on the night and within 2% of 16 KiB on the first import.
+// or a write of its own: there 4 KiB pages took 10% longer than 16 KiB, 8 KiB pages 5%.
+// On the night 8 KiB pages were within 3% of 4 KiB.
 Status SetPageSize(Database& db, Table table) {
     if (table != Table::Log) return Status::Ok();
     return db.Exec("PRAGMA page_size=8192");
