@@ -36,10 +36,13 @@ function(quill_add_test name)
   quill_warnings(${name})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set_property(GLOBAL APPEND PROPERTY QUILL_TESTS_${folder} ${name})
-  # Dates on screen follow the locale: every test sees the same one.
+  # Dates on screen follow the locale: every test sees the same one. One variable only: the
+  # discovered tests' properties are a list themselves, and a list value loses all but its
+  # first item. The tests' folders are compiled in (support/test_paths.cpp) and the Qt tests
+  # choose the offscreen platform themselves (support/qt_test_main.cpp).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QUILL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QUILL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8"
       LABELS ${folder}
     TIMEOUT 300)
 endfunction()
