@@ -107,29 +107,24 @@ for round in $(seq "$rounds"); do
 done
 if [ "$rounds" -gt 1 ]; then
   echo "== medians of $rounds rounds"
+  names=$(awk '{ print $2 }' "$figures" | awk '!seen[$0]++')
   for b in "${builds[@]}"; do
     echo "$b:"
-    awk -v b="$b" '$1 == b { print $2 }' "$figures" | awk '!seen[$0]++' | while read -r name; do
-      awk -v b="$b" -v n="$name" '$1 == b && $2 == n { print $3 }' "$figures" | sort -n |
-        awk -v n="$name" '{ v[NR] = $1 } END { printf "  %-22s %s\n", n, (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+    for name in $names; do
+      printf '  %-22s %s\n' "$name" "$(awk -v b="$b" -v n="$name" '$1 == b && $2 == n { print $3 }' "$figures" | median)"
     done
   done
   if [ ${#builds[@]} -gt 1 ]; then
     # Each round measures both builds back to back: the ratio of a round is spared the
     # machine's slower and faster phases, which move the medians above.
     echo "medians of the ratios of a round, ours / ${builds[1]}:"
-    awk -v a="${builds[0]}" -v b="${builds[1]}" '
-      $1 == a { mine[$2, ++na[$2]] = $3; names[$2] = 1 }
-      $1 == b { theirs[$2, ++nb[$2]] = $3 }
-      END {
-        for (n in names) {
-          k = 0
-          for (i = 1; i <= na[n] && i <= nb[n]; ++i)
-            if (theirs[n, i] > 0) r[++k] = mine[n, i] / theirs[n, i]
-          for (i = 2; i <= k; ++i)
-            for (j = i; j > 1 && r[j - 1] > r[j]; --j) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
-          if (k) printf "  %-22s %.2f\n", n, (k % 2 ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2)
-        }
-      }' "$figures" | sort
+    for name in $names; do
+      ratios=$(awk -v a="${builds[0]}" -v b="${builds[1]}" -v n="$name" '
+        $2 != n { next }
+        $1 == a { mine[++na] = $3 }
+        $1 == b { theirs[++nb] = $3 }
+        END { for (i = 1; i <= na && i <= nb; ++i) if (theirs[i] > 0) printf "%.4f\n", mine[i] / theirs[i] }' "$figures")
+      [ -z "$ratios" ] || printf '  %-22s %.2f\n' "$name" "$(echo "$ratios" | median)"
+    done
   fi
 fi

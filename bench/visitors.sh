@@ -59,7 +59,6 @@ for round in $(seq "$rounds"); do
   # after the same other, whose writes may still slow the machine down.
   for k in ${orders[$(((round - 1) % ${#orders[@]}))]}; do measure_kind "${kinds[$k]}"; done
 done
-median() { sort -n | awk '{v[NR] = $1} END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for kind in on off before; do
   grep -q "^$kind " "$times" || continue
   w=$(awk -v k="$kind" '$1 == k { print $2 }' "$times" | median)

@@ -98,10 +98,10 @@ Result<Written> HitWriter::Write(const HostClass& host, const ParsedLine& line) 
         row.text[7].assign(hit.resultCode);
         row.text[8].assign(hit.referrer);
         row.text[9].assign(hit.platform);
-        row.text[10].assign(line.hit.browser);
+        row.text[10].assign(hit.browser);
         row.bytes = hit.bytes;
         row.isIpAddress = host.isIpAddress;
-        row.isRobot = line.hit.isRobot;
+        row.isRobot = hit.isRobot;
         if (m_pending == kRowsPerStatement) Flush();
         return Written::kStored;
     }
@@ -135,8 +135,8 @@ Status HitWriter::Insert(const HostClass& host, const ParsedLine& line) {
     sqlite3_bind_int(m_one, 10, host.isIpAddress ? 1 : 0);
     Text(m_one, 11, hit.referrer);
     Text(m_one, 12, hit.platform);
-    sqlite3_bind_int(m_one, 13, line.hit.isRobot ? 1 : 0);
-    Text(m_one, 14, line.hit.browser);
+    sqlite3_bind_int(m_one, 13, hit.isRobot ? 1 : 0);
+    Text(m_one, 14, hit.browser);
     const int rc = sqlite3_step(m_one);
     sqlite3_reset(m_one);
     if (rc == SQLITE_DONE) return Status::Ok();
